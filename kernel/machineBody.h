@@ -1,0 +1,94 @@
+#pragma once
+
+#include "kernel/machineSignal.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace kelvanorix {
+
+class machineBody;
+
+inline constexpr std::int32_t kindInstrument = 1;
+inline constexpr std::int32_t kindEffect = 2;
+
+// One end of a connection. Input records carry the source's level and balance.
+struct connection {
+    machineBody* machine = nullptr;
+    float gain = 1.0f;
+    float pan = 0.0f;
+};
+
+// One plugin parameter as the machine knows it.
+struct parameter {
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    float value = 0.0f;
+    char name[64] = {};
+    char label[32] = {};
+};
+
+using programName = std::array<char, 64>;
+
+// The base of every machine: connections, parameters, program names and the block it computes.
+// The defaults here are what a machine does where it does not override an operation.
+class machineBody {
+public:
+    static constexpr int maxConnections = 256;
+
+    machineBody() = default;
+    virtual ~machineBody() = default;
+    machineBody(const machineBody&) = delete;
+    machineBody& operator=(const machineBody&) = delete;
+
+    virtual bool load(const char* path);
+    virtual parameter* getParameterInfo(int index);
+    virtual float getParameter(int index);
+    virtual bool setParameter(int index, float value);
+    // Writes the parameter's value as text into text; the default writes "none".
+    virtual bool getParameterDisplay(int index, char* text);
+    virtual bool noteOn(int channel, std::int8_t note, int velocity);
+    virtual bool noteOff(int channel);
+    virtual bool noteOffNote(int channel, int note);
+    virtual bool command(int code, int value);
+    // Sets gain and pan of every input fed by the machine in sourceSlot. Always answers false.
+    virtual bool setInputMix(int sourceSlot, float gain, float pan);
+    // Computes the next nSamples frames into signal; input must be present.
+    virtual int work(machineSignal* input, int nSamples);
+    virtual bool resetWorked();
+    virtual bool loadState(std::FILE* file);
+    virtual bool saveState(std::FILE* file);
+
+    bool muted = false;
+    bool worked = false;
+    std::int32_t kind = kindInstrument;
+    std::int32_t nParams = 0;
+    std::vector<parameter> params;
+    std::int32_t nPrograms = 0;
+    std::vector<programName> programNames;
+    std::int32_t currentProgram = 0;
+    std::int32_t nInputs = 0;
+    std::array<connection, maxConnections> inputs{};
+    std::int32_t nOutputs = 0;
+    std::array<connection, maxConnections> outputs{};
+    machineSignal signal;
+    machineSignal auxSignal;
+    char name[128] = {};
+    char path[1024] = {};
+    char filename[256] = {};
+    float peak[2] = {0.0f, 0.0f};
+    std::int32_t slotIndex = 0;
+
+protected:
+    // Adds every usable input's block into signal (which the caller has silenced): each source
+    // that has not worked in this cycle is computed first; muted sources and the machine itself
+    // are left out; a negative pan lowers channel 0, a positive one channel 1; each channel is
+    // limited to ±0.999 after every source.
+    void mixInputs(int nSamples);
+
+    void checkParameterIndex(int index) const;
+};
+
+} // namespace kelvanorix

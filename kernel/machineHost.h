@@ -1,0 +1,62 @@
+#pragma once
+
+#include "kernel/machineBody.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace kelvanorix {
+
+// Holds up to 256 machines in numbered slots, keeps the connections between them and runs a
+// machine block by block. Slot 0 holds the master machine, whose signal every run is handed.
+// Each operation writes its diagnostic lines.
+class machineHost {
+public:
+    static constexpr int slotCount = 256;
+    static constexpr int masterSlot = 0;
+    static constexpr int typeVst = 1;
+    static constexpr int runBlockSize = 256;
+
+    machineHost();
+    virtual ~machineHost();
+    machineHost(const machineHost&) = delete;
+    machineHost& operator=(const machineHost&) = delete;
+
+    // Deletes the machines of slots 1 to 255.
+    virtual bool clearSlots();
+    // 0: no loadable plugin, 1: instrument, 2: effect. No slot is touched.
+    virtual int probeMachine(const char* path);
+    // Loads a plugin into slot; on failure the slot keeps what it held. A machine already in
+    // the slot is deleted, with its connections, once the new one has loaded.
+    virtual bool loadMachine(int slot, const char* path);
+    // Type 1 puts an empty VST machine into slot; other types create nothing.
+    virtual bool createMachine(int slot, int type);
+    virtual bool deleteMachine(int slot);
+    virtual bool connectSlots(int outSlot, int inSlot);
+    // Makes out feed in. Answers true when they were connected already, false otherwise (also
+    // when the connection was made, and when a machine has no record left for it).
+    virtual bool connect(machineBody* out, machineBody* in);
+    virtual bool disconnectSlots(int outSlot, int inSlot);
+    // Answers true when there was nothing to remove, false when the connection was removed.
+    virtual bool disconnect(machineBody* out, machineBody* in);
+    virtual bool leadsTo(machineBody* out, machineBody* target);
+    virtual bool isConnected(machineBody* out, machineBody* in);
+    virtual bool isLinked(machineBody* a, machineBody* b);
+    virtual bool isSlotFree(int slot);
+    virtual bool resetWorked();
+    // Calls the slot's machine's work count times with 256 frames each.
+    virtual bool runMachine(int slot, int count);
+
+    // The machine in slot, or nullptr.
+    machineBody* machineAt(int slot) const;
+
+private:
+    void place(int slot, std::unique_ptr<machineBody> machine);
+    bool leadsToUnvisited(machineBody* out, machineBody* target,
+                          std::vector<const machineBody*>& visited);
+
+    std::array<std::unique_ptr<machineBody>, slotCount> slots;
+};
+
+} // namespace kelvanorix

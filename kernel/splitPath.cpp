@@ -1,0 +1,37 @@
+#include "kernel/splitPath.h"
+
+#include "platform/assertion.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelvanorix {
+
+namespace {
+
+void copyCut(char* target, std::size_t targetSize, const char* source, std::size_t length) {
+    const std::size_t kept = std::min(length, targetSize - 1);
+    std::memcpy(target, source, kept);
+    target[kept] = '\0';
+}
+
+} // namespace
+
+void splitPath(const char* name, char* path, std::size_t pathSize, char* filename,
+               std::size_t filenameSize) {
+    assertion(name && path && filename, "name && path && filename", "machine");
+    assertion(pathSize > 0 && filenameSize > 0, "pathSize && filenameSize", "machine");
+    const std::size_t length = std::strlen(name);
+    std::size_t separator = length;
+    while (separator > 0 && name[separator - 1] != '\\' && name[separator - 1] != '/')
+        --separator;
+    if (separator == 0) {
+        path[0] = '\0';
+        copyCut(filename, filenameSize, name, length);
+        return;
+    }
+    copyCut(path, pathSize, name, separator - 1);
+    copyCut(filename, filenameSize, name + separator, length - separator);
+}
+
+} // namespace kelvanorix

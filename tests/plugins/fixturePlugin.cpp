@@ -1,0 +1,213 @@
+#include "fixturePlugin.h"
+
+#include "fixtureLog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <string_view>
+
+using namespace kelvanorix;
+using namespace kelvanorix::vst;
+
+namespace kelvanorix::fixture {
+
+namespace {
+
+using namespace vst;
+
+struct namedFixture {
+    std::string_view file;
+    description behaviour;
+};
+
+const namedFixture fixtures[] = {
+    {"recorder.so", {}},
+    {"effect.so", {.product = "Effect", .flags = effFlagsCanReplacing}},
+    {"noEffect.so", {.returnsEffect = false}},
+    {"badMagic.so", {.magic = 0x12345678}},
+    {"noReplacing.so", {.flags = effFlagsIsSynth}},
+    {"mono.so", {.numInputs = 0, .numOutputs = 1, .leftLevel = 0.25f}},
+    {"manyChannels.so", {.numInputs = 6, .numOutputs = 4, .leftLevel = 0.5f, .rightLevel = 0.25f}},
+    {"neverSilent.so", {.leftLevel = 0.5f, .rightLevel = 0.5f}},
+    {"oldProgramNames.so", {.indexedProgramNames = false}},
+    {"divideByZero.so", {.dividesByZero = true}},
+    {"gated.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true}},
+};
+
+const description& lookUp() {
+    Dl_info info{};
+    dladdr(reinterpret_cast<void*>(&lookUp), &info);
+    const std::string_view path = info.dli_fname ? info.dli_fname : "";
+    const std::string_view file = path.substr(path.find_last_of('/') + 1);
+    for (const namedFixture& f : fixtures)
+        if (f.file == file)
+            return f.behaviour;
+    return fixtures[0].behaviour;
+}
+
+} // namespace
+
+const description& thisFixture() {
+    static const description& found = lookUp();
+    return found;
+}
+
+} // namespace kelvanorix::fixture
+
+namespace {
+
+fixture::log recorded;
+
+struct plugin {
+    AEffect effect{};
+    audioMasterCallback host = nullptr;
+    float levels[2] = {};
+    int program = 0;
+    int heldNotes = 0;
+};
+
+plugin* of(AEffect* effect) { return static_cast<plugin*>(effect->object); }
+
+const char* const parameterNames[2] = {"  Left level  ", "Right level"};
+
+VstIntPtr writeText(void* ptr, const char* text, std::string& logged) {
+    std::strcpy(static_cast<char*>(ptr), text);
+    logged = text;
+    return 1;
+}
+
+void receive(plugin& self, const VstEvents* block) {
+    for (int i = 0; i < block->numEvents; ++i) {
+        fixture::deliveredEvent delivered;
+        std::memcpy(&delivered.event, block->events[i], sizeof delivered.event);
+        delivered.frame = recorded.framesProcessed;
+        delivered.blockEvents = block->numEvents;
+        recorded.events.push_back(delivered);
+        const unsigned char status = static_cast<unsigned char>(delivered.event.midiData[0]) & 0xF0;
+        if (status == 0x90)
+            ++self.heldNotes;
+        else if (status == 0x80 && self.heldNotes > 0)
+            --self.heldNotes;
+    }
+}
+
+VstIntPtr dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                     float opt) {
+    plugin& self = *of(effect);
+    const fixture::description& d = fixture::thisFixture();
+    recorded.calls.push_back({opcode, index, value, opt, {}});
+    std::string& text = recorded.calls.back().text;
+    char buffer[64];
+    switch (opcode) {
+    case effGetVstVersion:
+        return 2400;
+    case effGetProductString:
+        return writeText(ptr, d.product, text);
+    case effGetParamName:
+        return writeText(ptr, parameterNames[index], text);
+    case effGetParamLabel:
+        return writeText(ptr, " amp", text);
+    case effGetParamDisplay:
+        std::snprintf(buffer, sizeof buffer, "%.3f", self.levels[index]);
+        return writeText(ptr, buffer, text);
+    case effGetProgramNameIndexed:
+        if (!d.indexedProgramNames)
+            return 0;
+        std::snprintf(buffer, sizeof buffer, "Program %d", index);
+        return writeText(ptr, buffer, text);
+    case effGetProgramName:
+        std::snprintf(buffer, sizeof buffer, "Program %d", self.program);
+        return writeText(ptr, buffer, text);
+    case effSetProgram:
+        self.program = static_cast<int>(value);
+        return 0;
+    case effProcessEvents:
+        receive(self, static_cast<const VstEvents*>(ptr));
+        return 1;
+    case effClose:
+        --recorded.instances;
+        delete &self;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+float levelOf(const plugin& self, int channel) {
+    if (fixture::thisFixture().gated && self.heldNotes == 0)
+        return 0.0f;
+    return self.levels[channel];
+}
+
+template <bool accumulate>
+void render(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
+    plugin& self = *of(effect);
+    const fixture::description& d = fixture::thisFixture();
+    ++recorded.audioCalls;
+    volatile float zero = 0.0f;
+    // Every declared channel is touched, as a careless plugin would.
+    float sink = 0.0f;
+    for (int c = 0; c < d.numInputs; ++c)
+        for (int i = 0; i < frames; ++i)
+            sink += inputs[c][i];
+    for (int c = 0; c < d.numOutputs; ++c) {
+        const float level = d.dividesByZero && c == 0 ? 1.0f / zero : levelOf(self, c < 2 ? c : 0);
+        for (int i = 0; i < frames; ++i)
+            outputs[c][i] = accumulate ? outputs[c][i] + level : level;
+    }
+    (void)sink;
+    recorded.framesProcessed += frames;
+}
+
+void setParameter(AEffect* effect, VstInt32 index, float value) {
+    recorded.parameterSets.push_back({index, value});
+    of(effect)->levels[index] = value;
+}
+
+float getParameter(AEffect* effect, VstInt32 index) {
+    ++recorded.parameterGets;
+    return of(effect)->levels[index];
+}
+
+AEffect* create(audioMasterCallback host) {
+    const fixture::description& d = fixture::thisFixture();
+    if (!d.returnsEffect)
+        return nullptr;
+    auto* self = new plugin;
+    self->host = host;
+    self->levels[0] = d.leftLevel;
+    self->levels[1] = d.rightLevel;
+    AEffect& e = self->effect;
+    e.magic = d.magic;
+    e.dispatcher = dispatcher;
+    e.process = render<true>;
+    e.processReplacing = render<false>;
+    e.setParameter = setParameter;
+    e.getParameter = getParameter;
+    e.numPrograms = d.numPrograms;
+    e.numParams = 2;
+    e.numInputs = d.numInputs;
+    e.numOutputs = d.numOutputs;
+    e.flags = d.flags;
+    e.object = self;
+    e.uniqueID = 0x4B76;
+    ++recorded.instances;
+    return &e;
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) fixture::log* fixtureLog() { return &recorded; }
+
+__attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
+    return create(host);
+}
+
+// Plugins export their entry under the name "main", which C++ keeps for the program's own.
+__attribute__((visibility("default"))) AEffect* pluginMain(audioMasterCallback host) __asm__("main");
+AEffect* pluginMain(audioMasterCallback host) { return create(host); }
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// One configurable test plugin. Every fixture library is built from the same source and finds
+// its description by its own file name (recorder.so, mono.so, ...).
+
+#include "vsthost/vstInterface.h"
+
+namespace kelvanorix::fixture {
+
+struct description {
+    const char* product = "Recorder";
+    bool returnsEffect = true;
+    vst::VstInt32 magic = vst::kEffectMagic;
+    vst::VstInt32 flags = vst::effFlagsIsSynth | vst::effFlagsCanReplacing;
+    vst::VstInt32 numInputs = 2;
+    vst::VstInt32 numOutputs = 2;
+    vst::VstInt32 numPrograms = 3;
+    bool indexedProgramNames = true;
+    // Parameters 0 and 1 are the constant output levels of the two channels.
+    float leftLevel = 0.0f;
+    float rightLevel = 0.0f;
+    // Sound only while a note is held (after its note-on, before its note-off).
+    bool gated = false;
+    // Channel 0 computes 1 / 0 in every sample.
+    bool dividesByZero = false;
+};
+
+// The description of the library this code was loaded from.
+const description& thisFixture();
+
+} // namespace kelvanorix::fixture

@@ -1,0 +1,100 @@
+#include "tests/support/testSupport.h"
+
+#include "platform/diagnostics.h"
+#include "tests/plugins/fixtureLog.h"
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <stdlib.h>
+
+namespace kelvanorix::testing {
+
+namespace fs = std::filesystem;
+
+std::string pluginFolder() {
+    const fs::path program = fs::canonical("/proc/self/exe");
+    return (program.parent_path().parent_path() / "plugins").string();
+}
+
+std::string residentPlugin(const std::string& path) {
+    static std::set<std::string> pinned;
+    if (pinned.insert(path).second)
+        dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE); // never closed, on purpose
+    return path;
+}
+
+std::string demoPluginPath() { return residentPlugin(pluginFolder() + "/kelvanorix-demo.so"); }
+
+std::string fixturePath(const std::string& name) {
+    return residentPlugin(pluginFolder() + "/test/" + name + ".so");
+}
+
+fixture::log& fixtureLog(const std::string& name) {
+    const std::string path = fixturePath(name);
+    void* const handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        throw std::runtime_error("fixture not loaded: " + path);
+    auto access = reinterpret_cast<fixture::logAccess>(dlsym(handle, "fixtureLog"));
+    dlclose(handle); // only drops the reference dlopen just took
+    if (!access)
+        throw std::runtime_error("no fixtureLog in " + path);
+    return *access();
+}
+
+diagnosticCapture::diagnosticCapture() : file(std::tmpfile()), previous(setDiagnosticStream(file)) {}
+
+diagnosticCapture::~diagnosticCapture() {
+    setDiagnosticStream(previous);
+    std::fclose(file);
+}
+
+std::string diagnosticCapture::text() const {
+    std::fflush(file);
+    const long end = std::ftell(file);
+    std::string content(static_cast<std::size_t>(end), '\0');
+    std::rewind(file);
+    const std::size_t got = std::fread(content.data(), 1, content.size(), file);
+    content.resize(got);
+    std::fseek(file, 0, SEEK_END);
+    return content;
+}
+
+messageRecorder::messageRecorder()
+    : previous(setMessageHandler([this](const std::string& text, const std::string& caption) {
+          messages.emplace_back(text, caption);
+      })) {}
+
+messageRecorder::~messageRecorder() { setMessageHandler(previous); }
+
+temporaryFolder::temporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "kelvanorix-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a temporary folder");
+    folder = pattern;
+}
+
+temporaryFolder::~temporaryFolder() {
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder, ignored);
+}
+
+std::string temporaryFolder::write(const std::string& name, const std::string& bytes) const {
+    const std::string path = file(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+} // namespace kelvanorix::testing

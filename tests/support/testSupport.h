@@ -1,0 +1,81 @@
+#pragma once
+
+// Helpers shared by the tests: where the built plugins are, and capture of diagnostic lines and
+// user messages.
+
+#include "platform/userMessage.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelvanorix::fixture {
+struct log;
+}
+
+namespace kelvanorix::testing {
+
+// build/plugins, found from the test program's own place in build/bin.
+std::string pluginFolder();
+// The paths below are of libraries kept mapped until the test program ends, however often a
+// machine opens and closes them, so that a leak sanitizer report can still name the library a
+// leak came from (and the suppressions for third-party plugins can match it).
+std::string demoPluginPath();
+// build/plugins/test/NAME.so
+std::string fixturePath(const std::string& name);
+// A library outside the build, such as an installed plugin.
+std::string residentPlugin(const std::string& path);
+
+// The log of a fixture plugin library that is loaded now (by a machine); cleared on request.
+fixture::log& fixtureLog(const std::string& name);
+
+// Sends diagnostic lines to a temporary file while it lives.
+class diagnosticCapture {
+public:
+    diagnosticCapture();
+    ~diagnosticCapture();
+    diagnosticCapture(const diagnosticCapture&) = delete;
+    diagnosticCapture& operator=(const diagnosticCapture&) = delete;
+
+    std::string text() const;
+
+private:
+    std::FILE* file;
+    std::FILE* previous;
+};
+
+// Records user messages while it lives.
+class messageRecorder {
+public:
+    messageRecorder();
+    ~messageRecorder();
+    messageRecorder(const messageRecorder&) = delete;
+    messageRecorder& operator=(const messageRecorder&) = delete;
+
+    // text and caption, in order
+    std::vector<std::pair<std::string, std::string>> messages;
+
+private:
+    messageHandler previous;
+};
+
+// A file of the given bytes in a fresh temporary folder, removed with it.
+class temporaryFolder {
+public:
+    temporaryFolder();
+    ~temporaryFolder();
+    temporaryFolder(const temporaryFolder&) = delete;
+    temporaryFolder& operator=(const temporaryFolder&) = delete;
+
+    const std::string& path() const { return folder; }
+    std::string file(const std::string& name) const { return folder + "/" + name; }
+    std::string write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string folder;
+};
+
+std::string readFile(const std::string& path);
+
+} // namespace kelvanorix::testing

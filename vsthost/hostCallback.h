@@ -1,0 +1,15 @@
+#pragma once
+
+#include "vsthost/vstInterface.h"
+
+namespace kelvanorix {
+
+// The one callback every loaded plugin receives. It never looks at effect, so it also serves
+// a plugin still inside its entry function.
+vst::VstIntPtr hostCallback(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index,
+                            vst::VstIntPtr value, void* ptr, float opt);
+
+// The time record handed out on every time request; it lives as long as the process.
+extern vst::VstTimeInfo hostTimeInfo;
+
+} // namespace kelvanorix

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "kernel/machineBody.h"
+#include "platform/dynamicLibrary.h"
+#include "vsthost/vstInterface.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+// A machine that wraps one VST 2.x plugin library: loads and opens it at 44100 Hz with blocks of
+// at most 256 frames, reads its parameters and program names, queues MIDI notes for it and
+// computes the machine's blocks through the plugin's audio call.
+class vstMachine : public machineBody {
+public:
+    static constexpr int commandSetProgram = 32;
+    static constexpr int maxEvents = 32;
+    static constexpr int blockSize = 256;
+    static constexpr float sampleRate = 44100.0f;
+    static constexpr std::uint8_t noNote = 0xFF;
+
+    vstMachine() = default;
+    ~vstMachine() override;
+
+    bool load(const char* path) override;
+    float getParameter(int index) override;
+    bool setParameter(int index, float value) override;
+    bool getParameterDisplay(int index, char* text) override;
+    // Queues a note-on; notes above 120 are refused. A 33rd event without a delivery between
+    // is lost, though the note is still remembered for noteOff.
+    bool noteOn(int channel, std::int8_t note, int velocity) override;
+    // Queues a note-off for the channel's remembered note; false when there is none.
+    bool noteOff(int channel) override;
+    // A negative note stands for the channel's remembered note.
+    bool noteOffNote(int channel, int note) override;
+    // commandSetProgram selects program value; every other code does nothing. Always true.
+    bool command(int code, int value) override;
+    int work(machineSignal* input, int nSamples) override;
+    bool loadState(std::FILE* file) override;
+    bool saveState(std::FILE* file) override;
+
+    // What the file is, without opening the plugin: 0 not loadable, 1 instrument, 2 effect.
+    virtual int probe(const char* path);
+
+    // Removes leading and trailing spaces (not tabs) in place.
+    static void trimSpaces(char* string);
+
+    vst::pluginEntry entry = nullptr;
+    vst::AEffect* effect = nullptr;
+    dynamicLibrary library;
+    std::int32_t vstVersion = 0;
+    std::int32_t nEvents = 0;
+    std::array<vst::VstMidiEvent, maxEvents> events{};
+    std::array<std::uint8_t, 16> lastNote = filledLastNotes();
+
+    // Why the last load failed, for the user.
+    const std::string& loadError() const { return failure; }
+
+private:
+    // The events block as it travels, with room for the whole queue.
+    struct eventBlock {
+        vst::VstInt32 numEvents = 0;
+        vst::VstIntPtr reserved = 0;
+        vst::VstEvent* events[maxEvents] = {};
+    };
+
+    static std::array<std::uint8_t, 16> filledLastNotes();
+
+    bool attach(const char* path);
+    void release();
+    vst::VstIntPtr dispatch(vst::VstInt32 opcode, vst::VstInt32 index = 0, vst::VstIntPtr value = 0,
+                            void* ptr = nullptr, float opt = 0.0f);
+    void readText(vst::VstInt32 opcode, vst::VstInt32 index, char* target, std::size_t size);
+    void readParameters();
+    void readProgramNames();
+    void prepareChannels();
+    void queue(int channel, std::uint8_t status, int note, std::uint8_t velocity,
+               std::uint8_t offVelocity);
+    void flushEvents();
+
+    eventBlock eventList;
+    bool opened = false;
+    std::string failure;
+    // Channel pointers for the audio call: the two of signal and auxSignal, then scratch
+    // buffers for any further channels a plugin declares.
+    std::vector<float*> inputPointers;
+    std::vector<float*> outputPointers;
+    std::vector<float> scratch;
+
+    static_assert(sizeof(vst::VstIntPtr) == sizeof(void*));
+};
+
+} // namespace kelvanorix
