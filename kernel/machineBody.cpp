@@ -8,7 +8,9 @@
 
 namespace kelvanorix {
 
-bool machineBody::load(const char*) { return false; }
+bool machineBody::load(const char*) {
+    return false;
+}
 
 void machineBody::checkParameterIndex(int index) const {
     assertion(!params.empty() && index >= 0 && index < nParams, "params && index<nParams",
@@ -20,7 +22,9 @@ parameter* machineBody::getParameterInfo(int index) {
     return &params[static_cast<std::size_t>(index)];
 }
 
-float machineBody::getParameter(int index) { return getParameterInfo(index)->value; }
+float machineBody::getParameter(int index) {
+    return getParameterInfo(index)->value;
+}
 
 bool machineBody::setParameter(int index, float value) {
     getParameterInfo(index)->value = value;
@@ -33,13 +37,21 @@ bool machineBody::getParameterDisplay(int, char* text) {
     return true;
 }
 
-bool machineBody::noteOn(int, std::int8_t, int) { return true; }
+bool machineBody::noteOn(int, std::int8_t, int) {
+    return true;
+}
 
-bool machineBody::noteOff(int) { return true; }
+bool machineBody::noteOff(int) {
+    return true;
+}
 
-bool machineBody::noteOffNote(int, int) { return true; }
+bool machineBody::noteOffNote(int, int) {
+    return true;
+}
 
-bool machineBody::command(int, int) { return false; }
+bool machineBody::command(int, int) {
+    return false;
+}
 
 bool machineBody::setInputMix(int sourceSlot, float gain, float pan) {
     for (int k = 0; k < nInputs; ++k) {
@@ -86,8 +98,12 @@ bool machineBody::resetWorked() {
     return true;
 }
 
-bool machineBody::loadState(std::FILE*) { return false; }
+bool machineBody::loadState(std::FILE*) {
+    return false;
+}
 
-bool machineBody::saveState(std::FILE*) { return false; }
+bool machineBody::saveState(std::FILE*) {
+    return false;
+}
 
 } // namespace kelvanorix

@@ -16,8 +16,9 @@ void checkSlot(int slot) {
 
 int countRecords(const std::array<connection, machineBody::maxConnections>& records, int used,
                  const machineBody* other) {
-    return static_cast<int>(std::count_if(records.begin(), records.begin() + used,
-                                          [other](const connection& c) { return c.machine == other; }));
+    return static_cast<int>(
+        std::count_if(records.begin(), records.begin() + used,
+                      [other](const connection& c) { return c.machine == other; }));
 }
 
 int findRecord(const std::array<connection, machineBody::maxConnections>& records, int used,
@@ -121,7 +122,8 @@ bool machineHost::connect(machineBody* out, machineBody* in) {
         return true;
     if (isConnected(in, out))
         disconnect(in, out);
-    if (out->nOutputs >= machineBody::maxConnections || in->nInputs >= machineBody::maxConnections) {
+    if (out->nOutputs >= machineBody::maxConnections ||
+        in->nInputs >= machineBody::maxConnections) {
         diagnostic("no connection record left\n");
         return false;
     }
@@ -180,7 +182,9 @@ bool machineHost::isLinked(machineBody* a, machineBody* b) {
     return isConnected(a, b) || isConnected(b, a);
 }
 
-bool machineHost::isSlotFree(int slot) { return machineAt(slot) == nullptr; }
+bool machineHost::isSlotFree(int slot) {
+    return machineAt(slot) == nullptr;
+}
 
 bool machineHost::resetWorked() {
     for (auto& slot : slots)

@@ -4,7 +4,9 @@
 
 namespace kelvanorix {
 
-void zeroSamples(float* buffer, int n) { fillSamples(buffer, 0.0f, n); }
+void zeroSamples(float* buffer, int n) {
+    fillSamples(buffer, 0.0f, n);
+}
 
 void fillSamples(float* buffer, float value, int n) {
     for (int i = 0; i < n; ++i)

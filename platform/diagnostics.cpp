@@ -18,6 +18,8 @@ void diagnostic(const char* format, ...) {
     va_end(arguments);
 }
 
-std::FILE* setDiagnosticStream(std::FILE* stream) { return std::exchange(currentStream, stream); }
+std::FILE* setDiagnosticStream(std::FILE* stream) {
+    return std::exchange(currentStream, stream);
+}
 
 } // namespace kelvanorix

@@ -8,14 +8,17 @@
 
 namespace kelvanorix {
 
-dynamicLibrary::~dynamicLibrary() { close(); }
+dynamicLibrary::~dynamicLibrary() {
+    close();
+}
 
 #ifdef _WIN32
 
 bool dynamicLibrary::open(const std::string& path) {
     close();
     handle = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-    error = handle ? std::string() : "LoadLibrary failed with error " + std::to_string(GetLastError());
+    error =
+        handle ? std::string() : "LoadLibrary failed with error " + std::to_string(GetLastError());
     return handle != nullptr;
 }
 

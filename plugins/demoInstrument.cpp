@@ -62,11 +62,17 @@ struct synth {
     std::array<voice, voiceCount> voices{};
 };
 
-synth& of(AEffect* e) { return *static_cast<synth*>(e->object); }
+synth& of(AEffect* e) {
+    return *static_cast<synth*>(e->object);
+}
 
-double envelopeMs(float normalised) { return 1.0 + normalised * normalised * maxEnvelopeMs; }
+double envelopeMs(float normalised) {
+    return 1.0 + normalised * normalised * maxEnvelopeMs;
+}
 
-double volumeGain(float normalised) { return std::pow(10.0, (normalised * 36.0 - 30.0) / 20.0); }
+double volumeGain(float normalised) {
+    return std::pow(10.0, (normalised * 36.0 - 30.0) / 20.0);
+}
 
 void copyText(void* ptr, const char* text, std::size_t size) {
     std::snprintf(static_cast<char*>(ptr), size, "%s", text);
@@ -309,6 +315,9 @@ __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallbac
 }
 
 // Hosts look the entry up under the name "main", which C++ keeps for the program's own.
-__attribute__((visibility("default"))) AEffect* pluginMain(audioMasterCallback host) __asm__("main");
-AEffect* pluginMain(audioMasterCallback host) { return create(host); }
+__attribute__((visibility("default"))) AEffect*
+pluginMain(audioMasterCallback host) __asm__("main");
+AEffect* pluginMain(audioMasterCallback host) {
+    return create(host);
+}
 }

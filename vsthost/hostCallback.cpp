@@ -18,7 +18,7 @@ VstIntPtr canDo(const char* text) {
         VstIntPtr value;
     };
     static constexpr answer answers[] = {
-        {"sendVstEvents", 1},   {"sendVstMidiEvent", 1}, {"sendVstTimeInfo", 1},
+        {"sendVstEvents", 1},    {"sendVstMidiEvent", 1}, {"sendVstTimeInfo", 1},
         {"acceptIOChanges", -1}, {"supplyIdle", -1},      {"asyncProcessing", -1},
     };
     for (const answer& a : answers)

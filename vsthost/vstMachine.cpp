@@ -48,7 +48,9 @@ std::array<std::uint8_t, 16> vstMachine::filledLastNotes() {
     return notes;
 }
 
-vstMachine::~vstMachine() { release(); }
+vstMachine::~vstMachine() {
+    release();
+}
 
 void vstMachine::release() {
     if (effect && opened) {

@@ -44,9 +44,9 @@ TEST(MachineHost, ConstructionAndDestructionLines) {
         EXPECT_TRUE(host.isSlotFree(0));
         EXPECT_TRUE(host.isSlotFree(255));
     }
-    const std::string expected = "host created with 256 slots\nslot size: " +
-                                 std::to_string(sizeof(machineBody)) +
-                                 "\ntrying to attach masterMachine at slot 0...host deleted\n";
+    const std::string expected =
+        "host created with 256 slots\nslot size: " + std::to_string(sizeof(machineBody)) +
+        "\ntrying to attach masterMachine at slot 0...host deleted\n";
     EXPECT_EQ(capture.text(), expected);
 }
 

@@ -31,7 +31,8 @@ TEST(SampleRoutines, ClampLimitsExactlyTheGivenSamples) {
     // The last sample is outside the n given and must stay as it is.
     std::vector<float> samples{1.5f, 0.5f, -2.0f, nan, 0.999f, -0.999f, 1.5f, 7.0f};
     clampSamples(samples.data(), 7);
-    const std::vector<float> expected{0.999f, 0.5f, -0.999f, -0.999f, 0.999f, -0.999f, 0.999f, 7.0f};
+    const std::vector<float> expected{0.999f, 0.5f,    -0.999f, -0.999f,
+                                      0.999f, -0.999f, 0.999f,  7.0f};
     EXPECT_EQ(samples, expected);
     EXPECT_EQ(clampLimit, 0.999f);
 }

@@ -20,8 +20,8 @@ struct dispatchCall {
 
 struct deliveredEvent {
     vst::VstMidiEvent event{};
-    long long frame = 0;    // frames processed before the delivery
-    int blockEvents = 0;    // numEvents of the block it came in
+    long long frame = 0; // frames processed before the delivery
+    int blockEvents = 0; // numEvents of the block it came in
 };
 
 struct parameterCall {

@@ -67,7 +67,9 @@ struct plugin {
     int heldNotes = 0;
 };
 
-plugin* of(AEffect* effect) { return static_cast<plugin*>(effect->object); }
+plugin* of(AEffect* effect) {
+    return static_cast<plugin*>(effect->object);
+}
 
 const char* const parameterNames[2] = {"  Left level  ", "Right level"};
 
@@ -200,14 +202,18 @@ AEffect* create(audioMasterCallback host) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) fixture::log* fixtureLog() { return &recorded; }
+__attribute__((visibility("default"))) fixture::log* fixtureLog() {
+    return &recorded;
+}
 
 __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
     return create(host);
 }
 
 // Plugins export their entry under the name "main", which C++ keeps for the program's own.
-__attribute__((visibility("default"))) AEffect* pluginMain(audioMasterCallback host) __asm__("main");
-AEffect* pluginMain(audioMasterCallback host) { return create(host); }
-
+__attribute__((visibility("default"))) AEffect*
+pluginMain(audioMasterCallback host) __asm__("main");
+AEffect* pluginMain(audioMasterCallback host) {
+    return create(host);
+}
 }

@@ -28,7 +28,9 @@ std::string residentPlugin(const std::string& path) {
     return path;
 }
 
-std::string demoPluginPath() { return residentPlugin(pluginFolder() + "/kelvanorix-demo.so"); }
+std::string demoPluginPath() {
+    return residentPlugin(pluginFolder() + "/kelvanorix-demo.so");
+}
 
 std::string fixturePath(const std::string& name) {
     return residentPlugin(pluginFolder() + "/test/" + name + ".so");
@@ -46,7 +48,8 @@ fixture::log& fixtureLog(const std::string& name) {
     return *access();
 }
 
-diagnosticCapture::diagnosticCapture() : file(std::tmpfile()), previous(setDiagnosticStream(file)) {}
+diagnosticCapture::diagnosticCapture()
+    : file(std::tmpfile()), previous(setDiagnosticStream(file)) {}
 
 diagnosticCapture::~diagnosticCapture() {
     setDiagnosticStream(previous);
@@ -69,7 +72,9 @@ messageRecorder::messageRecorder()
           messages.emplace_back(text, caption);
       })) {}
 
-messageRecorder::~messageRecorder() { setMessageHandler(previous); }
+messageRecorder::~messageRecorder() {
+    setMessageHandler(previous);
+}
 
 temporaryFolder::temporaryFolder() {
     std::string pattern = (fs::temp_directory_path() / "kelvanorix-test-XXXXXX").string();

@@ -45,10 +45,11 @@ TEST(HostCallback, CanDo) {
         VstIntPtr answer;
     };
     const row rows[] = {
-        {"sendVstEvents", 1},    {"sendVstMidiEvent", 1}, {"sendVstTimeInfo", 1},
-        {"acceptIOChanges", -1}, {"supplyIdle", -1},      {"asyncProcessing", -1},
-        {"SendVstEvents", 0},    {"receiveVstEvents", 0}, {"sendVstEvents ", 0},
-        {"", 0},
+        {"sendVstEvents", 1},   {"sendVstMidiEvent", 1},
+        {"sendVstTimeInfo", 1}, {"acceptIOChanges", -1},
+        {"supplyIdle", -1},     {"asyncProcessing", -1},
+        {"SendVstEvents", 0},   {"receiveVstEvents", 0},
+        {"sendVstEvents ", 0},  {"", 0},
     };
     for (const row& r : rows) {
         char text[64];
@@ -76,7 +77,8 @@ TEST(HostCallback, TimeRecord) {
     for (const row& r : rows) {
         hostTimeInfo.tempo = 99.0;
         hostTimeInfo.flags = 0x7;
-        const auto* time = reinterpret_cast<const VstTimeInfo*>(call(audioMasterGetTime, r.request));
+        const auto* time =
+            reinterpret_cast<const VstTimeInfo*>(call(audioMasterGetTime, r.request));
         ASSERT_EQ(time, &hostTimeInfo);
         EXPECT_EQ(time->flags, r.flags) << r.request;
         EXPECT_EQ(time->samplePos, 0.0);

@@ -41,7 +41,8 @@ peaks playMiddleC(vstMachine& machine, int velocity) {
 TEST(RealPlugins, Amsynth) {
     testing::diagnosticCapture quiet;
     vstMachine machine;
-    ASSERT_TRUE(machine.load(amsynth.c_str())) << amsynth << " (Debian package amsynth) did not load";
+    ASSERT_TRUE(machine.load(amsynth.c_str()))
+        << amsynth << " (Debian package amsynth) did not load";
     EXPECT_EQ(machine.kind, kindInstrument);
     EXPECT_STREQ(machine.name, "amsynth");
     ASSERT_EQ(machine.nPrograms, 3584);
@@ -57,7 +58,8 @@ TEST(RealPlugins, Amsynth) {
 TEST(RealPlugins, KarsMonoOutputArrivesInBothChannels) {
     testing::diagnosticCapture quiet;
     vstMachine machine;
-    ASSERT_TRUE(machine.load(kars.c_str())) << kars << " (Debian package dpf-plugins-vst) did not load";
+    ASSERT_TRUE(machine.load(kars.c_str()))
+        << kars << " (Debian package dpf-plugins-vst) did not load";
     EXPECT_EQ(machine.kind, kindInstrument);
     const peaks p = playMiddleC(machine, 100);
     EXPECT_GT(p.left, 0.01f);

@@ -45,11 +45,20 @@ TEST(VstMachineLoad, OpensThePluginInOrder) {
     const std::string path = fixturePath("recorder");
     ASSERT_TRUE(machine.load(path.c_str()));
 
-    const std::vector<VstInt32> expected = {
-        effGetVstVersion, effGetProductString, effOpen,         effSetProgram,
-        effSetSampleRate, effSetBlockSize,     effMainsChanged, effGetParamName,
-        effGetParamLabel, effGetParamName,     effGetParamLabel, effGetProgramNameIndexed,
-        effGetProgramNameIndexed, effGetProgramNameIndexed};
+    const std::vector<VstInt32> expected = {effGetVstVersion,
+                                            effGetProductString,
+                                            effOpen,
+                                            effSetProgram,
+                                            effSetSampleRate,
+                                            effSetBlockSize,
+                                            effMainsChanged,
+                                            effGetParamName,
+                                            effGetParamLabel,
+                                            effGetParamName,
+                                            effGetParamLabel,
+                                            effGetProgramNameIndexed,
+                                            effGetProgramNameIndexed,
+                                            effGetProgramNameIndexed};
     EXPECT_EQ(opcodes(fixture.log), expected);
     const auto& calls = fixture.log.calls;
     EXPECT_EQ(calls[3].value, 0);
@@ -115,12 +124,9 @@ TEST(VstMachineLoad, FailuresCallNothingAndKeepTheSlot) {
         fixture::log* log; // the fixture that must not have been called
     };
     const std::vector<row> rows = {
-        {"/nonexistent/synth.so", nullptr},
-        {textFile, nullptr},
-        {fixturePath("noMain"), nullptr},
-        {fixturePath("noEffect"), &noEffect.log},
-        {fixturePath("badMagic"), &badMagic.log},
-        {"", nullptr},
+        {"/nonexistent/synth.so", nullptr},       {textFile, nullptr},
+        {fixturePath("noMain"), nullptr},         {fixturePath("noEffect"), &noEffect.log},
+        {fixturePath("badMagic"), &badMagic.log}, {"", nullptr},
     };
     diagnosticCapture capture;
     machineHost host;
@@ -165,8 +171,8 @@ TEST(TrimSpaces, OnlySpacesAtBothEnds) {
         const char* trimmed;
     };
     const row rows[] = {
-        {"  Cutoff  ", "Cutoff"}, {"   ", ""},          {"", ""},
-        {"\tQ ", "\tQ"},         {"Low Pass", "Low Pass"}, {" a b ", "a b"},
+        {"  Cutoff  ", "Cutoff"}, {"   ", ""},      {"", ""}, {"\tQ ", "\tQ"},
+        {"Low Pass", "Low Pass"}, {" a b ", "a b"},
     };
     for (const row& r : rows) {
         char text[32];

@@ -10,7 +10,9 @@ namespace {
 
 using namespace vst;
 
-unsigned byteOf(const VstMidiEvent& e, int i) { return static_cast<unsigned char>(e.midiData[i]); }
+unsigned byteOf(const VstMidiEvent& e, int i) {
+    return static_cast<unsigned char>(e.midiData[i]);
+}
 
 // A loaded recorder (or another fixture) whose log starts empty.
 class VstMachineNotes : public ::testing::Test {

@@ -67,8 +67,8 @@ TEST_F(VstMachineState, LoadRestoresNameProgramAndParameters) {
 }
 
 TEST_F(VstMachineState, ADifferentCountIsRefusedAfterNameAndProgram) {
-    const std::string record = int32(5) + std::string("Harp\0", 5) + int32(4) + int32(3) +
-                               int32(0) + int32(0) + int32(0);
+    const std::string record =
+        int32(5) + std::string("Harp\0", 5) + int32(4) + int32(3) + int32(0) + int32(0) + int32(0);
     EXPECT_FALSE(load(record));
     EXPECT_STREQ(machine.name, "Harp");
     EXPECT_EQ(machine.currentProgram, 4);
@@ -79,8 +79,8 @@ TEST_F(VstMachineState, NamesLongerThanTheBufferAreRefused) {
     const std::string record = int32(129) + std::string(129, 'a') + int32(0) + int32(2);
     EXPECT_FALSE(load(record));
     EXPECT_STREQ(machine.name, "Piano");
-    const std::string full = int32(128) + std::string(128, 'b') + int32(0) + int32(2) + int32(0) +
-                             int32(0);
+    const std::string full =
+        int32(128) + std::string(128, 'b') + int32(0) + int32(2) + int32(0) + int32(0);
     EXPECT_TRUE(load(full));
     EXPECT_EQ(std::string(machine.name), std::string(127, 'b'));
 }
