@@ -13,8 +13,8 @@ bool machineBody::load(const char*) {
 }
 
 void machineBody::checkParameterIndex(int index) const {
-    assertion(!params.empty() && index >= 0 && index < nParams, "params && index<nParams",
-              "machine");
+    KELVANORIX_ASSERT(!params.empty() && index >= 0 && index < nParams, "params && index<nParams",
+                      "machine");
 }
 
 parameter* machineBody::getParameterInfo(int index) {
@@ -32,7 +32,7 @@ bool machineBody::setParameter(int index, float value) {
 }
 
 bool machineBody::getParameterDisplay(int, char* text) {
-    assertion(text != nullptr, "text", "machine");
+    KELVANORIX_ASSERT(text != nullptr, "text", "machine");
     std::strcpy(text, "none");
     return true;
 }
@@ -83,7 +83,7 @@ void machineBody::mixInputs(int nSamples) {
 }
 
 int machineBody::work(machineSignal* input, int nSamples) {
-    assertion(input != nullptr, "input", "machine");
+    KELVANORIX_ASSERT(input != nullptr, "input", "machine");
     for (float* channel : signal.channel)
         fillSamples(channel, 0.0f, nSamples);
     if (nInputs > 0)

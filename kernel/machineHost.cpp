@@ -11,7 +11,7 @@ namespace kelvanorix {
 namespace {
 
 void checkSlot(int slot) {
-    assertion(slot >= 0 && slot < machineHost::slotCount, "slot>=0 && slot<256", "machine");
+    KELVANORIX_ASSERT(slot >= 0 && slot < machineHost::slotCount, "slot>=0 && slot<256", "machine");
 }
 
 int countRecords(const std::array<connection, machineBody::maxConnections>& records, int used,
@@ -172,7 +172,7 @@ bool machineHost::leadsToUnvisited(machineBody* out, machineBody* target,
 }
 
 bool machineHost::isConnected(machineBody* out, machineBody* in) {
-    assertion(out && in, "out && in", "machine");
+    KELVANORIX_ASSERT(out && in, "out && in", "machine");
     return countRecords(out->outputs, out->nOutputs, in) +
                countRecords(in->inputs, in->nInputs, out) ==
            2;

@@ -19,8 +19,8 @@ void copyCut(char* target, std::size_t targetSize, const char* source, std::size
 
 void splitPath(const char* name, char* path, std::size_t pathSize, char* filename,
                std::size_t filenameSize) {
-    assertion(name && path && filename, "name && path && filename", "machine");
-    assertion(pathSize > 0 && filenameSize > 0, "pathSize && filenameSize", "machine");
+    KELVANORIX_ASSERT(name && path && filename, "name && path && filename", "machine");
+    KELVANORIX_ASSERT(pathSize > 0 && filenameSize > 0, "pathSize && filenameSize", "machine");
     const std::size_t length = std::strlen(name);
     std::size_t separator = length;
     while (separator > 0 && name[separator - 1] != '\\' && name[separator - 1] != '/')

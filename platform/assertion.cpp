@@ -5,11 +5,8 @@
 
 namespace kelvanorix {
 
-void assertion(bool ok, const char* text, const char* source, std::source_location where) {
-    if (ok)
-        return;
-    std::fprintf(stderr, "Assertion failed: %s, %s, line %u\n", text, source,
-                 static_cast<unsigned>(where.line()));
+void assertionFailed(const char* text, const char* source, int line) {
+    std::fprintf(stderr, "Assertion failed: %s, %s, line %d\n", text, source, line);
     std::fflush(stderr);
     std::abort();
 }

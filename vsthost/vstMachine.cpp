@@ -191,14 +191,14 @@ void vstMachine::prepareChannels() {
 }
 
 float vstMachine::getParameter(int index) {
-    assertion(index >= 0 && index < nParams, "index<nParams", "vsthost");
+    KELVANORIX_ASSERT(index >= 0 && index < nParams, "index<nParams", "vsthost");
     if (!effect)
         return params[static_cast<std::size_t>(index)].value;
     return effect->getParameter(effect, index);
 }
 
 bool vstMachine::setParameter(int index, float value) {
-    assertion(index >= 0 && index < nParams, "index<nParams", "vsthost");
+    KELVANORIX_ASSERT(index >= 0 && index < nParams, "index<nParams", "vsthost");
     if (effect)
         effect->setParameter(effect, index, value);
     params[static_cast<std::size_t>(index)].value = value;
@@ -206,7 +206,7 @@ bool vstMachine::setParameter(int index, float value) {
 }
 
 bool vstMachine::getParameterDisplay(int index, char* text) {
-    assertion(index >= 0 && index < nParams && text, "index<nParams && text", "vsthost");
+    KELVANORIX_ASSERT(index >= 0 && index < nParams && text, "index<nParams && text", "vsthost");
     if (effect)
         dispatch(effGetParamDisplay, index, 0, text);
     return true;
@@ -227,7 +227,7 @@ void vstMachine::queue(int channel, std::uint8_t status, int note, std::uint8_t 
 }
 
 bool vstMachine::noteOn(int channel, std::int8_t note, int velocity) {
-    assertion(channel >= 0 && channel < 16, "channel<16", "vsthost");
+    KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "vsthost");
     if (note > 120)
         return false;
     queue(channel, 0x90, note, static_cast<std::uint8_t>(velocity), 127);
@@ -236,7 +236,7 @@ bool vstMachine::noteOn(int channel, std::int8_t note, int velocity) {
 }
 
 bool vstMachine::noteOff(int channel) {
-    assertion(channel >= 0 && channel < 16, "channel<16", "vsthost");
+    KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "vsthost");
     const std::uint8_t note = lastNote[static_cast<std::size_t>(channel)];
     if (note == noNote)
         return false;
@@ -248,7 +248,7 @@ bool vstMachine::noteOff(int channel) {
 bool vstMachine::noteOffNote(int channel, int note) {
     if (note < 0)
         return noteOff(channel);
-    assertion(channel >= 0 && channel < 16, "channel<16", "vsthost");
+    KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "vsthost");
     queue(channel, 0x80, note, 0x80, 0);
     lastNote[static_cast<std::size_t>(channel)] = noNote;
     return true;
@@ -275,8 +275,8 @@ void vstMachine::flushEvents() {
 }
 
 int vstMachine::work(machineSignal* input, int nSamples) {
-    assertion(input && nSamples, "input && nSamples", "vsthost");
-    assertion(nSamples > 0 && nSamples <= blockSize, "nSamples<=256", "vsthost");
+    KELVANORIX_ASSERT(input && nSamples, "input && nSamples", "vsthost");
+    KELVANORIX_ASSERT(nSamples > 0 && nSamples <= blockSize, "nSamples<=256", "vsthost");
     if (effect && kind == kindInstrument)
         flushEvents();
     for (float* channel : signal.channel)
@@ -343,7 +343,7 @@ bool vstMachine::loadState(std::FILE* file) {
 }
 
 void vstMachine::trimSpaces(char* string) {
-    assertion(string != nullptr, "string", "vsthost");
+    KELVANORIX_ASSERT(string != nullptr, "string", "vsthost");
     const std::size_t length = std::strlen(string);
     std::size_t first = 0;
     while (first < length && string[first] == ' ')

@@ -10,7 +10,7 @@ namespace kelvanorix {
 namespace {
 
 TEST(AssertionDeathTest, NamesExpressionSourceAndLine) {
-    EXPECT_DEATH(assertion(false, "params && index<nParams", "machine"),
+    EXPECT_DEATH(KELVANORIX_ASSERT(false, "params && index<nParams", "machine"),
                  "Assertion failed: params && index<nParams, machine, line [0-9]+");
 }
 

@@ -3,6 +3,9 @@
 #include "platform/diagnostics.h"
 #include "tests/plugins/fixtureLog.h"
 
+#include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 namespace kelvanorix::testing {
 
@@ -100,6 +104,64 @@ std::string readFile(const std::string& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+std::string le16(std::uint16_t value) {
+    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+std::string le32(std::uint32_t value) {
+    return le16(value & 0xFFFF) + le16(value >> 16);
+}
+
+std::string riffChunk(const std::string& id, const std::string& body) {
+    std::string chunk = id + le32(static_cast<std::uint32_t>(body.size())) + body;
+    if (body.size() % 2 == 1)
+        chunk += '\0';
+    return chunk;
+}
+
+std::uint16_t le16At(const std::string& bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes.at(offset)) |
+                                      static_cast<unsigned char>(bytes.at(offset + 1)) << 8);
+}
+
+std::uint32_t le32At(const std::string& bytes, std::size_t offset) {
+    return le16At(bytes, offset) | static_cast<std::uint32_t>(le16At(bytes, offset + 2)) << 16;
+}
+
+double bestCorrelation(const float* a, const float* b, int n, int maxLag) {
+    double best = -1.0;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double ab = 0.0, aa = 0.0, bb = 0.0;
+        for (int i = std::max(0, -lag); i < n && i + lag < n; ++i) {
+            const double x = a[i];
+            const double y = b[i + lag];
+            ab += x * y;
+            aa += x * x;
+            bb += y * y;
+        }
+        if (aa > 0.0 && bb > 0.0)
+            best = std::max(best, ab / std::sqrt(aa * bb));
+    }
+    return best;
+}
+
+fileSizeLimit::fileSizeLimit(long bytes) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previousLimit = static_cast<long>(limit.rlim_cur);
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+}
+
+fileSizeLimit::~fileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(previousLimit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler);
 }
 
 } // namespace kelvanorix::testing

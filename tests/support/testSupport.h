@@ -5,6 +5,7 @@
 
 #include "platform/userMessage.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -77,5 +78,31 @@ private:
 };
 
 std::string readFile(const std::string& path);
+
+// Little-endian fields and RIFF chunks, for building and checking file bytes.
+std::string le16(std::uint16_t value);
+std::string le32(std::uint32_t value);
+// id, the body's size, the body, and a pad byte when the size is odd.
+std::string riffChunk(const std::string& id, const std::string& body);
+std::uint32_t le32At(const std::string& bytes, std::size_t offset);
+std::uint16_t le16At(const std::string& bytes, std::size_t offset);
+
+// The largest normalised correlation of a against b shifted by up to maxLag frames either way,
+// over n frames: 1 for the same shape, about 0 for unrelated signals.
+double bestCorrelation(const float* a, const float* b, int n, int maxLag);
+
+// Lowers the file-size limit of this process while it lives, with SIGXFSZ ignored, so writes
+// past the limit fail as on a full disk.
+class fileSizeLimit {
+public:
+    explicit fileSizeLimit(long bytes);
+    ~fileSizeLimit();
+    fileSizeLimit(const fileSizeLimit&) = delete;
+    fileSizeLimit& operator=(const fileSizeLimit&) = delete;
+
+private:
+    long previousLimit;
+    void (*previousHandler)(int);
+};
 
 } // namespace kelvanorix::testing

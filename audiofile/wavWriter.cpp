@@ -1,0 +1,40 @@
+#include "audiofile/wavWriter.h"
+
+#include "platform/byteOrder.h"
+
+namespace kelvanorix {
+
+void wavWriter::setFormat(std::int32_t bits, std::int32_t rate, bool stereo) {
+    const std::int32_t channels = stereo ? 2 : 1;
+    putLittleEndian16(pcmFormat + 0, 1);
+    putLittleEndian16(pcmFormat + 2, static_cast<std::uint16_t>(channels));
+    putLittleEndian32(pcmFormat + 4, static_cast<std::uint32_t>(rate));
+    putLittleEndian32(pcmFormat + 8, static_cast<std::uint32_t>(channels * rate * bits / 8));
+    putLittleEndian16(pcmFormat + 12, static_cast<std::uint16_t>(channels * bits / 8));
+    putLittleEndian16(pcmFormat + 14, static_cast<std::uint16_t>(bits));
+    this->channels = channels;
+    this->bits = bits;
+    formatSet = true;
+}
+
+bool wavWriter::open(const std::string& fileName) {
+    if (!formatSet)
+        setFormat(16, 44100, true);
+    if (!riff.open(fileName))
+        return false;
+    riff.beginChunk("RIFF");
+    riff.writeFourCC("WAVE");
+    riff.beginChunk("fmt ");
+    riff.write(pcmFormat, sizeof pcmFormat);
+    riff.endChunk();
+    riff.beginChunk("data");
+    return true;
+}
+
+bool wavWriter::close() {
+    riff.endChunk();
+    riff.endChunk();
+    return riff.close();
+}
+
+} // namespace kelvanorix

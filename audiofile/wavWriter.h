@@ -1,0 +1,64 @@
+#pragma once
+
+#include "audiofile/riffWriter.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kelvanorix {
+
+// Writes one WAV file at a time, 16-bit PCM unless set otherwise: open writes the header and
+// starts the data, writeFrame appends one frame of float samples, close completes the sizes.
+// Samples are scaled by 32767 and truncated; values beyond ±1.0 saturate at ±32767.
+class wavWriter {
+public:
+    wavWriter() = default;
+
+    void setFormat(std::int32_t bits, std::int32_t rate, bool stereo);
+    // Starts a new file, with 16 bits, 44100 Hz, stereo unless a format was set before.
+    bool open(const std::string& fileName);
+    // samples: one float per channel, left first. False once the file cannot be written.
+    bool writeFrame(const float* samples);
+    // Completes the sizes and closes the file. False when anything of it could not be written.
+    bool close();
+
+    bool isOpen() const { return riff.isOpen(); }
+    std::int32_t channelCount() const { return channels; }
+    std::int32_t bitsPerSample() const { return bits; }
+
+    // The "fmt " body, written unchanged.
+    unsigned char pcmFormat[16] = {};
+    bool formatSet = false;
+    riffWriter riff;
+
+private:
+    // pcmFormat's channel count and bits, kept at hand for writeFrame
+    std::int32_t channels = 0;
+    std::int32_t bits = 0;
+};
+
+// One float sample as a 16-bit WAV value: x * 32767 truncated toward zero, saturated at
+// ±32767; NaN gives 0.
+inline std::int16_t wavSample16(float x) {
+    const double scaled = static_cast<double>(x) * 32767.0;
+    if (scaled >= 32767.0)
+        return 32767;
+    if (scaled > -32767.0)
+        return static_cast<std::int16_t>(scaled);
+    return scaled == scaled ? -32767 : 0; // below the range, or NaN
+}
+
+inline bool wavWriter::writeFrame(const float* samples) {
+    if (bits == 16) {
+        unsigned char bytes[4];
+        for (std::int32_t c = 0; c < channels; ++c) {
+            const auto value = static_cast<std::uint16_t>(wavSample16(samples[c]));
+            bytes[2 * c] = static_cast<unsigned char>(value);
+            bytes[2 * c + 1] = static_cast<unsigned char>(value >> 8);
+        }
+        riff.write(bytes, static_cast<std::size_t>(2 * channels));
+    }
+    return !riff.failed();
+}
+
+} // namespace kelvanorix

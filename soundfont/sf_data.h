@@ -1,0 +1,62 @@
+#pragma once
+
+#include "audiofile/riffWriter.h"
+#include "soundfont/h8v2_sample.h"
+#include "soundfont/list.h"
+#include "soundfont/sf_instrumentHeader.h"
+#include "soundfont/sf_presetHeader.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kelvanorix {
+
+// One SoundFont 2 bank in memory: the INFO texts, the version, and the owning lists of samples,
+// instruments and presets, in file order. Bag and sample indices are not stored; the writer
+// computes them from the lists.
+class sf_data {
+public:
+    sf_data() = default;
+    ~sf_data() = default; // the writer closes first, then presets, instruments, samples go
+    sf_data(const sf_data&) = delete;
+    sf_data& operator=(const sf_data&) = delete;
+
+    // Streams the bank to fileName as a SoundFont 2 file and closes it. False when the file
+    // could not be created or not everything could be written; the caller removes such a file.
+    // Every instrument's instrumentBagIndex is set on the way.
+    bool write(const std::string& fileName);
+
+    char name[128] = {};
+    char soundEngine[16] = {};
+    char product[16] = {};
+    char engineers[64] = {};
+    char creationDate[64] = {};
+    char software[64] = {};
+    char comment[128] = {};
+    char rightsNotice[128] = {};
+    std::uint16_t versionMajor = 0;
+    std::uint16_t versionMinor = 0;
+    list<h8v2_sample> samples;
+    list<sf_instrumentHeader> instruments;
+    list<sf_presetHeader> presets;
+    riffWriter writer;
+
+private:
+    void writeInfo();
+    void writeSampleData();
+    void writePresets();
+    void writeInstruments();
+    void writeSampleHeaders();
+};
+
+// Copies text into a fixed SoundFont field: zero-padded, cut to the field, terminated only when
+// shorter than the field.
+template <std::size_t N> void setFieldText(char (&field)[N], const char* text) {
+    std::size_t i = 0;
+    for (; i < N && text[i] != '\0'; ++i)
+        field[i] = text[i];
+    for (; i < N; ++i)
+        field[i] = '\0';
+}
+
+} // namespace kelvanorix

@@ -1,0 +1,275 @@
+// The SoundFont 2 file writer: one pass over the bank, streamed through the bank's riffWriter.
+
+#include "platform/byteOrder.h"
+#include "soundfont/ditherNoise.h"
+#include "soundfont/sf_data.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace kelvanorix {
+
+namespace {
+
+void putU16(riffWriter& w, std::uint32_t value) {
+    unsigned char bytes[2];
+    putLittleEndian16(bytes, static_cast<std::uint16_t>(value));
+    w.write(bytes, 2);
+}
+
+void putU32(riffWriter& w, std::uint32_t value) {
+    unsigned char bytes[4];
+    putLittleEndian32(bytes, value);
+    w.write(bytes, 4);
+}
+
+void putZeros(riffWriter& w, std::size_t n) {
+    static const unsigned char zeros[64] = {};
+    while (n > 0) {
+        const std::size_t part = n < sizeof zeros ? n : sizeof zeros;
+        w.write(zeros, part);
+        n -= part;
+    }
+}
+
+// An INFO text: its characters, then one zero when their count is odd, two when it is even.
+template <std::size_t N> void putInfoText(riffWriter& w, const char* id, const char (&text)[N]) {
+    const std::size_t length = strnlen(text, N);
+    w.beginChunk(id);
+    w.write(text, length);
+    putZeros(w, length % 2 == 1 ? 1 : 2);
+    w.endChunk();
+}
+
+// x * 32767 plus the noise of one generator state, rounded to nearest with ties to even and
+// saturated to 16 bits.
+std::int16_t bankSample(float x, std::uint32_t noiseState) {
+    using ditherNoiseDetail::scale;
+    // Adding and taking away 1.5 * 2^52 leaves the nearest integer, ties to even.
+    constexpr double roundingShift = 6755399441055744.0;
+    constexpr double inverseScale = 1.0 / scale;
+    const double scaled = static_cast<double>(x) * 32767.0;
+    // A multiplication stands in for the division, which is slow; where the two could round
+    // differently (next to a half), the exact quotient decides.
+    double v = scaled + noiseState * inverseScale;
+    double rounded = (v + roundingShift) - roundingShift;
+    if (std::fabs(std::fabs(v - rounded) - 0.5) < 1e-6) {
+        v = scaled + noiseState / scale;
+        rounded = (v + roundingShift) - roundingShift;
+    }
+    if (!(rounded >= -32768.0))
+        return rounded != rounded ? 0 : -32768;
+    if (rounded > 32767.0)
+        return 32767;
+    return static_cast<std::int16_t>(rounded);
+}
+
+void putChannel(riffWriter& w, const float* data, std::int32_t frames) {
+    constexpr std::int32_t blockPoints = 1024;
+    std::uint32_t noise[blockPoints];
+    unsigned char block[2 * blockPoints];
+    std::int32_t done = 0;
+    while (done < frames) {
+        const std::int32_t n = frames - done < blockPoints ? frames - done : blockPoints;
+        ditherNoiseStates(noise, n);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::int16_t value = bankSample(data[done + i], noise[i]);
+            putLittleEndian16(block + 2 * i, static_cast<std::uint16_t>(value));
+        }
+        w.write(block, static_cast<std::size_t>(2 * n));
+        done += n;
+    }
+    putZeros(w, 64); // 32 zero points after every channel
+}
+
+// pbag/ibag, pmod/imod and pgen/igen for a list of presets or instruments.
+template <class Header>
+void putZoneChunks(riffWriter& w, const list<Header>& headers, const char* bag, const char* mod,
+                   const char* gen) {
+    std::uint32_t generators = 0;
+    std::uint32_t modulators = 0;
+    w.beginChunk(bag);
+    headers.forEach([&](const Header& h) {
+        h.zones.forEach([&](const sf_zone& zone) {
+            putU16(w, generators);
+            putU16(w, modulators);
+            generators += static_cast<std::uint32_t>(zone.generators.count());
+            modulators += static_cast<std::uint32_t>(zone.modulators.count());
+        });
+    });
+    putU16(w, generators);
+    putU16(w, modulators);
+    w.endChunk();
+
+    w.beginChunk(mod);
+    putZeros(w, 10);
+    w.endChunk();
+
+    w.beginChunk(gen);
+    headers.forEach([&](const Header& h) {
+        h.zones.forEach([&](const sf_zone& zone) {
+            zone.generators.forEach([&](const sf_gen& g) {
+                putU16(w, g.oper);
+                w.write(g.amount, 2);
+            });
+        });
+    });
+    putZeros(w, 4);
+    w.endChunk();
+}
+
+void putPreset(riffWriter& w, const sf_presetHeader& p, std::uint32_t bagIndex) {
+    w.write(p.name, 20);
+    putU16(w, p.preset);
+    putU16(w, p.bank);
+    putU16(w, bagIndex);
+    putU32(w, p.library);
+    putU32(w, p.genre);
+    putU32(w, p.morphology);
+}
+
+void putInstrument(riffWriter& w, const sf_instrumentHeader& i) {
+    w.write(i.name, 20);
+    putU16(w, i.instrumentBagIndex);
+}
+
+struct sampleHeader {
+    char name[20];
+    std::uint32_t start, end, loopStart, loopEnd, sampleRate;
+    std::uint8_t originalPitch;
+    std::int8_t pitchCorrection;
+    std::uint16_t link, type;
+};
+
+void putSampleHeader(riffWriter& w, const sampleHeader& h) {
+    w.write(h.name, 20);
+    putU32(w, h.start);
+    putU32(w, h.end);
+    putU32(w, h.loopStart);
+    putU32(w, h.loopEnd);
+    putU32(w, h.sampleRate);
+    const unsigned char pitch[2] = {h.originalPitch, static_cast<unsigned char>(h.pitchCorrection)};
+    w.write(pitch, 2);
+    putU16(w, h.link);
+    putU16(w, h.type);
+}
+
+std::uint32_t truncatedRate(float rate) {
+    if (!(rate >= 0.0f))
+        return 0;
+    if (rate >= 4294967295.0f)
+        return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(rate);
+}
+
+} // namespace
+
+bool sf_data::write(const std::string& fileName) {
+    if (!writer.open(fileName))
+        return false;
+    writer.beginChunk("RIFF");
+    writer.writeFourCC("sfbk");
+    writeInfo();
+    writeSampleData();
+    writer.beginChunk("LIST");
+    writer.writeFourCC("pdta");
+    writePresets();
+    writeInstruments();
+    writeSampleHeaders();
+    writer.endChunk();
+    writer.endChunk();
+    return writer.close();
+}
+
+void sf_data::writeInfo() {
+    writer.beginChunk("LIST");
+    writer.writeFourCC("INFO");
+    writer.beginChunk("ifil");
+    putU16(writer, versionMajor);
+    putU16(writer, versionMinor);
+    writer.endChunk();
+    putInfoText(writer, "INAM", name);
+    putInfoText(writer, "isng", soundEngine);
+    putInfoText(writer, "IPRD", product);
+    putInfoText(writer, "IENG", engineers);
+    putInfoText(writer, "ISFT", software);
+    putInfoText(writer, "ICRD", creationDate);
+    putInfoText(writer, "ICMT", comment);
+    putInfoText(writer, "ICOP", rightsNotice);
+    writer.endChunk();
+}
+
+void sf_data::writeSampleData() {
+    writer.beginChunk("LIST");
+    writer.writeFourCC("sdta");
+    writer.beginChunk("smpl");
+    samples.forEach([&](const h8v2_sample& s) {
+        for (std::int32_t c = 0; c < s.channels; ++c)
+            putChannel(writer, s.channelData[c].data(), s.frames);
+    });
+    writer.endChunk();
+    writer.endChunk();
+}
+
+void sf_data::writePresets() {
+    writer.beginChunk("phdr");
+    std::uint32_t zones = 0;
+    presets.forEach([&](const sf_presetHeader& p) {
+        putPreset(writer, p, zones);
+        zones += static_cast<std::uint32_t>(p.zones.count());
+    });
+    putPreset(writer, sf_presetHeader{}, zones);
+    writer.endChunk();
+    putZoneChunks(writer, presets, "pbag", "pmod", "pgen");
+}
+
+void sf_data::writeInstruments() {
+    writer.beginChunk("inst");
+    std::uint32_t zones = 0;
+    for (listElement<sf_instrumentHeader>* e = instruments.head; e; e = e->next) {
+        e->item->instrumentBagIndex = static_cast<std::uint16_t>(zones);
+        putInstrument(writer, *e->item);
+        zones += static_cast<std::uint32_t>(e->item->zones.count());
+    }
+    sf_instrumentHeader terminal;
+    terminal.instrumentBagIndex = static_cast<std::uint16_t>(zones);
+    putInstrument(writer, terminal);
+    writer.endChunk();
+    putZoneChunks(writer, instruments, "ibag", "imod", "igen");
+}
+
+void sf_data::writeSampleHeaders() {
+    writer.beginChunk("shdr");
+    std::uint32_t position = 0;
+    std::uint16_t index = 0;
+    samples.forEach([&](const h8v2_sample& s) {
+        if (s.channels != 2)
+            return;
+        const auto frames = static_cast<std::uint32_t>(s.frames);
+        for (int side = 0; side < 2; ++side) {
+            sampleHeader h{};
+            char text[300];
+            std::snprintf(text, sizeof text, "%s(%c)", s.name, side == 0 ? 'L' : 'R');
+            setFieldText(h.name, text);
+            h.start = position + static_cast<std::uint32_t>(side) * (frames + 32);
+            h.end = h.start + frames;
+            h.loopStart = h.start + 8;
+            h.loopEnd = h.end - 8;
+            h.sampleRate = truncatedRate(s.sampleRate);
+            h.originalPitch = s.rootKey;
+            h.pitchCorrection = 0;
+            h.link = static_cast<std::uint16_t>(side == 0 ? index + 1 : index);
+            h.type = side == 0 ? 4 : 2;
+            putSampleHeader(writer, h);
+        }
+        position += 2 * frames + 64;
+        index = static_cast<std::uint16_t>(index + 2);
+    });
+    sampleHeader terminal{};
+    setFieldText(terminal.name, "EOS");
+    putSampleHeader(writer, terminal);
+    writer.endChunk();
+}
+
+} // namespace kelvanorix

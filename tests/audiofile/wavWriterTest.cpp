@@ -1,0 +1,136 @@
+#include "audiofile/wavWriter.h"
+#include "tests/support/testSupport.h"
+
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <limits>
+#include <sndfile.h>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+using testing::le16;
+using testing::le32;
+using testing::readFile;
+
+class WavWriter : public ::testing::Test {
+protected:
+    std::string write(const std::vector<std::vector<float>>& frames) {
+        EXPECT_TRUE(w.open(path));
+        for (const std::vector<float>& frame : frames)
+            EXPECT_TRUE(w.writeFrame(frame.data()));
+        EXPECT_TRUE(w.close());
+        return readFile(path);
+    }
+
+    testing::temporaryFolder folder;
+    std::string path = folder.file("out.wav");
+    wavWriter w;
+};
+
+std::string header(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                   std::uint32_t dataBytes) {
+    const std::uint16_t align = static_cast<std::uint16_t>(channels * bits / 8);
+    return "RIFF" + le32(36 + dataBytes) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(channels) +
+           le32(rate) + le32(rate * align) + le16(align) + le16(bits) + "data" + le32(dataBytes);
+}
+
+TEST_F(WavWriter, EmptyFileIs44Bytes) {
+    const std::string bytes = write({});
+    EXPECT_EQ(bytes, header(2, 44100, 16, 0));
+    EXPECT_EQ(bytes.size(), 44u);
+}
+
+TEST_F(WavWriter, ThreeFrames) {
+    const std::string bytes = write({{0.5f, -0.5f}, {1.0f, -1.0f}, {0.0f, 0.99999f}});
+    const unsigned char data[12] = {0xff, 0x3f, 0x01, 0xc0, 0xff, 0x7f,
+                                    0x01, 0x80, 0x00, 0x00, 0xfe, 0x7f};
+    EXPECT_EQ(bytes,
+              header(2, 44100, 16, 12) + std::string(reinterpret_cast<const char*>(data), 12));
+}
+
+TEST_F(WavWriter, SamplesSaturateInsteadOfWrapping) {
+    struct row {
+        float x;
+        std::int16_t value;
+    };
+    const row rows[] = {
+        {1.0f, 32767},
+        {-1.0f, -32767},
+        {0.5f, 16383},
+        {-0.5f, -16383},
+        {1.5f, 32767},
+        {-2.0f, -32767},
+        {1e30f, 32767},
+        {-1e30f, -32767},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), 32767},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(wavSample16(r.x), r.value) << r.x;
+}
+
+TEST_F(WavWriter, MonoAt22050) {
+    w.setFormat(16, 22050, false);
+    const std::string bytes = write({{0.5f, 0.25f}, {-0.5f, 0.25f}});
+    EXPECT_EQ(bytes,
+              header(1, 22050, 16, 4) + le16(16383) + le16(static_cast<std::uint16_t>(-16383)));
+    EXPECT_EQ(testing::le32At(bytes, 28), 44100u);
+}
+
+TEST_F(WavWriter, EightBitWritesNoData) {
+    w.setFormat(8, 44100, true);
+    EXPECT_EQ(write({{0.5f, 0.5f}}), header(2, 44100, 8, 0));
+}
+
+TEST_F(WavWriter, TheNextFileKeepsTheFormat) {
+    w.setFormat(16, 22050, false);
+    write({{0.5f}});
+    path = folder.file("second.wav");
+    EXPECT_EQ(write({{0.5f}}), header(1, 22050, 16, 2) + le16(16383));
+}
+
+TEST_F(WavWriter, ReadsBackThroughLibsndfile) {
+    std::vector<std::vector<float>> frames;
+    for (int i = 0; i < 1000; ++i)
+        frames.push_back({static_cast<float>(std::sin(i * 0.05)) * 0.8f, i % 2 ? 0.25f : -0.25f});
+    write(frames);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.frames, 1000);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::vector<short> values(2000);
+    EXPECT_EQ(sf_readf_short(file, values.data(), 1000), 1000);
+    sf_close(file);
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(values[2 * i], wavSample16(frames[i][0])) << i;
+        EXPECT_EQ(values[2 * i + 1], wavSample16(frames[i][1])) << i;
+    }
+}
+
+TEST_F(WavWriter, AFullDiskIsAFailure) {
+    ASSERT_TRUE(w.open("/dev/full"));
+    const float frame[2] = {0.1f, 0.2f};
+    bool allWritten = true;
+    for (int i = 0; i < 200000; ++i)
+        allWritten = w.writeFrame(frame) && allWritten;
+    EXPECT_FALSE(allWritten);
+    EXPECT_FALSE(w.close());
+}
+
+TEST_F(WavWriter, AFileThatCannotBeCreated) {
+    EXPECT_FALSE(w.open(folder.file("missing/out.wav")));
+    const float frame[2] = {0.1f, 0.2f};
+    w.writeFrame(frame);
+    w.close();
+    EXPECT_FALSE(std::filesystem::exists(folder.file("missing/out.wav")));
+}
+
+} // namespace
+} // namespace kelvanorix
