@@ -18,10 +18,6 @@ constexpr std::uint32_t next(std::uint32_t state) {
     return (state * multiplier + increment) & mask;
 }
 
-// Two steps at once, so that two interleaved sequences need not wait for each other.
-constexpr std::uint32_t afterTwo(std::uint32_t state) {
-    return (state * (multiplier * multiplier) + (multiplier * increment + increment)) & mask;
-}
 } // namespace ditherNoiseDetail
 
 // The bank writer's noise: a linear congruential generator over the process-wide state, so a
@@ -30,30 +26,6 @@ constexpr std::uint32_t afterTwo(std::uint32_t state) {
 inline double ditherNoise() {
     ditherNoiseState = ditherNoiseDetail::next(ditherNoiseState);
     return ditherNoiseState / ditherNoiseDetail::scale;
-}
-
-// The generator's next n states, exactly as n calls of ditherNoise would leave them; each
-// state / 2147483647 is the noise value of that call.
-inline void ditherNoiseStates(std::uint32_t* out, int n) {
-    using namespace ditherNoiseDetail;
-    if (n <= 0)
-        return;
-    std::uint32_t first = next(ditherNoiseState);
-    std::uint32_t second = next(first);
-    std::uint32_t last = first;
-    int i = 0;
-    for (; i + 1 < n; i += 2) {
-        out[i] = first;
-        out[i + 1] = second;
-        last = second;
-        first = afterTwo(first);
-        second = afterTwo(second);
-    }
-    if (i < n) {
-        out[i] = first;
-        last = first;
-    }
-    ditherNoiseState = last;
 }
 
 } // namespace kelvanorix

@@ -4,7 +4,7 @@
 #include "soundfont/ditherNoise.h"
 #include "soundfont/sf_data.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -42,39 +42,26 @@ template <std::size_t N> void putInfoText(riffWriter& w, const char* id, const c
     w.endChunk();
 }
 
-// x * 32767 plus the noise of one generator state, rounded to nearest with ties to even and
-// saturated to 16 bits.
-std::int16_t bankSample(float x, std::uint32_t noiseState) {
-    using ditherNoiseDetail::scale;
+// x * 32767 plus the noise, rounded to nearest with ties to even, saturated to 16 bits.
+std::int16_t bankSample(float x, double noise) {
     // Adding and taking away 1.5 * 2^52 leaves the nearest integer, ties to even.
     constexpr double roundingShift = 6755399441055744.0;
-    constexpr double inverseScale = 1.0 / scale;
-    const double scaled = static_cast<double>(x) * 32767.0;
-    // A multiplication stands in for the division, which is slow; where the two could round
-    // differently (next to a half), the exact quotient decides.
-    double v = scaled + noiseState * inverseScale;
-    double rounded = (v + roundingShift) - roundingShift;
-    if (std::fabs(std::fabs(v - rounded) - 0.5) < 1e-6) {
-        v = scaled + noiseState / scale;
-        rounded = (v + roundingShift) - roundingShift;
-    }
-    if (!(rounded >= -32768.0))
-        return rounded != rounded ? 0 : -32768;
-    if (rounded > 32767.0)
+    const double v = static_cast<double>(x) * 32767.0 + noise;
+    if (!(v >= -32768.0))
+        return v != v ? 0 : -32768;
+    if (v > 32767.0)
         return 32767;
-    return static_cast<std::int16_t>(rounded);
+    return static_cast<std::int16_t>((v + roundingShift) - roundingShift);
 }
 
 void putChannel(riffWriter& w, const float* data, std::int32_t frames) {
     constexpr std::int32_t blockPoints = 1024;
-    std::uint32_t noise[blockPoints];
     unsigned char block[2 * blockPoints];
-    std::int32_t done = 0;
-    while (done < frames) {
-        const std::int32_t n = frames - done < blockPoints ? frames - done : blockPoints;
-        ditherNoiseStates(noise, n);
+    for (std::int32_t done = 0; done < frames;) {
+        const std::int32_t n = std::min(frames - done, blockPoints);
+        const float* const points = data + done;
         for (std::int32_t i = 0; i < n; ++i) {
-            const std::int16_t value = bankSample(data[done + i], noise[i]);
+            const std::int16_t value = bankSample(points[i], ditherNoise());
             putLittleEndian16(block + 2 * i, static_cast<std::uint16_t>(value));
         }
         w.write(block, static_cast<std::size_t>(2 * n));

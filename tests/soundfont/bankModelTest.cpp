@@ -1,4 +1,3 @@
-#include "soundfont/ditherNoise.h"
 #include "soundfont/h8v2_sample.h"
 #include "soundfont/list.h"
 #include "soundfont/sf_data.h"
@@ -101,32 +100,6 @@ TEST(BankModel, FieldTextsArePaddedAndCut) {
     EXPECT_EQ(std::string(field, 20), "Piano" + std::string(15, '\0'));
     setFieldText(field, "abcdefghijklmnopqrstuvwxy");
     EXPECT_EQ(std::string(field, 20), "abcdefghijklmnopqrst");
-}
-
-} // namespace
-} // namespace kelvanorix
-
-namespace kelvanorix {
-namespace {
-
-TEST(DitherNoise, BlocksContinueTheSequenceExactly) {
-    const std::uint32_t saved = ditherNoiseState;
-    for (const int n : {0, 1, 2, 7, 8, 1025}) {
-        ditherNoiseState = 12345678;
-        std::vector<double> one;
-        for (int i = 0; i < n; ++i)
-            one.push_back(ditherNoise());
-        const std::uint32_t stateAfterCalls = ditherNoiseState;
-        ditherNoiseState = 12345678;
-        std::vector<std::uint32_t> states(static_cast<std::size_t>(n));
-        ditherNoiseStates(states.data(), n);
-        std::vector<double> block;
-        for (const std::uint32_t state : states)
-            block.push_back(state / 2147483647.0);
-        EXPECT_EQ(block, one) << n;
-        EXPECT_EQ(ditherNoiseState, stateAfterCalls) << n;
-    }
-    ditherNoiseState = saved;
 }
 
 } // namespace

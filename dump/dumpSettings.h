@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dump/noteNames.h"
+
+#include <string>
+
+namespace kelvanorix {
+
+// Everything a dump needs to know, as the window's controls and output dialog give it: item
+// indexes of the note lists, the numbers of the edit boxes as atol reads them, the two check
+// boxes, and the dialog's three answers. The command line fills the same fields.
+struct dumpSettings {
+    int startNoteIndex = 0;   // C .. B as 0 .. 11
+    int startOctaveIndex = 3; // 0 .. 8
+    int endNoteIndex = 0;
+    int endOctaveIndex = 4;
+    bool singleNote = true;
+    bool detectNoteEnd = true;
+    long keyDownMs = 1000;
+    long noteTimeMs = 2000;
+    long velocity = 127;
+    std::string outDirectory;
+    std::string outBaseName; // empty: the dialog was cancelled, nothing is written
+    bool outSoundFont = true;
+    // With note-end detection, no note is recorded for longer than this.
+    long maxNoteMs = 60000;
+
+    int startNote() const { return noteNumber(startNoteIndex, startOctaveIndex); }
+    int endNote() const { return noteNumber(endNoteIndex, endOctaveIndex); }
+};
+
+// The number an edit box holds, read as the C library's atol reads it: leading blanks, a sign,
+// digits; text without digits is 0.
+long editNumber(const std::string& text);
+
+// A base name made from a preset's name: path separators and control characters become '_',
+// and a name that is empty, "." or ".." becomes "_".
+std::string safeBaseName(const std::string& presetName);
+
+// Why a base name cannot be used (it would leave the chosen folder), or an empty text.
+std::string baseNameProblem(const std::string& baseName);
+
+} // namespace kelvanorix

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace kelvanorix {
+
+// A linear fade over count samples in place: sample i is scaled by 1 - i / count, so the first
+// keeps its value and the last is scaled by 1 / count. Gain and step are single-precision.
+void fadeOut(float* buffer, int count);
+
+} // namespace kelvanorix

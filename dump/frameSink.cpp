@@ -1,0 +1,34 @@
+#include "dump/frameSink.h"
+
+#include "audiofile/wavWriter.h"
+#include "platform/byteOrder.h"
+
+namespace kelvanorix {
+
+bool wavSink::write(const float* left, const float* right, int n) {
+    bool ok = true;
+    for (int i = 0; i < n; ++i) {
+        const float frame[2] = {left[i], right[i]};
+        ok = writer.writeFrame(frame);
+    }
+    return ok;
+}
+
+bool captureSink::write(const float* left, const float* right, int n) {
+    constexpr int blockFrames = 64;
+    unsigned char bytes[8 * blockFrames];
+    for (int done = 0; done < n;) {
+        const int count = n - done < blockFrames ? n - done : blockFrames;
+        for (int i = 0; i < count; ++i) {
+            putLittleEndian32(bytes + 8 * i, floatBits(left[done + i]));
+            putLittleEndian32(bytes + 8 * i + 4, floatBits(right[done + i]));
+        }
+        const auto size = static_cast<std::size_t>(8 * count);
+        if (std::fwrite(bytes, 1, size, file) != size)
+            return false;
+        done += count;
+    }
+    return true;
+}
+
+} // namespace kelvanorix

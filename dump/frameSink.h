@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdio>
+
+namespace kelvanorix {
+
+class wavWriter;
+
+// Where the frames of a note go, a block at a time.
+class frameSink {
+public:
+    virtual ~frameSink() = default;
+    // False once the frames cannot be kept (a write failed).
+    virtual bool write(const float* left, const float* right, int n) = 0;
+};
+
+// Into an open WAV file.
+class wavSink : public frameSink {
+public:
+    explicit wavSink(wavWriter& writer) : writer(writer) {}
+    bool write(const float* left, const float* right, int n) override;
+
+private:
+    wavWriter& writer;
+};
+
+// Into the capture file: 8 bytes a frame, left then right, little-endian floats.
+class captureSink : public frameSink {
+public:
+    explicit captureSink(std::FILE* file) : file(file) {}
+    bool write(const float* left, const float* right, int n) override;
+
+private:
+    std::FILE* file;
+};
+
+} // namespace kelvanorix

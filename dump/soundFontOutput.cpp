@@ -1,0 +1,163 @@
+// The SoundFont output of the dump: every note becomes one stereo sample and two instrument
+// zones, panned hard left and right, that split the keyboard between the notes; the bank is
+// written once, after the last note.
+
+#include "dump/dumpEngine.h"
+#include "dump/fadeOut.h"
+#include "dump/frameSink.h"
+#include "kernel/machineHost.h"
+#include "kernel/sampleRoutines.h"
+#include "platform/byteOrder.h"
+#include "platform/paths.h"
+#include "platform/temporaryFile.h"
+#include "soundfont/sf_data.h"
+
+#include <cstring>
+#include <memory>
+
+namespace kelvanorix {
+
+namespace {
+
+// The address named in every bank's comment.
+constexpr const char* productAddress = "https://kelvanorix.example.org/";
+constexpr int fadeFrames = 128;
+
+template <std::size_t N> void setText(char (&field)[N], const std::string& text) {
+    std::memset(field, 0, N);
+    std::strncpy(field, text.c_str(), N - 1);
+}
+
+void describeBank(sf_data& bank) {
+    bank.versionMajor = 2;
+    bank.versionMinor = 1;
+    setText(bank.name, "User Bank");
+    setText(bank.soundEngine, "E-mu 10K2");
+    setText(bank.product, "SBAWE32");
+    setText(bank.engineers, "none");
+    setText(bank.creationDate, "Nov, 20 2004");
+    setText(bank.software, "Kelvanorix");
+    setText(bank.comment, std::string("File created by Kelvanorix tool. ") + productAddress);
+    setText(bank.rightsNotice, "none");
+}
+
+void addZone(list<sf_zone>& zones, std::int32_t id, std::initializer_list<sf_gen> generators) {
+    auto zone = std::make_unique<sf_zone>();
+    for (const sf_gen& g : generators)
+        zone->generators.add(std::make_unique<sf_gen>(g), 0);
+    zones.add(std::move(zone), id);
+}
+
+// Zones A (left channel, panned left) and B (right channel, panned right) of one note.
+void addNoteZones(sf_instrumentHeader& instrument, int sampleIndex, bool keyRange, std::uint8_t lo,
+                  std::uint8_t hi) {
+    for (int side = 0; side < 2; ++side) {
+        auto zone = std::make_unique<sf_zone>();
+        if (keyRange)
+            zone->generators.add(std::make_unique<sf_gen>(sf_gen::range(sfgKeyRange, lo, hi)), 0);
+        zone->generators.add(std::make_unique<sf_gen>(sf_gen::value(sfgPan, side ? 500 : -500)), 0);
+        zone->generators.add(std::make_unique<sf_gen>(sf_gen::value(
+                                 sfgSampleID, static_cast<std::int16_t>(2 * sampleIndex + side))),
+                             0);
+        instrument.zones.add(std::move(zone), side);
+    }
+}
+
+// Reads the capture file back into a two-channel sample.
+bool readCapture(std::FILE* file, h8v2_sample& sample) {
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return false;
+    const long size = std::ftell(file);
+    std::rewind(file);
+    if (size < 0 || size / 8 > 0x7FFFFFFF ||
+        !sample.setSize(2, static_cast<std::int32_t>(size / 8)))
+        return false;
+    unsigned char bytes[8 * 1024];
+    for (std::int32_t f = 0; f < sample.frames;) {
+        const std::int32_t n = std::min<std::int32_t>(1024, sample.frames - f);
+        if (std::fread(bytes, 8, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n))
+            return false;
+        for (std::int32_t i = 0; i < n; ++i, ++f) {
+            sample.channelData[0][static_cast<std::size_t>(f)] =
+                floatFromBits(getLittleEndian32(bytes + 8 * i));
+            sample.channelData[1][static_cast<std::size_t>(f)] =
+                floatFromBits(getLittleEndian32(bytes + 8 * i + 4));
+        }
+    }
+    return true;
+}
+
+void condition(h8v2_sample& sample) {
+    for (int c = 0; c < 2; ++c) {
+        float* const data = sample.channelData[c].data();
+        if (sample.frames > fadeFrames)
+            fadeOut(data + sample.frames - fadeFrames, fadeFrames);
+    }
+    for (int c = 0; c < 2; ++c)
+        clampSamples(sample.channelData[c].data(), sample.frames);
+}
+
+} // namespace
+
+dumpResult dumpEngine::soundFontOutput(const dumpSettings& settings, machineBody& machine) {
+    const std::string path = joinPath(settings.outDirectory, settings.outBaseName + ".sf2");
+    // The bank is written only at the end: find out now whether the folder takes files at all.
+    if (!temporaryFile(settings.outDirectory).isOpen()) {
+        observer.message("Cannot create the file \"" + path + "\".");
+        return dumpResult::failed;
+    }
+    sf_data bank;
+    describeBank(bank);
+    auto instrumentRecord = std::make_unique<sf_instrumentHeader>();
+    setFieldText(instrumentRecord->name, settings.outBaseName.c_str());
+    sf_instrumentHeader& instrument = *bank.instruments.add(std::move(instrumentRecord), 0)->item;
+    auto preset = std::make_unique<sf_presetHeader>();
+    setFieldText(preset->name, settings.outBaseName.c_str());
+    preset->preset = 0;
+    preset->bank = 0;
+    addZone(preset->zones, 0, {sf_gen::value(sfgInstrument, 0)});
+    bank.presets.add(std::move(preset), 0);
+
+    const int first = settings.startNote();
+    const int last = settings.singleNote ? first : settings.endNote();
+    const int count = last >= first ? last - first + 1 : 0;
+    noteRenderer renderer(machine, settings, observer);
+    for (int note = first, sampleIndex = 0; note <= last; ++note, ++sampleIndex) {
+        auto sample = std::make_unique<h8v2_sample>();
+        sample->rootKey = static_cast<std::uint8_t>(note);
+        temporaryFile capture;
+        if (!capture.isOpen()) {
+            observer.message("Cannot create a temporary file for the recording.");
+            return dumpResult::failed;
+        }
+        captureSink sink(capture.stream());
+        const noteOutcome outcome = renderer.render(note, sink, {sampleIndex, count, note, 0, 0});
+        if (outcome == noteOutcome::stopped || outcome == noteOutcome::sinkFailed)
+            return noteFailed(outcome, capture.path());
+        if (outcome == noteOutcome::cutAtMaximum)
+            cutNotes.push_back(note);
+        std::strcpy(sample->name, noteNames[static_cast<std::size_t>(note)].data());
+        if (!readCapture(capture.stream(), *sample)) {
+            observer.message("Cannot read back the recording of " + std::string(sample->name) +
+                             " from \"" + capture.path() + "\".");
+            return dumpResult::failed;
+        }
+        condition(*sample);
+        bank.samples.add(std::move(sample), sampleIndex);
+        const bool keyRange = !settings.singleNote;
+        const auto lo = static_cast<std::uint8_t>(note == first ? 0 : note);
+        const auto hi = static_cast<std::uint8_t>(note == first ? note : note == last ? 127 : note);
+        addNoteZones(instrument, sampleIndex, keyRange, lo, hi);
+        flush();
+    }
+    observer.progress({count, count, last, 0, 0});
+    if (!bank.write(path)) {
+        std::remove(path.c_str());
+        observer.message("Cannot write the file \"" + path + "\".");
+        return dumpResult::failed;
+    }
+    observer.fileWritten(path);
+    return dumpResult::written;
+}
+
+} // namespace kelvanorix

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace kelvanorix {
+
+// A file created under a fresh, unique name (never one that existed), open for reading and
+// writing in binary mode, and removed when the object goes, whatever path led there.
+class temporaryFile {
+public:
+    // In folder, or in the system's folder for temporary files when folder is empty.
+    explicit temporaryFile(const std::string& folder = {});
+    ~temporaryFile();
+    temporaryFile(const temporaryFile&) = delete;
+    temporaryFile& operator=(const temporaryFile&) = delete;
+
+    bool isOpen() const { return file != nullptr; }
+    std::FILE* stream() const { return file; }
+    const std::string& path() const { return name; }
+
+private:
+    std::FILE* file = nullptr;
+    std::string name;
+};
+
+} // namespace kelvanorix
