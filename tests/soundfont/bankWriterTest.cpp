@@ -13,31 +13,8 @@ namespace {
 using testing::le16At;
 using testing::le32At;
 
-// The chunks of a RIFF file, by path ("RIFF/LIST:pdta/shdr"), with their body offsets and sizes.
-struct chunkInfo {
-    std::size_t offset;
-    std::uint32_t size;
-};
-
-void listChunks(const std::string& bytes, std::size_t from, std::size_t to,
-                const std::string& prefix, std::map<std::string, chunkInfo>& out) {
-    while (from + 8 <= to) {
-        const std::string id = bytes.substr(from, 4);
-        const std::uint32_t size = le32At(bytes, from + 4);
-        std::string name = prefix + id;
-        if (id == "RIFF" || id == "LIST") {
-            name += ":" + bytes.substr(from + 8, 4);
-            listChunks(bytes, from + 12, from + 8 + size, name + "/", out);
-        }
-        out[name] = {from + 8, size};
-        from += 8 + size + size % 2;
-    }
-}
-
-std::map<std::string, chunkInfo> chunks(const std::string& bytes) {
-    std::map<std::string, chunkInfo> out;
-    listChunks(bytes, 0, bytes.size(), "", out);
-    return out;
+std::map<std::string, testing::chunkInfo> chunks(const std::string& bytes) {
+    return testing::riffChunks(bytes);
 }
 
 sf_gen gen(std::uint16_t oper, std::int16_t amount) {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace kelvanorix::testing {
 
@@ -128,6 +129,55 @@ std::uint16_t le16At(const std::string& bytes, std::size_t offset) {
 
 std::uint32_t le32At(const std::string& bytes, std::size_t offset) {
     return le16At(bytes, offset) | static_cast<std::uint32_t>(le16At(bytes, offset + 2)) << 16;
+}
+
+namespace {
+
+void listChunks(const std::string& bytes, std::size_t from, std::size_t to,
+                const std::string& prefix, std::map<std::string, chunkInfo>& out) {
+    while (from + 8 <= to) {
+        const std::string id = bytes.substr(from, 4);
+        const std::uint32_t size = le32At(bytes, from + 4);
+        std::string name = prefix + id;
+        if (id == "RIFF" || id == "LIST") {
+            name += ":" + bytes.substr(from + 8, 4);
+            listChunks(bytes, from + 12, std::min<std::size_t>(from + 8 + size, to), name + "/",
+                       out);
+        }
+        out[name] = {from + 8, size};
+        from += 8 + size + size % 2;
+    }
+}
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (const char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+} // namespace
+
+std::map<std::string, chunkInfo> riffChunks(const std::string& bytes) {
+    std::map<std::string, chunkInfo> out;
+    listChunks(bytes, 0, bytes.size(), "", out);
+    return out;
+}
+
+commandResult runProgram(const std::string& name, const std::vector<std::string>& arguments) {
+    const temporaryFolder folder;
+    const fs::path program = fs::canonical("/proc/self/exe").parent_path() / name;
+    std::string command = quoted(program.string());
+    for (const std::string& argument : arguments)
+        command += " " + quoted(argument);
+    command +=
+        " >" + quoted(folder.file("out")) + " 2>" + quoted(folder.file("err")) + " </dev/null";
+    const int status = std::system(command.c_str());
+    commandResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = readFile(folder.file("out"));
+    result.err = readFile(folder.file("err"));
+    return result;
 }
 
 double bestCorrelation(const float* a, const float* b, int n, int maxLag) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +87,22 @@ std::string le32(std::uint32_t value);
 std::string riffChunk(const std::string& id, const std::string& body);
 std::uint32_t le32At(const std::string& bytes, std::size_t offset);
 std::uint16_t le16At(const std::string& bytes, std::size_t offset);
+
+// The chunks of a RIFF file by path, such as "RIFF:sfbk/LIST:pdta/shdr": where each body
+// starts and how long it is.
+struct chunkInfo {
+    std::size_t offset;
+    std::uint32_t size;
+};
+std::map<std::string, chunkInfo> riffChunks(const std::string& bytes);
+
+// The result of running a program of the build (build/bin/NAME) with arguments.
+struct commandResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+commandResult runProgram(const std::string& name, const std::vector<std::string>& arguments);
 
 // The largest normalised correlation of a against b shifted by up to maxLag frames either way,
 // over n frames: 1 for the same shape, about 0 for unrelated signals.

@@ -1,0 +1,119 @@
+#include "dump/noteRenderer.h"
+#include "tests/dump/dumpTestSupport.h"
+
+#include <optional>
+
+namespace kelvanorix {
+namespace {
+
+using testing::DumpTest;
+
+// Frames of a single-note WAV file, from its size.
+long long wavFrames(const std::string& path) {
+    return (static_cast<long long>(testing::readFile(path).size()) - 44) / 4;
+}
+
+// The frame at which the plugin received its first note-off, if it did.
+std::optional<long long> noteOffFrame(const fixture::log& log) {
+    for (const fixture::deliveredEvent& e : log.events)
+        if ((static_cast<unsigned char>(e.event.midiData[0]) & 0xF0) == 0x80)
+            return e.frame;
+    return std::nullopt;
+}
+
+class Timing : public DumpTest {};
+
+TEST_F(Timing, BlocksAndNoteOff) {
+    struct row {
+        long keyDownMs;
+        long noteMs;
+        long long frames;
+        std::optional<long long> noteOff;
+    };
+    const row rows[] = {
+        {1000, 2000, 88256, 44160},
+        {0, 0, 64, 64},  // one block; the note-off reaches the plugin in the flush
+        {0, -5, 64, 64}, // a negative time is one block too
+        {6400, 6400, 282304, 282304},
+        {2000, 2000, 88256, 88256},
+        {2002, 2000, 88256, std::nullopt},
+    };
+    for (const row& r : rows) {
+        fixture::log& log = load("recorder");
+        settings = shortNotes(false);
+        setRange(settings, 48, 48); // the range path, so a flush follows the note
+        settings.keyDownMs = r.keyDownMs;
+        settings.noteTimeMs = r.noteMs;
+        ASSERT_EQ(run(), dumpResult::written);
+        EXPECT_EQ(wavFrames(folder.file("Piano_C-3.wav")), r.frames)
+            << r.keyDownMs << "/" << r.noteMs;
+        EXPECT_EQ(noteOffFrame(log), r.noteOff) << r.keyDownMs << "/" << r.noteMs;
+        ASSERT_FALSE(log.events.empty());
+        EXPECT_EQ(log.events[0].frame, 0);
+        EXPECT_EQ(static_cast<unsigned char>(log.events[0].event.midiData[2]), 127);
+    }
+}
+
+TEST(EditNumber, ReadsAsAtolDoes) {
+    struct row {
+        const char* text;
+        long value;
+    };
+    const row rows[] = {{"", 0}, {"abc", 0}, {"  12x", 12}, {"-5", -5}, {"+7", 7}, {"1000", 1000}};
+    for (const row& r : rows)
+        EXPECT_EQ(editNumber(r.text), r.value) << r.text;
+}
+
+TEST(FramesOf, MillisecondsAtTheDumpsRate) {
+    EXPECT_EQ(framesOf(1000), 44100.0f);
+    EXPECT_EQ(framesOf(2000), 88200.0f);
+    EXPECT_EQ(framesOf(6400), 282240.0f);
+}
+
+class Detection : public DumpTest {};
+
+TEST_F(Detection, EndsAfter101SilentBlocks) {
+    struct row {
+        const char* fixture;
+        float left;
+        float right;
+        long keyDownMs;
+        long long frames;
+    };
+    const row rows[] = {
+        {"recorder", 0.0f, 0.0f, 1000, 101 * 64},  // silent from the start, key still down
+        {"recorder", 0.0f, 0.5f, 1000, 101 * 64},  // the right channel is not listened to
+        {"recorder", 0.01f, 0.0f, 1000, 101 * 64}, // at the threshold is silent
+        {"gated", 0.5f, 0.5f, 0, 102 * 64},        // one loud block, then 101 silent ones
+        {"gated", 0.5f, 0.5f, 1000, (690 + 101) * 64},
+    };
+    for (const row& r : rows) {
+        load(r.fixture);
+        machine().setParameter(0, r.left);
+        machine().setParameter(1, r.right);
+        settings = shortNotes(false);
+        settings.detectNoteEnd = true;
+        settings.keyDownMs = r.keyDownMs;
+        settings.noteTimeMs = 10; // plays no part with detection
+        ASSERT_EQ(run(), dumpResult::written);
+        EXPECT_EQ(wavFrames(folder.file("Piano_C-3.wav")), r.frames) << r.fixture << " " << r.left;
+    }
+    EXPECT_TRUE(observer.messages.empty());
+}
+
+TEST_F(Detection, ANoteThatNeverFallsSilentStopsAtTheMaximum) {
+    load("neverSilent");
+    settings = shortNotes(false);
+    setRange(settings, 48, 49);
+    settings.detectNoteEnd = true;
+    settings.maxNoteMs = 100; // 4410 frames: the block that reaches them is the 69th
+    ASSERT_EQ(run(), dumpResult::written);
+    EXPECT_EQ(wavFrames(folder.file("Piano_C-3.wav")), 69 * 64);
+    EXPECT_EQ(wavFrames(folder.file("Piano_C#3.wav")), 69 * 64);
+    ASSERT_EQ(observer.messages.size(), 1u);
+    EXPECT_EQ(observer.messages[0],
+              "These notes did not fall silent within 0.1 s and were cut there: C-3, C#3.");
+}
+
+} // namespace
+} // namespace kelvanorix

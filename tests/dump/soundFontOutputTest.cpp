@@ -1,0 +1,201 @@
+#include "dump/fadeOut.h"
+#include "soundfont/sf_gen.h"
+#include "tests/dump/dumpTestSupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kelvanorix {
+namespace {
+
+using testing::le16At;
+using testing::le32At;
+
+struct zone {
+    bool hasKeyRange = false;
+    int lo = 0;
+    int hi = 0;
+    int pan = 0;
+    int sampleId = -1;
+};
+
+// What the dump put into a bank, read back from its bytes.
+struct bankContents {
+    std::string bytes;
+    std::map<std::string, testing::chunkInfo> chunks;
+    std::vector<zone> zones;
+
+    explicit bankContents(const std::string& path)
+        : bytes(testing::readFile(path)), chunks(testing::riffChunks(bytes)) {
+        const auto& bag = chunks.at("RIFF:sfbk/LIST:pdta/ibag");
+        const auto& gen = chunks.at("RIFF:sfbk/LIST:pdta/igen");
+        const std::size_t zoneCount = bag.size / 4 - 1;
+        for (std::size_t z = 0; z < zoneCount; ++z) {
+            zone result;
+            const unsigned from = le16At(bytes, bag.offset + 4 * z);
+            const unsigned to = le16At(bytes, bag.offset + 4 * z + 4);
+            for (unsigned g = from; g < to; ++g) {
+                const std::size_t at = gen.offset + 4 * g;
+                const int oper = le16At(bytes, at);
+                const auto amount = static_cast<std::int16_t>(le16At(bytes, at + 2));
+                if (oper == sfgKeyRange) {
+                    result.hasKeyRange = true;
+                    result.lo = static_cast<unsigned char>(bytes[at + 2]);
+                    result.hi = static_cast<unsigned char>(bytes[at + 3]);
+                } else if (oper == sfgPan) {
+                    result.pan = amount;
+                } else if (oper == sfgSampleID) {
+                    result.sampleId = amount;
+                }
+            }
+            zones.push_back(result);
+        }
+    }
+
+    std::size_t sampleHeaders() const {
+        return chunks.at("RIFF:sfbk/LIST:pdta/shdr").size / 46 - 1;
+    }
+    std::string sampleName(std::size_t header) const {
+        const std::size_t at = chunks.at("RIFF:sfbk/LIST:pdta/shdr").offset + 46 * header;
+        return bytes.substr(at, 20).c_str();
+    }
+    int rootKey(std::size_t header) const {
+        return static_cast<unsigned char>(
+            bytes[chunks.at("RIFF:sfbk/LIST:pdta/shdr").offset + 46 * header + 40]);
+    }
+    // Point i of the sample data, as stored.
+    std::int16_t point(std::size_t i) const {
+        return static_cast<std::int16_t>(
+            le16At(bytes, chunks.at("RIFF:sfbk/LIST:sdta/smpl").offset + 2 * i));
+    }
+    std::string info(const char* id) const {
+        const auto& c = chunks.at(std::string("RIFF:sfbk/LIST:INFO/") + id);
+        return bytes.substr(c.offset, c.size);
+    }
+};
+
+class SoundFontOutput : public testing::DumpTest {
+protected:
+    void SetUp() override { load("recorder"); }
+    bankContents dumpBank() {
+        EXPECT_EQ(run(), dumpResult::written);
+        return bankContents(folder.file(settings.outBaseName + ".sf2"));
+    }
+};
+
+TEST_F(SoundFontOutput, ASingleNote) {
+    settings = shortNotes(true); // single note, C/3
+    const bankContents bank = dumpBank();
+    ASSERT_EQ(bank.sampleHeaders(), 2u);
+    EXPECT_EQ(bank.sampleName(0), "C-3(L)");
+    EXPECT_EQ(bank.sampleName(1), "C-3(R)");
+    EXPECT_EQ(bank.rootKey(0), 48);
+    ASSERT_EQ(bank.zones.size(), 2u);
+    EXPECT_FALSE(bank.zones[0].hasKeyRange);
+    EXPECT_EQ(bank.zones[0].pan, -500);
+    EXPECT_EQ(bank.zones[0].sampleId, 0);
+    EXPECT_EQ(bank.zones[1].pan, 500);
+    EXPECT_EQ(bank.zones[1].sampleId, 1);
+    EXPECT_EQ(observer.files, std::vector<std::string>{folder.file("Piano.sf2")});
+}
+
+TEST_F(SoundFontOutput, ARangeSplitsTheKeyboard) {
+    settings = shortNotes(true);
+    setRange(settings, 48, 60);
+    const bankContents bank = dumpBank();
+    ASSERT_EQ(bank.sampleHeaders(), 26u);
+    ASSERT_EQ(bank.zones.size(), 26u);
+    for (int k = 0; k < 13; ++k) {
+        const int note = 48 + k;
+        const int lo = k == 0 ? 0 : note;
+        const int hi = k == 12 ? 127 : note;
+        for (int side = 0; side < 2; ++side) {
+            const zone& z = bank.zones[static_cast<std::size_t>(2 * k + side)];
+            EXPECT_TRUE(z.hasKeyRange);
+            EXPECT_EQ(z.lo, lo) << note;
+            EXPECT_EQ(z.hi, hi) << note;
+            EXPECT_EQ(z.sampleId, 2 * k + side);
+            EXPECT_EQ(bank.rootKey(static_cast<std::size_t>(2 * k + side)), note);
+        }
+    }
+    EXPECT_EQ(bank.sampleName(2), "C#3(L)");
+}
+
+TEST_F(SoundFontOutput, StartEqualToEnd) {
+    settings = shortNotes(true);
+    setRange(settings, 55, 55);
+    const bankContents bank = dumpBank();
+    ASSERT_EQ(bank.zones.size(), 2u);
+    EXPECT_EQ(bank.zones[0].lo, 0);
+    EXPECT_EQ(bank.zones[0].hi, 55);
+}
+
+TEST_F(SoundFontOutput, StartAboveEndLeavesAnEmptyInstrument) {
+    settings = shortNotes(true);
+    setRange(settings, 60, 48);
+    const bankContents bank = dumpBank();
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"Incorrect notes!"});
+    EXPECT_EQ(bank.sampleHeaders(), 0u);
+    EXPECT_TRUE(bank.zones.empty());
+    EXPECT_EQ(bank.chunks.at("RIFF:sfbk/LIST:pdta/phdr").size, 2u * 38);
+    EXPECT_EQ(bank.chunks.at("RIFF:sfbk/LIST:pdta/inst").size, 2u * 22);
+    EXPECT_EQ(bank.chunks.at("RIFF:sfbk/LIST:pdta/pgen").size, 2u * 4);
+}
+
+TEST_F(SoundFontOutput, InfoTextsAndNames) {
+    settings = shortNotes(true);
+    settings.outBaseName = "abcdefghijklmnopqrstuvwxy"; // 25 characters
+    const bankContents bank = dumpBank();
+    EXPECT_EQ(bank.info("ifil"), testing::le16(2) + testing::le16(1));
+    EXPECT_EQ(bank.info("INAM"), std::string("User Bank\0", 10));
+    EXPECT_EQ(bank.info("isng"), std::string("E-mu 10K2\0", 10));
+    EXPECT_EQ(bank.info("IPRD"), std::string("SBAWE32\0", 8));
+    EXPECT_EQ(bank.info("IENG"), std::string("none\0\0", 6));
+    EXPECT_EQ(bank.info("ICRD"), std::string("Nov, 20 2004\0\0", 14));
+    EXPECT_EQ(bank.info("ISFT"), std::string("Kelvanorix\0\0", 12));
+    EXPECT_EQ(bank.info("ICMT").rfind("File created by Kelvanorix tool. ", 0), 0u);
+    EXPECT_LE(bank.info("ICMT").size(), 128u);
+    EXPECT_EQ(bank.info("ICOP"), std::string("none\0\0", 6));
+    const std::size_t phdr = bank.chunks.at("RIFF:sfbk/LIST:pdta/phdr").offset;
+    const std::size_t inst = bank.chunks.at("RIFF:sfbk/LIST:pdta/inst").offset;
+    EXPECT_EQ(bank.bytes.substr(phdr, 20), "abcdefghijklmnopqrst");
+    EXPECT_EQ(bank.bytes.substr(inst, 20), "abcdefghijklmnopqrst");
+}
+
+TEST_F(SoundFontOutput, RecordingsAreFadedAndLimited) {
+    struct row {
+        long noteMs; // 2 ms: 128 frames, 3 ms: 192 frames
+        float level;
+        int firstPoint; // expected, within one for the noise
+        int lastPoint;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const row rows[] = {
+        {2, 0.5f, 16384, 16384},
+        {3, 0.5f, 16384, 128},   // the last of 128 faded frames keeps 1/128
+        {2, 1.5f, 32734, 32734}, // limited to 0.999
+        {2, -2.0f, -32734, -32734},
+        {2, nan, -32734, -32734},
+    };
+    for (const row& r : rows) {
+        machine().setParameter(0, r.level);
+        settings = shortNotes(true);
+        settings.noteTimeMs = r.noteMs;
+        const bankContents bank = dumpBank();
+        const std::size_t frames = r.noteMs == 2 ? 128 : 192;
+        EXPECT_NEAR(bank.point(0), r.firstPoint, 1) << r.level << " " << r.noteMs;
+        EXPECT_NEAR(bank.point(frames - 1), r.lastPoint, 1) << r.level << " " << r.noteMs;
+    }
+}
+
+TEST(FadeOut, LinearFromOneDown) {
+    std::vector<float> samples(128, 1.0f);
+    fadeOut(samples.data(), 128);
+    EXPECT_EQ(samples[0], 1.0f);
+    EXPECT_FLOAT_EQ(samples[64], 0.5f);
+    EXPECT_FLOAT_EQ(samples[127], 1.0f / 128);
+}
+
+} // namespace
+} // namespace kelvanorix
