@@ -73,7 +73,13 @@ bool loadInstrument(machineHost& host, const std::string& plugin) {
     return true;
 }
 
+void checkPluginFile(const std::string& plugin) {
+    if (!std::filesystem::exists(plugin))
+        throw usageError{"the plugin file \"" + plugin + "\" does not exist"};
+}
+
 int info(const std::string& plugin) {
+    checkPluginFile(plugin);
     machineHost host;
     if (!host.loadMachine(machineHost::masterSlot, plugin.c_str())) {
         userMessage("Error while loading VST plugin.", "Kelvanorix");
@@ -124,6 +130,7 @@ dumpSettings settingsFrom(const dumpOptions& o, const std::string& presetName) {
 }
 
 int dump(const dumpOptions& options) {
+    checkPluginFile(options.plugin);
     machineHost host;
     wavWriter wavOut;
     if (!loadInstrument(host, options.plugin))

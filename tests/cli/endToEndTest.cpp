@@ -1,0 +1,132 @@
+// A range dumped through kelvanorix-cli, once as WAV files and once as a bank: the WAV files
+// read back through libsndfile, and FluidSynth playing each recorded key of the bank gives that
+// note's recording, across the whole keyboard split.
+
+#include "dump/noteNames.h"
+#include "tests/support/testSupport.h"
+
+#include <fluidsynth.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+constexpr int rate = 44100;
+
+struct recording {
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+recording readWav(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << path;
+    if (!file)
+        return {};
+    EXPECT_EQ(info.samplerate, rate);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(info.frames % 64, 0) << path;
+    std::vector<float> frames(static_cast<std::size_t>(info.frames) * 2);
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    recording r;
+    for (std::size_t i = 0; i < frames.size(); i += 2) {
+        r.left.push_back(frames[i]);
+        r.right.push_back(frames[i + 1]);
+    }
+    return r;
+}
+
+class bankPlayer {
+public:
+    explicit bankPlayer(const std::string& path) {
+        settings = new_fluid_settings();
+        fluid_settings_setnum(settings, "synth.sample-rate", rate);
+        fluid_settings_setint(settings, "synth.reverb.active", 0);
+        fluid_settings_setint(settings, "synth.chorus.active", 0);
+        synth = new_fluid_synth(settings);
+        loaded = fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED;
+    }
+    ~bankPlayer() {
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+    }
+    bankPlayer(const bankPlayer&) = delete;
+    bankPlayer& operator=(const bankPlayer&) = delete;
+
+    recording play(int key, int frames) {
+        recording r{std::vector<float>(static_cast<std::size_t>(frames)),
+                    std::vector<float>(static_cast<std::size_t>(frames))};
+        fluid_synth_noteon(synth, 0, key, 127);
+        fluid_synth_write_float(synth, frames, r.left.data(), 0, 1, r.right.data(), 0, 1);
+        fluid_synth_noteoff(synth, 0, key);
+        fluid_synth_all_sounds_off(synth, 0);
+        std::vector<float> rest(4096);
+        fluid_synth_write_float(synth, 4096, rest.data(), 0, 1, rest.data(), 0, 1);
+        return r;
+    }
+
+    bool loaded = false;
+
+private:
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+};
+
+// Dumps C3..C4 of a plugin both ways and compares what FluidSynth plays with the WAV files.
+void dumpBothWaysAndCompare(const std::string& plugin, const std::vector<std::string>& timing) {
+    testing::temporaryFolder folder;
+    std::vector<std::string> common = {"dump", plugin,   "--from", "C3",    "--to",
+                                       "C4",   "--name", "Take",   "--out", folder.path()};
+    common.insert(common.end(), timing.begin(), timing.end());
+    std::vector<std::string> wav = common;
+    wav.insert(wav.end(), {"--format", "wav"});
+    const auto wavRun = testing::runProgram("kelvanorix-cli", wav);
+    ASSERT_EQ(wavRun.exitCode, 0) << wavRun.err;
+    const auto bankRun = testing::runProgram("kelvanorix-cli", common);
+    ASSERT_EQ(bankRun.exitCode, 0) << bankRun.err;
+    EXPECT_EQ(bankRun.out, folder.file("Take.sf2") + "\n");
+
+    std::vector<recording> recordings;
+    for (int note = 48; note <= 60; ++note)
+        recordings.push_back(readWav(folder.file(
+            std::string("Take_") + noteNames[static_cast<std::size_t>(note)].data() + ".wav")));
+    bankPlayer player(folder.file("Take.sf2"));
+    ASSERT_TRUE(player.loaded);
+    for (int k = 0; k < 13; ++k) {
+        const recording& own = recordings[static_cast<std::size_t>(k)];
+        const int frames = static_cast<int>(std::min<std::size_t>(own.left.size(), rate)) - 256;
+        ASSERT_GT(frames, 1000);
+        const recording played = player.play(48 + k, frames + 256);
+        const double left =
+            testing::bestCorrelation(played.left.data(), own.left.data(), frames, 64);
+        const double right =
+            testing::bestCorrelation(played.right.data(), own.right.data(), frames, 64);
+        EXPECT_GT(left, 0.9) << "key " << 48 + k;
+        EXPECT_GT(right, 0.9) << "key " << 48 + k;
+        // The neighbour's recording, a semitone away, fits far worse: the pitch is right.
+        const recording& neighbour = recordings[static_cast<std::size_t>(k == 12 ? 11 : k + 1)];
+        const int shared = std::min(frames, static_cast<int>(neighbour.left.size()) - 256);
+        EXPECT_LT(testing::bestCorrelation(played.left.data(), neighbour.left.data(), shared, 64),
+                  left - 0.2)
+            << "key " << 48 + k;
+    }
+}
+
+TEST(EndToEnd, DemoInstrument) {
+    dumpBothWaysAndCompare(testing::demoPluginPath(), {"--program", "1"});
+}
+
+TEST(EndToEnd, Amsynth) {
+    dumpBothWaysAndCompare(
+        testing::residentPlugin("/usr/lib/vst/amsynth_vst.so"),
+        {"--no-detect-end", "--keydown-ms", "400", "--note-ms", "700", "--velocity", "100"});
+}
+
+} // namespace
+} // namespace kelvanorix
