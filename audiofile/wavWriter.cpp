@@ -31,6 +31,25 @@ bool wavWriter::open(const std::string& fileName) {
     return true;
 }
 
+bool wavWriter::writeFrames(const float* left, const float* right, int n) {
+    if (bits != 16)
+        return !riff.failed();
+    constexpr int blockFrames = 256;
+    unsigned char bytes[4 * blockFrames];
+    for (int done = 0; done < n;) {
+        const int count = n - done < blockFrames ? n - done : blockFrames;
+        unsigned char* out = bytes;
+        for (int i = 0; i < count; ++i) {
+            const float frame[2] = {left[done + i], right[done + i]};
+            for (std::int32_t c = 0; c < channels; ++c, out += 2)
+                putLittleEndian16(out, static_cast<std::uint16_t>(wavSample16(frame[c])));
+        }
+        riff.write(bytes, static_cast<std::size_t>(out - bytes));
+        done += count;
+    }
+    return !riff.failed();
+}
+
 bool wavWriter::close() {
     riff.endChunk();
     riff.endChunk();

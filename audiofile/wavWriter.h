@@ -19,6 +19,8 @@ public:
     bool open(const std::string& fileName);
     // samples: one float per channel, left first. False once the file cannot be written.
     bool writeFrame(const float* samples);
+    // n frames from two channel buffers (right is ignored for mono), as n writeFrame calls.
+    bool writeFrames(const float* left, const float* right, int n);
     // Completes the sizes and closes the file. False when anything of it could not be written.
     bool close();
 

@@ -6,12 +6,7 @@
 namespace kelvanorix {
 
 bool wavSink::write(const float* left, const float* right, int n) {
-    bool ok = true;
-    for (int i = 0; i < n; ++i) {
-        const float frame[2] = {left[i], right[i]};
-        ok = writer.writeFrame(frame);
-    }
-    return ok;
+    return writer.writeFrames(left, right, n);
 }
 
 bool captureSink::write(const float* left, const float* right, int n) {

@@ -1,5 +1,6 @@
 #include "kernel/sampleRoutines.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvanorix {

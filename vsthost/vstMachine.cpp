@@ -294,8 +294,12 @@ int vstMachine::work(machineSignal* input, int nSamples) {
         // A mono plugin is heard on both sides.
         if (effect->numOutputs == 1)
             std::copy_n(auxSignal.channel[0], nSamples, auxSignal.channel[1]);
+        // An instrument's signal is silent until here, so adding the output is copying it.
         for (int c = 0; c < 2; ++c)
-            addSamples(signal.channel[c], auxSignal.channel[c], nSamples);
+            if (kind == kindInstrument)
+                std::copy_n(auxSignal.channel[c], nSamples, signal.channel[c]);
+            else
+                addSamples(signal.channel[c], auxSignal.channel[c], nSamples);
     }
     worked = true;
     return nSamples;

@@ -134,3 +134,35 @@ TEST_F(WavWriter, AFileThatCannotBeCreated) {
 
 } // namespace
 } // namespace kelvanorix
+
+namespace kelvanorix {
+namespace {
+
+TEST(WavWriterFrames, ABlockWritesWhatFramesWould) {
+    testing::temporaryFolder folder;
+    std::vector<float> left(700), right(700);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = static_cast<float>(i) / 350.0f - 1.0f;
+        right[i] = i % 7 == 0 ? std::numeric_limits<float>::quiet_NaN() : 1.5f - left[i];
+    }
+    for (const bool stereo : {true, false}) {
+        wavWriter byFrame;
+        wavWriter byBlock;
+        byFrame.setFormat(16, 44100, stereo);
+        byBlock.setFormat(16, 44100, stereo);
+        ASSERT_TRUE(byFrame.open(folder.file("frames.wav")));
+        ASSERT_TRUE(byBlock.open(folder.file("block.wav")));
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            const float frame[2] = {left[i], right[i]};
+            byFrame.writeFrame(frame);
+        }
+        EXPECT_TRUE(byBlock.writeFrames(left.data(), right.data(), 700));
+        byFrame.close();
+        byBlock.close();
+        EXPECT_EQ(testing::readFile(folder.file("block.wav")),
+                  testing::readFile(folder.file("frames.wav")));
+    }
+}
+
+} // namespace
+} // namespace kelvanorix

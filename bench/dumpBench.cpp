@@ -1,0 +1,117 @@
+// The dump engine against the limit set by the plugin itself: a bare loop that only calls the
+// plugin for the same blocks (the recorded blocks of 64 frames and the flushes of 256) and
+// writes nothing. 13 notes, C3..C4, key-down 1000 ms, note 2000 ms, no note-end detection.
+//   KELVANORIX_BENCH_PLUGINS=demo|amsynth|both (default both)
+
+#include "audiofile/wavWriter.h"
+#include "dump/dumpEngine.h"
+#include "kernel/machineHost.h"
+#include "platform/diagnostics.h"
+#include "platform/floatingPoint.h"
+#include "vsthost/hostCallback.h"
+#include "vsthost/vstMachine.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace kelvanorix;
+
+namespace {
+
+constexpr int notes = 13;
+constexpr int recordedBlocks = 1379; // 88256 frames
+constexpr int noteOffAfter = 690;
+
+std::string pluginPath(int which) {
+    if (which == 0)
+        return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
+                "plugins/kelvanorix-demo.so")
+            .string();
+    return "/usr/lib/vst/amsynth_vst.so";
+}
+
+dumpSettings benchSettings(const std::string& folder) {
+    dumpSettings s;
+    s.startNoteIndex = 0;
+    s.startOctaveIndex = 3;
+    s.endNoteIndex = 0;
+    s.endOctaveIndex = 4;
+    s.singleNote = false;
+    s.detectNoteEnd = false;
+    s.outDirectory = folder;
+    s.outBaseName = "bench";
+    s.outSoundFont = true;
+    return s;
+}
+
+void DumpEngine(benchmark::State& state) {
+    setDiagnosticStream(nullptr);
+    setupFloatingPoint();
+    machineHost host;
+    if (!host.loadMachine(0, pluginPath(static_cast<int>(state.range(0))).c_str())) {
+        state.SkipWithError("plugin did not load");
+        return;
+    }
+    wavWriter wavOut;
+    dumpObserver observer;
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    for (auto _ : state)
+        if (dumpEngine(host, wavOut, observer).run(benchSettings(folder)) != dumpResult::written)
+            state.SkipWithError("dump failed");
+    std::filesystem::remove(folder + "/bench.sf2");
+    state.counters["ns per recorded frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * notes * recordedBlocks * 64,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The same calls into the plugin, straight through its interface, nothing kept.
+void BareLoop(benchmark::State& state) {
+    setDiagnosticStream(nullptr);
+    setupFloatingPoint();
+    vstMachine machine; // only to load and open the plugin the same way
+    if (!machine.load(pluginPath(static_cast<int>(state.range(0))).c_str())) {
+        state.SkipWithError("plugin did not load");
+        return;
+    }
+    vst::AEffect* const effect = machine.effect;
+    std::vector<float> buffers(4 * 256, 0.0f);
+    float* inputs[2] = {buffers.data(), buffers.data() + 256};
+    float* outputs[2] = {buffers.data() + 512, buffers.data() + 768};
+    vst::VstMidiEvent event{};
+    event.type = vst::kVstMidiType;
+    event.byteSize = 24;
+    struct {
+        vst::VstInt32 numEvents = 1;
+        vst::VstIntPtr reserved = 0;
+        vst::VstEvent* events[2] = {};
+    } block;
+    block.events[0] = reinterpret_cast<vst::VstEvent*>(&event);
+    const auto send = [&](int status, int note, int velocity) {
+        event.midiData[0] = static_cast<char>(status);
+        event.midiData[1] = static_cast<char>(note);
+        event.midiData[2] = static_cast<char>(velocity);
+        effect->dispatcher(effect, vst::effProcessEvents, 0, 0, &block, 0.0f);
+    };
+    for (auto _ : state) {
+        for (int note = 48; note < 48 + notes; ++note) {
+            send(0x90, note, 127);
+            for (int b = 1; b <= recordedBlocks; ++b) {
+                if (b == noteOffAfter + 1)
+                    send(0x80, note, 0x80);
+                effect->processReplacing(effect, inputs, outputs, 64);
+                benchmark::DoNotOptimize(outputs[0][0]);
+            }
+            for (int b = 0; b < 1024; ++b)
+                effect->processReplacing(effect, inputs, outputs, 256);
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(DumpEngine)->Arg(0)->Arg(1)->ArgName("amsynth")->Unit(benchmark::kMillisecond);
+BENCHMARK(BareLoop)->Arg(0)->Arg(1)->ArgName("amsynth")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
