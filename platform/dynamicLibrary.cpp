@@ -36,9 +36,24 @@ void* dynamicLibrary::symbol(const char* name) const {
 
 #else
 
+// Present only in a process built with the leak sanitizer.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
+namespace {
+
+// Under the leak sanitizer a closed library stays mapped, so that a leak report at exit can
+// still name the library a leak came from (and leaks of third-party plugins can be told apart
+// from ours).
+int openFlags() {
+    const int flags = RTLD_NOW | RTLD_LOCAL;
+    return __lsan_do_leak_check != nullptr ? flags | RTLD_NODELETE : flags;
+}
+
+} // namespace
+
 bool dynamicLibrary::open(const std::string& path) {
     close();
-    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = dlopen(path.c_str(), openFlags());
     const char* const reason = handle ? nullptr : dlerror();
     error = reason ? reason : "";
     return handle != nullptr;

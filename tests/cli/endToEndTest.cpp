@@ -124,7 +124,7 @@ TEST(EndToEnd, DemoInstrument) {
 
 TEST(EndToEnd, Amsynth) {
     dumpBothWaysAndCompare(
-        testing::residentPlugin("/usr/lib/vst/amsynth_vst.so"),
+        "/usr/lib/vst/amsynth_vst.so",
         {"--no-detect-end", "--keydown-ms", "400", "--note-ms", "700", "--velocity", "100"});
 }
 

@@ -33,6 +33,7 @@ const namedFixture fixtures[] = {
     {"oldProgramNames.so", {.indexedProgramNames = false}},
     {"divideByZero.so", {.dividesByZero = true}},
     {"gated.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true}},
+    {"noPrograms.so", {.product = "", .numPrograms = 0}},
 };
 
 const description& lookUp() {

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
@@ -26,19 +25,12 @@ std::string pluginFolder() {
     return (program.parent_path().parent_path() / "plugins").string();
 }
 
-std::string residentPlugin(const std::string& path) {
-    static std::set<std::string> pinned;
-    if (pinned.insert(path).second)
-        dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE); // never closed, on purpose
-    return path;
-}
-
 std::string demoPluginPath() {
-    return residentPlugin(pluginFolder() + "/kelvanorix-demo.so");
+    return pluginFolder() + "/kelvanorix-demo.so";
 }
 
 std::string fixturePath(const std::string& name) {
-    return residentPlugin(pluginFolder() + "/test/" + name + ".so");
+    return pluginFolder() + "/test/" + name + ".so";
 }
 
 fixture::log& fixtureLog(const std::string& name) {

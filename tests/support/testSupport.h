@@ -20,14 +20,9 @@ namespace kelvanorix::testing {
 
 // build/plugins, found from the test program's own place in build/bin.
 std::string pluginFolder();
-// The paths below are of libraries kept mapped until the test program ends, however often a
-// machine opens and closes them, so that a leak sanitizer report can still name the library a
-// leak came from (and the suppressions for third-party plugins can match it).
 std::string demoPluginPath();
 // build/plugins/test/NAME.so
 std::string fixturePath(const std::string& name);
-// A library outside the build, such as an installed plugin.
-std::string residentPlugin(const std::string& path);
 
 // The log of a fixture plugin library that is loaded now (by a machine); cleared on request.
 fixture::log& fixtureLog(const std::string& name);

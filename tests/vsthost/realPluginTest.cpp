@@ -12,9 +12,9 @@
 namespace kelvanorix {
 namespace {
 
-const std::string amsynth = testing::residentPlugin("/usr/lib/vst/amsynth_vst.so");
-const std::string kars = testing::residentPlugin("/usr/lib/vst/Kars-vst.so");
-const std::string freeverb = testing::residentPlugin("/usr/lib/vst/MaFreeverb-vst.so");
+const std::string amsynth = "/usr/lib/vst/amsynth_vst.so";
+const std::string kars = "/usr/lib/vst/Kars-vst.so";
+const std::string freeverb = "/usr/lib/vst/MaFreeverb-vst.so";
 
 struct peaks {
     float left = 0.0f;

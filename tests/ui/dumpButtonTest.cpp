@@ -1,0 +1,133 @@
+#include "tests/ui/uiTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <filesystem>
+
+namespace kelvanorix {
+namespace {
+
+class DumpButton : public testing::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        previousFolder = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(folder.path()));
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        QDir::setCurrent(previousFolder);
+    }
+
+    // Short notes of the recorder, without note-end detection.
+    void loadRecorder() {
+        load(testing::fixturePath("recorder"));
+        window.Edit1->setText("0");
+        window.Edit2->setText("2");
+        window.CheckBox1->click();
+    }
+
+    // Answers the next dialog with "&Save", a base name and a format.
+    void saveAs(const QString& name, bool soundFont) {
+        dialogs.onNextDialog([name, soundFont](TForm2& dialog) {
+            dialog.Edit1->setText(name);
+            (soundFont ? dialog.RadioButton2 : dialog.RadioButton1)->setChecked(true);
+            dialog.Button1->click();
+        });
+    }
+
+    std::vector<std::string> written() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    testing::temporaryFolder folder;
+    QString previousFolder;
+};
+
+TEST_F(DumpButton, NoPluginNoDialog) {
+    dialogs.onNextDialog([](TForm2& dialog) { dialog.Button2->click(); });
+    window.Button1Click();
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"VSTi not loaded!"});
+    EXPECT_EQ(dialogs.shown, 0);
+}
+
+TEST_F(DumpButton, TheDialogOffersThePresetName) {
+    loadRecorder();
+    window.ComboBox5->setCurrentIndex(1);
+    QString offered;
+    dialogs.onNextDialog([&offered](TForm2& dialog) {
+        offered = dialog.Edit1->text();
+        dialog.Button2->click();
+    });
+    window.Button1Click();
+    EXPECT_EQ(dialogs.shown, 1);
+    EXPECT_EQ(offered.toStdString(), "Program 1");
+    EXPECT_TRUE(written().empty()); // cancelled: nothing written
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(DumpButton, SaveWritesIntoTheChosenFolder) {
+    loadRecorder();
+    saveAs("Take one", true);
+    window.Button1Click();
+    EXPECT_EQ(dialogs.shown, 1);
+    EXPECT_EQ(written(), std::vector<std::string>{"Take one.sf2"});
+    EXPECT_EQ(window.ProgressBar1->value(), 100);
+    EXPECT_FALSE(window.dumping());
+    EXPECT_EQ(window.Button1->text(), "&Dump");
+    EXPECT_TRUE(window.GroupBox1->isEnabled());
+
+    window.CheckBox2->click(); // a range, C3..C4
+    saveAs("Take", false);
+    window.Button1Click();
+    EXPECT_EQ(written().size(), 14u);
+}
+
+TEST_F(DumpButton, StartAboveEndWarnsAfterTheDialog) {
+    loadRecorder();
+    window.CheckBox2->click();
+    window.ComboBox2->setCurrentIndex(5);
+    int dialogsBeforeMessage = -1;
+    messages.messages.clear();
+    dialogs.onNextDialog([&](TForm2& dialog) {
+        dialogsBeforeMessage = static_cast<int>(messages.messages.size());
+        dialog.Edit1->setText("Backwards");
+        dialog.RadioButton1->setChecked(true);
+        dialog.Button1->click();
+    });
+    window.Button1Click();
+    EXPECT_EQ(dialogsBeforeMessage, 0);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Incorrect notes!"});
+    EXPECT_TRUE(written().empty());
+}
+
+TEST_F(DumpButton, StoppingLeavesNoIncompleteFile) {
+    loadRecorder();
+    window.Edit2->setText("6000000"); // 100 minutes of audio: long enough to be stopped
+    saveAs("Long", false);
+    QTimer::singleShot(300, [this] {
+        EXPECT_TRUE(window.dumping());
+        EXPECT_EQ(window.Button1->text(), "&Stop");
+        EXPECT_FALSE(window.GroupBox2->isEnabled());
+        QTest::keyClick(&window, Qt::Key_Escape);
+    });
+    window.Button1Click();
+    EXPECT_FALSE(window.dumping());
+    EXPECT_TRUE(written().empty());
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(window.Button1->text(), "&Dump");
+}
+
+} // namespace
+} // namespace kelvanorix

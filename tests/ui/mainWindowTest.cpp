@@ -1,0 +1,139 @@
+#include "tests/plugins/fixtureLog.h"
+#include "tests/ui/uiTestSupport.h"
+#include "ui/TForm3.h"
+#include "vsthost/vstInterface.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace kelvanorix {
+namespace {
+
+using testing::WindowTest;
+
+QStringList items(const QComboBox* box) {
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i)
+        list << box->itemText(i);
+    return list;
+}
+
+TEST_F(WindowTest, StateAfterStartUp) {
+    EXPECT_EQ(window.windowTitle(), "Kelvanorix");
+    EXPECT_EQ(window.ComboBox5->count(), 0);
+    struct row {
+        const QComboBox* box;
+        QString selected;
+        bool enabled;
+        int count;
+    };
+    const row rows[] = {
+        {window.ComboBox1, "C", true, 12},
+        {window.ComboBox2, "3", true, 9},
+        {window.ComboBox3, "C", false, 12},
+        {window.ComboBox4, "4", false, 9},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(r.box->currentText(), r.selected) << r.box->objectName().toStdString();
+        EXPECT_EQ(r.box->isEnabled(), r.enabled) << r.box->objectName().toStdString();
+        EXPECT_EQ(r.box->count(), r.count);
+    }
+    EXPECT_EQ(items(window.ComboBox1).join(","), "C,C#,D,D#,E,F,F#,G,G#,A,A#,B");
+    EXPECT_TRUE(window.CheckBox2->isChecked());
+    EXPECT_TRUE(window.CheckBox1->isChecked());
+    EXPECT_TRUE(window.singleNote);
+    EXPECT_TRUE(window.detectNoteEnd);
+    EXPECT_EQ(window.Edit1->text(), "1000");
+    EXPECT_EQ(window.Edit2->text(), "2000");
+    EXPECT_EQ(window.Edit3->text(), "127");
+    EXPECT_EQ(window.ProgressBar1->value(), 0);
+    EXPECT_EQ(window.ProgressBar1->maximum(), 100);
+    EXPECT_EQ(window.Button1->text(), "&Dump");
+    EXPECT_EQ(window.Label7->text(), "Be carefull, no error detection :]");
+    EXPECT_EQ(window.Image1->pixmap().size(), QSize(151, 42));
+    EXPECT_TRUE(window.host->isSlotFree(0));
+    EXPECT_FALSE(window.dumping());
+}
+
+TEST_F(WindowTest, SingleNoteTogglesTheEndLists) {
+    window.ComboBox3->setCurrentIndex(5);
+    window.CheckBox2->click();
+    EXPECT_FALSE(window.singleNote);
+    EXPECT_TRUE(window.ComboBox3->isEnabled());
+    EXPECT_TRUE(window.ComboBox4->isEnabled());
+    window.CheckBox2->click();
+    EXPECT_TRUE(window.singleNote);
+    EXPECT_FALSE(window.ComboBox3->isEnabled());
+    EXPECT_EQ(window.ComboBox3->currentIndex(), 5);
+    window.CheckBox1->click();
+    EXPECT_FALSE(window.detectNoteEnd);
+}
+
+TEST_F(WindowTest, LoadingPlugins) {
+    load(testing::demoPluginPath());
+    EXPECT_EQ(window.windowTitle(), "Kelvanorix - Kelvanorix Demo");
+    EXPECT_EQ(items(window.ComboBox5).join(","),
+              "Soft Sine,Bright Saw,Hollow Square,Warm Pad,Pluck,Organ");
+    EXPECT_EQ(window.ComboBox5->currentIndex(), 0);
+
+    load(testing::fixturePath("noPrograms"));
+    EXPECT_EQ(window.windowTitle(), "Kelvanorix - ");
+    EXPECT_EQ(window.ComboBox5->count(), 0);
+
+    load(testing::demoPluginPath());
+    testing::temporaryFolder folder;
+    load(folder.write("broken.so", "no library"));
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Error while loading VST plugin."});
+    EXPECT_EQ(messages.messages[0].second, "Kelvanorix");
+    EXPECT_EQ(window.windowTitle(), "Kelvanorix - Kelvanorix Demo");
+    EXPECT_EQ(window.ComboBox5->count(), 6);
+    EXPECT_FALSE(window.host->isSlotFree(0));
+
+    load(""); // the dialog cancelled
+    EXPECT_EQ(window.windowTitle(), "Kelvanorix - Kelvanorix Demo");
+    EXPECT_EQ(messages.messages.size(), 1u);
+
+    load(testing::fixturePath("effect"));
+    EXPECT_EQ(messageTexts().back(), "Not a VSTi plugin!");
+    EXPECT_EQ(window.windowTitle(), "Kelvanorix");
+    EXPECT_EQ(window.ComboBox5->count(), 0);
+    EXPECT_TRUE(window.host->isSlotFree(0));
+}
+
+TEST_F(WindowTest, PickingAPresetSelectsTheProgram) {
+    load(testing::fixturePath("recorder"));
+    fixture::log& log = testing::fixtureLog("recorder");
+    log.clear();
+    window.ComboBox5->setCurrentIndex(2);
+    window.ComboBox5->activated(2); // as the user's pick announces it
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(log.calls[0].opcode, vst::effSetProgram);
+    EXPECT_EQ(log.calls[0].value, 2);
+}
+
+TEST_F(WindowTest, AboutBoxOpensAndCloses) {
+    QTimer::singleShot(0, [] {
+        auto* about = qobject_cast<TForm3*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->windowTitle(), "Kelvanorix 0.2c - About");
+        EXPECT_EQ(about->Label1->text(), "Alpha version! You are using it at your own risk!");
+        about->Button1->click();
+    });
+    window.About1Click();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(WindowTest, ExitClosesTheWindow) {
+    window.show();
+    EXPECT_TRUE(window.isVisible());
+    window.Exit1->trigger();
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace
+} // namespace kelvanorix

@@ -1,0 +1,127 @@
+#include "tests/support/testSupport.h"
+#include "ui/TForm2.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace kelvanorix {
+namespace {
+
+// Dialogs opened in a folder of the test with two subfolders, a and b.
+class OutputDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(folder.file("a"));
+        std::filesystem::create_directory(folder.file("b"));
+        previous = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(folder.path()));
+    }
+    void TearDown() override { QDir::setCurrent(previous); }
+
+    // Shows a dialog modally and lets action answer it.
+    void show(TForm2& dialog, const std::function<void(TForm2&)>& action) {
+        QTimer::singleShot(0, [&dialog, action] { action(dialog); });
+        dialog.exec();
+    }
+
+    static QListWidgetItem* itemFor(TForm2& dialog, const std::string& path) {
+        for (int i = 0; i < dialog.DirectoryListBox1->count(); ++i) {
+            QListWidgetItem* item = dialog.DirectoryListBox1->item(i);
+            if (item->data(Qt::UserRole).toString() == QString::fromStdString(path))
+                return item;
+        }
+        return nullptr;
+    }
+
+    testing::temporaryFolder folder;
+    QString previous;
+};
+
+TEST_F(OutputDialog, SaveTakesTheOpenFolderTheTypedNameAndTheFormat) {
+    TForm2 dialog(nullptr);
+    EXPECT_TRUE(dialog.RadioButton2->isChecked());
+    EXPECT_EQ(dialog.windowTitle(), "Select directory");
+    show(dialog, [this](TForm2& d) {
+        d.openFolder(QString::fromStdString(folder.file("a")));
+        d.Edit1->setText("My Piano ");
+        d.Button1->click();
+    });
+    EXPECT_EQ(dialog.outDirectory, folder.file("a"));
+    EXPECT_EQ(dialog.outBaseName, "My Piano ");
+    EXPECT_TRUE(dialog.outSoundFont);
+
+    TForm2 next(nullptr); // opens where the last one was left
+    EXPECT_EQ(next.openFolder().toStdString(), folder.file("a"));
+    show(next, [](TForm2& d) {
+        d.RadioButton1->setChecked(true);
+        d.Edit1->setText("x");
+        QTest::keyClick(d.Edit1, Qt::Key_Return); // Enter saves
+    });
+    EXPECT_FALSE(next.outSoundFont);
+    EXPECT_EQ(next.outBaseName, "x");
+}
+
+TEST_F(OutputDialog, ASingleClickOnlyHighlights) {
+    TForm2 dialog(nullptr);
+    show(dialog, [this](TForm2& d) {
+        QListWidgetItem* b = itemFor(d, folder.file("b"));
+        ASSERT_NE(b, nullptr);
+        d.DirectoryListBox1->setCurrentItem(b); // highlighted, not opened
+        d.Edit1->setText("name");
+        d.Button1->click();
+    });
+    EXPECT_EQ(dialog.outDirectory, folder.path());
+
+    TForm2 opened(nullptr);
+    show(opened, [this](TForm2& d) {
+        QListWidgetItem* b = itemFor(d, folder.file("b"));
+        ASSERT_NE(b, nullptr);
+        d.DirectoryListBox1->itemActivated(b); // a double click or Enter
+        d.Button1->click();
+    });
+    EXPECT_EQ(opened.outDirectory, folder.file("b"));
+    EXPECT_EQ(QDir::currentPath().toStdString(), folder.file("b"));
+}
+
+TEST_F(OutputDialog, CancelAndTheCloseBox) {
+    TForm2 cancelled(nullptr);
+    show(cancelled, [this](TForm2& d) {
+        d.openFolder(QString::fromStdString(folder.file("a")));
+        d.Edit1->setText("kept?");
+        d.RadioButton1->setChecked(true);
+        d.Button2->click();
+    });
+    EXPECT_EQ(cancelled.outDirectory, "");
+    EXPECT_EQ(cancelled.outBaseName, "");
+    EXPECT_FALSE(cancelled.outSoundFont);
+
+    TForm2 closed(nullptr);
+    show(closed, [](TForm2& d) {
+        d.Edit1->setText("kept?");
+        d.close();
+    });
+    EXPECT_EQ(closed.outDirectory, "");
+    EXPECT_EQ(closed.outBaseName, "");
+    EXPECT_FALSE(closed.outSoundFont);
+}
+
+TEST_F(OutputDialog, TheDriveBoxListsTheRootFirst) {
+    TForm2 dialog(nullptr);
+    ASSERT_GT(dialog.DriveComboBox1->count(), 0);
+    EXPECT_EQ(dialog.DriveComboBox1->itemText(0), "/");
+    dialog.DriveComboBox1Change(0);
+    EXPECT_EQ(dialog.openFolder(), "/");
+    EXPECT_EQ(QDir::currentPath(), "/");
+}
+
+} // namespace
+} // namespace kelvanorix
