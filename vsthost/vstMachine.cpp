@@ -78,26 +78,13 @@ void vstMachine::readText(VstInt32 opcode, VstInt32 index, char* target, std::si
 // Steps shared by load and probe: library, entry, effect, version, kind and name. Nothing is
 // called in a plugin whose entry gives no effect or one without the VST magic.
 bool vstMachine::attach(const char* path) {
-    if (path == nullptr || *path == '\0') {
-        failure = "no file name";
+    if (path == nullptr || *path == '\0' || !library.open(path))
         return false;
-    }
-    if (!library.open(path)) {
-        failure = library.lastError();
-        return false;
-    }
     entry = reinterpret_cast<pluginEntry>(library.symbol("main"));
-    if (!entry) {
-        failure = "the library has no entry named main";
-        library.close();
-        return false;
-    }
-    effect = entry(hostCallback);
+    effect = entry ? entry(hostCallback) : nullptr;
     if (!effect || effect->magic != kEffectMagic) {
-        failure = effect ? "the entry gave no VST effect" : "the entry gave no effect";
         effect = nullptr;
-        entry = nullptr;
-        library.close();
+        release();
         return false;
     }
     vstVersion = static_cast<std::int32_t>(dispatch(effGetVstVersion));
@@ -131,8 +118,7 @@ int vstMachine::probe(const char* path) {
     // The plugin was never opened; closing lets it free what its entry made.
     dispatch(effClose);
     effect = nullptr;
-    entry = nullptr;
-    library.close();
+    release();
     return answer;
 }
 

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace kelvanorix {
@@ -56,9 +55,6 @@ public:
     std::array<vst::VstMidiEvent, maxEvents> events{};
     std::array<std::uint8_t, 16> lastNote = filledLastNotes();
 
-    // Why the last load failed, for the user.
-    const std::string& loadError() const { return failure; }
-
 private:
     // The events block as it travels, with room for the whole queue.
     struct eventBlock {
@@ -83,7 +79,6 @@ private:
 
     eventBlock eventList;
     bool opened = false;
-    std::string failure;
     // Channel pointers for the audio call: the two of signal and auxSignal, then scratch
     // buffers for any further channels a plugin declares.
     std::vector<float*> inputPointers;
