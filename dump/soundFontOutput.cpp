@@ -52,14 +52,13 @@ void addZone(list<sf_zone>& zones, std::int32_t id, std::initializer_list<sf_gen
 void addNoteZones(sf_instrumentHeader& instrument, int sampleIndex, bool keyRange, std::uint8_t lo,
                   std::uint8_t hi) {
     for (int side = 0; side < 2; ++side) {
-        auto zone = std::make_unique<sf_zone>();
+        const sf_gen pan = sf_gen::value(sfgPan, side ? 500 : -500);
+        const sf_gen sample =
+            sf_gen::value(sfgSampleID, static_cast<std::int16_t>(2 * sampleIndex + side));
         if (keyRange)
-            zone->generators.add(std::make_unique<sf_gen>(sf_gen::range(sfgKeyRange, lo, hi)), 0);
-        zone->generators.add(std::make_unique<sf_gen>(sf_gen::value(sfgPan, side ? 500 : -500)), 0);
-        zone->generators.add(std::make_unique<sf_gen>(sf_gen::value(
-                                 sfgSampleID, static_cast<std::int16_t>(2 * sampleIndex + side))),
-                             0);
-        instrument.zones.add(std::move(zone), side);
+            addZone(instrument.zones, side, {sf_gen::range(sfgKeyRange, lo, hi), pan, sample});
+        else
+            addZone(instrument.zones, side, {pan, sample});
     }
 }
 
