@@ -3,13 +3,14 @@
 #include "platform/assertion.h"
 #include "platform/byteOrder.h"
 
-#include <limits>
+#include "platform/systemError.h"
+
+#include <cerrno>
 
 namespace kelvanorix {
 
 namespace {
 constexpr std::size_t streamBufferSize = 256 * 1024;
-constexpr std::int64_t largestChunk = std::numeric_limits<std::uint32_t>::max();
 } // namespace
 
 riffWriter::riffWriter() : buffer(streamBufferSize) {}
@@ -24,17 +25,31 @@ bool riffWriter::open(const std::string& fileName) {
     openChunks = 0;
     chunkSizes[0] = 0;
     failure = false;
+    failureReason.clear();
+    fileBytes = 0;
     buffered = 0;
     name = fileName;
     file = std::fopen(fileName.c_str(), "wb");
+    if (!file)
+        failureReason = systemErrorText(errno);
     if (file)
         std::setvbuf(file, nullptr, _IONBF, 0); // our own buffer is in front of it
     return file != nullptr;
 }
 
+void riffWriter::fail(const std::string& reason) {
+    if (!failure)
+        failureReason = reason;
+    failure = true;
+}
+
+void riffWriter::failWithSystemError() {
+    fail(systemErrorText(errno));
+}
+
 void riffWriter::flush() {
     if (buffered > 0 && std::fwrite(buffer.data(), 1, buffered, file) != buffered)
-        failure = true;
+        failWithSystemError();
     buffered = 0;
 }
 
@@ -42,7 +57,7 @@ void riffWriter::writeBytes(const unsigned char* data, std::size_t n) {
     flush();
     if (n >= buffer.size()) {
         if (std::fwrite(data, 1, n, file) != n)
-            failure = true;
+            failWithSystemError();
         return;
     }
     std::memcpy(buffer.data(), data, n);
@@ -51,7 +66,7 @@ void riffWriter::writeBytes(const unsigned char* data, std::size_t n) {
 
 void riffWriter::seek(long offset) {
     if (std::fseek(file, offset, SEEK_CUR) != 0)
-        failure = true;
+        failWithSystemError();
 }
 
 void riffWriter::beginChunk(const char* id) {
@@ -86,8 +101,6 @@ void riffWriter::endChunk() {
         return;
     KELVANORIX_ASSERT(openChunks > 0, "depth>0", "riff");
     const std::int64_t size = chunkSizes[openChunks];
-    if (size - 8 > largestChunk)
-        failure = true; // no size field can hold it
     unsigned char field[4];
     putLittleEndian32(field, static_cast<std::uint32_t>(size - 8));
     if (size <= static_cast<std::int64_t>(buffered)) {
@@ -97,7 +110,7 @@ void riffWriter::endChunk() {
         flush();
         seek(-static_cast<long>(size - 4));
         if (std::fwrite(field, 1, 4, file) != 4)
-            failure = true;
+            failWithSystemError();
         seek(static_cast<long>(size - 8));
     }
     chunkSizes[openChunks - 1] += size;
@@ -109,7 +122,7 @@ bool riffWriter::close() {
         return !failure;
     flush();
     if (std::fclose(file) != 0)
-        failure = true;
+        failWithSystemError();
     file = nullptr;
     return !failure;
 }

@@ -13,11 +13,15 @@ namespace kelvanorix {
 // adds its full size to the chunk around it. Nothing of the file is kept in memory but one
 // fixed stream buffer.
 //
-// A write, seek or close that fails makes the writer fail for good: failed() turns true and
-// close() answers false, so the caller can remove the unfinished file.
+// A write, seek or close that fails makes the writer fail for good: failed() turns true, nothing
+// more is written, and close() answers false, so the caller can remove the unfinished file.
+// So does a write that would carry the file past what a RIFF size field can count (4 GiB): it
+// fails at once rather than when the sizes are written.
 class riffWriter {
 public:
     static constexpr int maxDepth = 127;
+    // The largest size a chunk's 32-bit size field holds.
+    static constexpr std::int64_t largestChunk = 0xFFFFFFFF;
 
     riffWriter();
     ~riffWriter();
@@ -39,6 +43,8 @@ public:
 
     bool isOpen() const { return file != nullptr; }
     bool failed() const { return failure; }
+    // Why the writer failed, in the system's words; empty while it has not.
+    const std::string& failureText() const { return failureReason; }
     int depth() const { return openChunks; }
     const std::string& fileName() const { return name; }
 
@@ -46,6 +52,8 @@ private:
     void writeBytes(const unsigned char* data, std::size_t n);
     void flush();
     void seek(long offset);
+    void fail(const std::string& reason);
+    void failWithSystemError();
 
     std::FILE* file = nullptr;
     std::string name;
@@ -53,13 +61,21 @@ private:
     // Running sizes of the open chunks; entry 0 is the root.
     std::int64_t chunkSizes[maxDepth + 1] = {};
     bool failure = false;
+    std::string failureReason;
+    // Every byte handed to the writer since open.
+    std::int64_t fileBytes = 0;
     std::vector<unsigned char> buffer;
     std::size_t buffered = 0;
 };
 
 inline void riffWriter::write(const void* data, std::size_t n) {
-    if (!file)
+    if (!file || failure)
         return;
+    fileBytes += static_cast<std::int64_t>(n);
+    if (fileBytes - 8 > largestChunk) {
+        fail("the file would pass 4 GiB, the most a RIFF file can hold");
+        return;
+    }
     chunkSizes[openChunks] += static_cast<std::int64_t>(n);
     if (n <= buffer.size() - buffered) {
         std::memcpy(buffer.data() + buffered, data, n);

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t keptFormatBytes = 18;
 constexpr std::uint32_t largestFormatChunk = 20;
+constexpr std::uint32_t smallestFormatChunk = 16;
 
 std::string formatted(const char* format, long long value) {
     char text[64];
@@ -109,14 +110,15 @@ bool sampleWavReader::walk(h8v2_sample& sample) {
 
 sampleWavReader::step sampleWavReader::readFormat() {
     formatSeen = true;
-    if (chunkSize > largestFormatChunk) {
+    // Shorter than the 16 bytes every PCM header has, or cut off by the end of the file: the
+    // rate and sample size would be guesses.
+    unsigned char body[keptFormatBytes] = {};
+    const std::size_t kept = std::min<std::size_t>(chunkSize, keptFormatBytes);
+    if (chunkSize > largestFormatChunk || chunkSize < smallestFormatChunk ||
+        std::fread(body, 1, kept, file) != kept) {
         setError("unknown format header!");
         return step::failed;
     }
-    unsigned char body[keptFormatBytes] = {};
-    const std::size_t kept = std::min<std::size_t>(chunkSize, keptFormatBytes);
-    if (std::fread(body, 1, kept, file) != kept)
-        return step::stop;
     format = parseFormat(body);
     if (format.wFormatTag != 1) {
         diagnostic("format not %x\n", format.wFormatTag);

@@ -9,7 +9,9 @@ void wavWriter::setFormat(std::int32_t bits, std::int32_t rate, bool stereo) {
     putLittleEndian16(pcmFormat + 0, 1);
     putLittleEndian16(pcmFormat + 2, static_cast<std::uint16_t>(channels));
     putLittleEndian32(pcmFormat + 4, static_cast<std::uint32_t>(rate));
-    putLittleEndian32(pcmFormat + 8, static_cast<std::uint32_t>(channels * rate * bits / 8));
+    // Bytes a second, counted in 64 bits: a high rate at 32 bits overflows an int.
+    const std::int64_t bytesPerSecond = std::int64_t{channels} * rate * bits / 8;
+    putLittleEndian32(pcmFormat + 8, static_cast<std::uint32_t>(bytesPerSecond));
     putLittleEndian16(pcmFormat + 12, static_cast<std::uint16_t>(channels * bits / 8));
     putLittleEndian16(pcmFormat + 14, static_cast<std::uint16_t>(bits));
     this->channels = channels;

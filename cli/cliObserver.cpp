@@ -9,21 +9,32 @@ namespace kelvanorix {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t receivedSignal = 0;
 
-extern "C" void onInterrupt(int) {
-    interrupted = 1;
+extern "C" void onStopSignal(int signal) {
+    receivedSignal = signal;
 }
+
+// The signals that ask a program to end: each stops the dump at the next block instead.
+constexpr int stopSignals[] = {
+    SIGINT,
+    SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
 
 } // namespace
 
 cliObserver::cliObserver() {
-    interrupted = 0;
-    std::signal(SIGINT, onInterrupt);
+    receivedSignal = 0;
+    for (const int signal : stopSignals)
+        std::signal(signal, onStopSignal);
 }
 
 cliObserver::~cliObserver() {
-    std::signal(SIGINT, SIG_DFL);
+    for (const int signal : stopSignals)
+        std::signal(signal, SIG_DFL);
 }
 
 void cliObserver::progress(const dumpProgress& progress) {
@@ -36,7 +47,11 @@ void cliObserver::progress(const dumpProgress& progress) {
 }
 
 bool cliObserver::stopRequested() {
-    return interrupted != 0;
+    return receivedSignal != 0;
+}
+
+int cliObserver::stopSignal() const {
+    return receivedSignal;
 }
 
 void cliObserver::fileWritten(const std::string& path) {

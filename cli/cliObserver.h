@@ -2,12 +2,11 @@
 
 #include "dump/dumpObserver.h"
 
-#include <atomic>
-
 namespace kelvanorix {
 
 // The command line's side of a dump: written files on standard output, progress and messages
-// on standard error, and a stop when the user presses Ctrl+C.
+// on standard error, and a clean stop when the process is asked to end (Ctrl+C, SIGTERM,
+// SIGHUP) while it lives.
 class cliObserver : public dumpObserver {
 public:
     cliObserver();
@@ -18,6 +17,9 @@ public:
     void progress(const dumpProgress& progress) override;
     bool stopRequested() override;
     void fileWritten(const std::string& path) override;
+
+    // The signal that stopped the dump, or 0.
+    int stopSignal() const;
 
 private:
     int lastNote = -1;

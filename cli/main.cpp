@@ -1,11 +1,14 @@
 // kelvanorix-cli: the dump engine from the command line.
 //   kelvanorix-cli info PLUGIN
 //   kelvanorix-cli dump PLUGIN [options]
-// Exit codes: 0 done, 1 the dump or the plugin failed, 2 a usage error.
+// Exit codes: 0 done, 1 the dump or the plugin failed, 2 a usage error, 128 + N when signal N
+// stopped the dump.
 
 #include "audiofile/wavWriter.h"
 #include "cli/cliObserver.h"
+#include "cli/version.h"
 #include "dump/dumpEngine.h"
+#include "dump/pluginLoading.h"
 #include "kernel/machineHost.h"
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
@@ -13,17 +16,24 @@
 #include "vsthost/vstMachine.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
+#include <csignal>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 using namespace kelvanorix;
+namespace fs = std::filesystem;
 
 namespace {
 
+const char* const commandName = "kelvanorix-cli";
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
+constexpr int exitSignalBase = 128;
 
 struct usageError {
     std::string text;
@@ -38,12 +48,30 @@ struct dumpOptions {
     long keyDownMs = 1000;
     long noteMs = 2000;
     bool detectEnd = true;
-    bool noDetectEnd = false;
     long maxNoteMs = 60000;
     std::string format = "sf2";
     std::string out = ".";
     std::optional<std::string> name;
 };
+
+// Every line of a message to the user, after the program's name, as GNU tools write them.
+void printMessage(const std::string& text, const std::string&) {
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        std::fprintf(stderr, "%s: %s\n", commandName, text.substr(from, end - from).c_str());
+        from = end + 1;
+    }
+}
+
+int usageFailure(std::string text) {
+    // CLI11 starts its sentences with a capital; a word in capitals (PLUGIN) stays.
+    if (text.size() > 1 && std::islower(static_cast<unsigned char>(text[1])))
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", commandName,
+                 text.c_str(), commandName);
+    return exitUsage;
+}
 
 int noteOrThrow(const std::string& text) {
     const int note = parseNote(text);
@@ -59,32 +87,29 @@ void checkTime(long value, const char* option) {
         throw usageError{std::string(option) + " cannot be negative"};
 }
 
-// Loads the plugin into slot 0; false (with the message shown) when it is no instrument.
-bool loadInstrument(machineHost& host, const std::string& plugin) {
-    if (!host.loadMachine(machineHost::masterSlot, plugin.c_str())) {
-        userMessage("Error while loading VST plugin.", "Kelvanorix");
-        return false;
-    }
-    if (host.machineAt(machineHost::masterSlot)->kind != kindInstrument) {
-        userMessage("Not a VSTi plugin!", "Kelvanorix");
-        host.deleteMachine(machineHost::masterSlot);
-        return false;
-    }
-    return true;
+// What the file system says of a path the user named; a usage error when it cannot say.
+fs::file_status statusOf(const std::string& path, const char* what) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        throw usageError{std::string("cannot use the ") + what + " \"" + path +
+                         "\": " + error.message()};
+    if (!fs::exists(status))
+        throw usageError{std::string("the ") + what + " \"" + path + "\" does not exist"};
+    return status;
 }
 
-void checkPluginFile(const std::string& plugin) {
-    if (!std::filesystem::exists(plugin))
-        throw usageError{"the plugin file \"" + plugin + "\" does not exist"};
+std::string countOf(int count, const char* thing) {
+    if (count == 0)
+        return std::string("no ") + thing + "s";
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
 int info(const std::string& plugin) {
-    checkPluginFile(plugin);
+    statusOf(plugin, "plugin file");
     machineHost host;
-    if (!host.loadMachine(machineHost::masterSlot, plugin.c_str())) {
-        userMessage("Error while loading VST plugin.", "Kelvanorix");
+    if (!loadPlugin(host, plugin))
         return exitFailed;
-    }
     const machineBody& machine = *host.machineAt(machineHost::masterSlot);
     std::printf("name: %s\n", machine.name);
     std::printf("kind: %s\n", machine.kind == kindInstrument ? "instrument" : "effect");
@@ -95,7 +120,8 @@ int info(const std::string& plugin) {
     return 0;
 }
 
-dumpSettings settingsFrom(const dumpOptions& o, const std::string& presetName) {
+// Everything but the base name, checked before the plugin is loaded.
+dumpSettings settingsFrom(const dumpOptions& o) {
     dumpSettings s;
     const int start = noteOrThrow(o.from);
     const int end = o.to ? noteOrThrow(*o.to) : start;
@@ -107,53 +133,60 @@ dumpSettings settingsFrom(const dumpOptions& o, const std::string& presetName) {
     checkTime(o.noteMs, "--note-ms");
     if (o.maxNoteMs <= 0)
         throw usageError{"--max-note-ms must be above 0"};
-    if (!std::filesystem::is_directory(o.out))
-        throw usageError{"the output folder \"" + o.out + "\" does not exist"};
+    if (!fs::is_directory(statusOf(o.out, "output folder")))
+        throw usageError{"the output folder \"" + o.out + "\" is not a folder"};
     s.startNoteIndex = (start - lowestNote) % 12;
     s.startOctaveIndex = (start - lowestNote) / 12;
     s.endNoteIndex = (end - lowestNote) % 12;
     s.endOctaveIndex = (end - lowestNote) / 12;
     s.singleNote = !o.to;
-    s.detectNoteEnd = o.detectEnd && !o.noDetectEnd;
+    s.detectNoteEnd = o.detectEnd;
     s.keyDownMs = o.keyDownMs;
     s.noteTimeMs = o.noteMs;
     s.velocity = o.velocity;
     s.maxNoteMs = o.maxNoteMs;
     s.outDirectory = o.out;
     s.outSoundFont = o.format == "sf2";
-    s.outBaseName = o.name ? *o.name : safeBaseName(presetName);
-    if (s.outBaseName.empty())
-        throw usageError{"the base name cannot be empty"};
-    if (const std::string problem = baseNameProblem(s.outBaseName); !problem.empty())
-        throw usageError{problem};
+    if (o.name) {
+        s.outBaseName = *o.name;
+        if (s.outBaseName.empty())
+            throw usageError{"the base name cannot be empty"};
+        if (const std::string problem = baseNameProblem(s.outBaseName); !problem.empty())
+            throw usageError{problem};
+    }
     return s;
 }
 
+// Selects the program, as the window's preset list does, and answers its name.
+std::string selectProgram(machineBody& machine, int program) {
+    if (program < 0 || (program > 0 && program >= machine.nPrograms))
+        throw usageError{"program " + std::to_string(program) + " does not exist: the plugin has " +
+                         countOf(machine.nPrograms, "program")};
+    if (machine.nPrograms == 0)
+        return machine.name;
+    machine.command(vstMachine::commandSetProgram, program);
+    return machine.programNames[static_cast<std::size_t>(program)].data();
+}
+
 int dump(const dumpOptions& options) {
-    checkPluginFile(options.plugin);
+    statusOf(options.plugin, "plugin file");
+    dumpSettings settings = settingsFrom(options);
     machineHost host;
     wavWriter wavOut;
     if (!loadInstrument(host, options.plugin))
         return exitFailed;
-    machineBody& machine = *host.machineAt(machineHost::masterSlot);
-    if (options.program < 0 || (options.program > 0 && options.program >= machine.nPrograms))
-        throw usageError{"program " + std::to_string(options.program) +
-                         " does not exist: the plugin has " + std::to_string(machine.nPrograms) +
-                         " programs"};
-    std::string presetName = machine.name;
-    if (machine.nPrograms > 0) {
-        machine.command(vstMachine::commandSetProgram, options.program);
-        presetName = machine.programNames[static_cast<std::size_t>(options.program)].data();
-    }
-    const dumpSettings settings = settingsFrom(options, presetName);
+    const std::string presetName =
+        selectProgram(*host.machineAt(machineHost::masterSlot), options.program);
+    if (!options.name)
+        settings.outBaseName = safeBaseName(presetName, options.program);
     cliObserver observer;
     switch (dumpEngine(host, wavOut, observer).run(settings)) {
     case dumpResult::written:
     case dumpResult::nothingToWrite:
         return 0;
     case dumpResult::stopped:
-        std::fprintf(stderr, "stopped; unfinished files were removed\n");
-        return exitFailed;
+        printMessage("stopped; the unfinished file was removed", "");
+        return exitSignalBase + observer.stopSignal();
     default:
         return exitFailed;
     }
@@ -163,8 +196,15 @@ int dump(const dumpOptions& options) {
 
 int main(int argc, char** argv) {
     setupFloatingPoint();
-    CLI::App app{"Kelvanorix: samples a VST 2.x instrument into WAV files or a SoundFont bank."};
+    setMessageHandler(printMessage);
+#ifdef SIGXFSZ
+    // A file-size limit makes the write fail, with a message, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    CLI::App app{"Kelvanorix: samples a VST 2.x instrument into WAV files or a SoundFont bank.",
+                 commandName};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string(commandName) + " " + programVersion);
     bool verbose = false;
     app.add_flag("--verbose", verbose, "show the host's diagnostic lines on standard error");
 
@@ -180,11 +220,11 @@ int main(int argc, char** argv) {
     dumpCommand->add_option("--to", o.to, "end note; without it a single note is recorded");
     dumpCommand->add_option("--velocity", o.velocity, "1 to 127 (default 127)");
     dumpCommand->add_option("--keydown-ms", o.keyDownMs, "key-down time (default 1000)");
-    dumpCommand->add_option("--note-ms", o.noteMs, "note time without detection (default 2000)");
-    auto* detect = dumpCommand->add_flag("--detect-end", o.detectEnd,
-                                         "end each note after 101 silent blocks (default)");
-    dumpCommand->add_flag("--no-detect-end", o.noDetectEnd, "record each note for --note-ms")
-        ->excludes(detect);
+    CLI::Option* noteMs = dumpCommand->add_option(
+        "--note-ms", o.noteMs, "note time, used with --no-detect-end (default 2000)");
+    dumpCommand->add_flag("--detect-end,!--no-detect-end", o.detectEnd,
+                          "end each note after 101 silent blocks (default), or record each note "
+                          "for --note-ms; the last one given counts");
     dumpCommand->add_option("--max-note-ms", o.maxNoteMs,
                             "longest note with detection (default 60000)");
     dumpCommand->add_option("--format", o.format, "sf2 or wav (default sf2)")
@@ -196,19 +236,24 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
+    } catch (const CLI::Success& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return exitUsage;
+        return usageFailure(e.what());
     }
     setDiagnosticStream(verbose ? stderr : nullptr);
     try {
         if (*infoCommand)
             return info(infoPlugin);
+        if (noteMs->count() > 0 && o.detectEnd)
+            printMessage("--note-ms has no effect while note-end detection is on; add "
+                         "--no-detect-end to use it",
+                         "");
         return dump(o);
     } catch (const usageError& e) {
-        std::fprintf(stderr, "kelvanorix-cli: %s\n", e.text.c_str());
-        return exitUsage;
+        return usageFailure(e.text);
+    } catch (const std::exception& e) {
+        printMessage(e.what(), "");
+        return exitFailed;
     }
 }

@@ -16,12 +16,14 @@ bool leavesFolder(char c) {
 
 } // namespace
 
-std::string safeBaseName(const std::string& presetName) {
-    std::string name = presetName;
+std::string safeBaseName(const std::string& presetName, int program) {
+    std::string name = presetName.substr(0, presetName.find_last_not_of(' ') + 1);
+    if (name.empty())
+        return "Program " + std::to_string(program);
     for (char& c : name)
         if (leavesFolder(c) || static_cast<unsigned char>(c) < 0x20)
             c = '_';
-    if (name.empty() || name == "." || name == "..")
+    if (name == "." || name == "..")
         return "_";
     return name;
 }

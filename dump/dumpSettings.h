@@ -33,9 +33,10 @@ struct dumpSettings {
 // digits; text without digits is 0.
 long editNumber(const std::string& text);
 
-// A base name made from a preset's name: path separators and control characters become '_',
-// and a name that is empty, "." or ".." becomes "_".
-std::string safeBaseName(const std::string& presetName);
+// A base name made from the name of program number `program`: trailing spaces go, path
+// separators and control characters become '_', a name left empty becomes "Program N" (so the
+// dumps of unnamed programs do not overwrite each other), and "." or ".." becomes "_".
+std::string safeBaseName(const std::string& presetName, int program);
 
 // Why a base name cannot be used (it would leave the chosen folder), or an empty text.
 std::string baseNameProblem(const std::string& baseName);

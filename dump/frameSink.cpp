@@ -2,11 +2,18 @@
 
 #include "audiofile/wavWriter.h"
 #include "platform/byteOrder.h"
+#include "platform/systemError.h"
+
+#include <cerrno>
 
 namespace kelvanorix {
 
 bool wavSink::write(const float* left, const float* right, int n) {
     return writer.writeFrames(left, right, n);
+}
+
+std::string wavSink::failureText() const {
+    return writer.riff.failureText();
 }
 
 bool captureSink::write(const float* left, const float* right, int n) {
@@ -19,8 +26,10 @@ bool captureSink::write(const float* left, const float* right, int n) {
             putLittleEndian32(bytes + 8 * i + 4, floatBits(right[done + i]));
         }
         const auto size = static_cast<std::size_t>(8 * count);
-        if (std::fwrite(bytes, 1, size, file) != size)
+        if (std::fwrite(bytes, 1, size, file) != size) {
+            failure = systemErrorText(errno);
             return false;
+        }
         done += count;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace kelvanorix {
 
@@ -12,6 +13,8 @@ public:
     virtual ~frameSink() = default;
     // False once the frames cannot be kept (a write failed).
     virtual bool write(const float* left, const float* right, int n) = 0;
+    // Why the frames could not be kept, in the system's words.
+    virtual std::string failureText() const = 0;
 };
 
 // Into an open WAV file.
@@ -19,6 +22,7 @@ class wavSink : public frameSink {
 public:
     explicit wavSink(wavWriter& writer) : writer(writer) {}
     bool write(const float* left, const float* right, int n) override;
+    std::string failureText() const override;
 
 private:
     wavWriter& writer;
@@ -29,9 +33,11 @@ class captureSink : public frameSink {
 public:
     explicit captureSink(std::FILE* file) : file(file) {}
     bool write(const float* left, const float* right, int n) override;
+    std::string failureText() const override { return failure; }
 
 private:
     std::FILE* file;
+    std::string failure;
 };
 
 } // namespace kelvanorix

@@ -4,14 +4,31 @@
 #include "kernel/machineBody.h"
 #include "kernel/sampleRoutines.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace kelvanorix {
 
 namespace {
+
 // Progress is reported this often: about a tenth of a second of audio.
 constexpr int blocksBetweenReports = 64;
 constexpr long defaultMaxNoteMs = 60000;
+// Far beyond any recording a disk could hold, and safe to count to.
+constexpr double endlessBlocks = 1e15;
+
+// The first block k after which 64 * k > frames.
+long long firstBlockPast(float frames) {
+    const double blocks = std::floor(static_cast<double>(frames) / noteRenderer::blockFrames);
+    return blocks < 0.0 ? 1 : static_cast<long long>(std::min(blocks, endlessBlocks)) + 1;
+}
+
+// The first block k after which 64 * k >= frames.
+long long firstBlockReaching(float frames) {
+    const double blocks = std::ceil(static_cast<double>(frames) / noteRenderer::blockFrames);
+    return blocks < 1.0 ? 1 : static_cast<long long>(std::min(blocks, endlessBlocks));
+}
+
 } // namespace
 
 float framesOf(long milliseconds) {
@@ -21,18 +38,13 @@ float framesOf(long milliseconds) {
 noteRenderer::noteRenderer(machineBody& machine, const dumpSettings& settings,
                            dumpObserver& observer)
     : machine(machine), settings(settings), observer(observer),
-      keyDownFrames(framesOf(settings.keyDownMs)), noteFrames(framesOf(settings.noteTimeMs)),
-      maxFrames(framesOf(settings.maxNoteMs > 0 ? settings.maxNoteMs : defaultMaxNoteMs)) {}
+      noteOffBlock(firstBlockPast(framesOf(settings.keyDownMs))),
+      lastBlock(firstBlockPast(framesOf(settings.noteTimeMs))),
+      maximumBlock(firstBlockReaching(
+          framesOf(settings.maxNoteMs > 0 ? settings.maxNoteMs : defaultMaxNoteMs))) {}
 
 long long noteRenderer::plannedFrames() const {
-    if (settings.detectNoteEnd)
-        return 0;
-    if (noteFrames < 0.0f)
-        return blockFrames;
-    if (noteFrames > 1e15f)
-        return 0; // too long to say
-
-    return (static_cast<long long>(noteFrames) / blockFrames + 1) * blockFrames;
+    return settings.detectNoteEnd ? 0 : lastBlock * blockFrames;
 }
 
 noteOutcome noteRenderer::render(int note, frameSink& sink, dumpProgress progress) {
@@ -40,31 +52,34 @@ noteOutcome noteRenderer::render(int note, frameSink& sink, dumpProgress progres
     progress.plannedFrames = plannedFrames();
     observer.progress(progress);
     machine.noteOn(0, static_cast<std::int8_t>(note), static_cast<int>(settings.velocity));
-    float counter = 0.0f;
+    const noteOutcome outcome = record(sink, progress);
+    // Does nothing when the note-off has gone already.
+    machine.noteOff(0);
+    return outcome;
+}
+
+noteOutcome noteRenderer::record(frameSink& sink, dumpProgress& progress) {
     int silentBlocks = 0;
     for (long long block = 1;; ++block) {
         machine.work(&machine.signal, blockFrames);
-        counter += blockFrames;
         const float* const left = machine.signal.channel[0];
         if (!sink.write(left, machine.signal.channel[1], blockFrames))
             return noteOutcome::sinkFailed;
-        if (counter > keyDownFrames)
+        if (block >= noteOffBlock)
             machine.noteOff(0);
         if (!settings.detectNoteEnd) {
-            if (counter > noteFrames)
+            if (block >= lastBlock)
                 return noteOutcome::finished;
         } else {
             const bool loud = peakLevel(left, blockFrames) > silenceThreshold;
             silentBlocks = loud ? 0 : silentBlocks + 1;
             if (silentBlocks > silentBlocksToEnd)
                 return noteOutcome::finished;
-            if (counter >= maxFrames)
+            if (block >= maximumBlock)
                 return noteOutcome::cutAtMaximum;
         }
-        if (observer.stopRequested()) {
-            machine.noteOff(0);
+        if (observer.stopRequested())
             return noteOutcome::stopped;
-        }
         if (block % blocksBetweenReports == 0) {
             progress.frames = block * blockFrames;
             observer.progress(progress);

@@ -17,8 +17,13 @@ enum class noteOutcome {
 
 // Records one note of the machine into a sink, in blocks of 64 frames: note-on, blocks until
 // the note time has passed (or until 101 consecutive blocks are silent on channel 0, with
-// note-end detection), note-off once the key-down time has passed. Times are counted in a
-// float frame counter and compared strictly, as the timing of every dump so far has been.
+// note-end detection), note-off once the key-down time has passed. A note still held when its
+// recording ends gets its note-off then, so that it dies away in the flush instead of sounding
+// on under the following notes.
+//
+// Times are resolved to whole blocks once, before the first block: block k has passed a time
+// of f frames when 64 * k > f, as the timing of every dump so far has been. Blocks are counted
+// in an integer, so no note time is too long to end.
 class noteRenderer {
 public:
     static constexpr int blockFrames = 64;
@@ -30,16 +35,22 @@ public:
     // progress names the note and its place in the dump; frames are filled in as it goes.
     noteOutcome render(int note, frameSink& sink, dumpProgress progress);
 
-    // The frames a note of the settings records without note-end detection.
+    // The blocks a note of the settings records without note-end detection.
+    long long noteBlocks() const { return lastBlock; }
+    // The block after which the note-off is sent.
+    long long keyDownBlocks() const { return noteOffBlock; }
+    // The frames a note of the settings records without note-end detection; 0 with it.
     long long plannedFrames() const;
 
 private:
+    noteOutcome record(frameSink& sink, dumpProgress& progress);
+
     machineBody& machine;
     const dumpSettings& settings;
     dumpObserver& observer;
-    float keyDownFrames;
-    float noteFrames;
-    float maxFrames;
+    long long noteOffBlock;
+    long long lastBlock;
+    long long maximumBlock;
 };
 
 // Milliseconds as frames at 44100 Hz: ms * 44100 * 0.001 in extended precision, rounded once.

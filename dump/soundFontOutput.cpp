@@ -8,7 +8,7 @@
 #include "kernel/machineHost.h"
 #include "kernel/sampleRoutines.h"
 #include "platform/byteOrder.h"
-#include "platform/paths.h"
+#include "platform/stagedFile.h"
 #include "platform/temporaryFile.h"
 #include "soundfont/sf_data.h"
 
@@ -99,12 +99,11 @@ void condition(h8v2_sample& sample) {
 } // namespace
 
 dumpResult dumpEngine::soundFontOutput(const dumpSettings& settings, machineBody& machine) {
-    const std::string path = joinPath(settings.outDirectory, settings.outBaseName + ".sf2");
-    // The bank is written only at the end: find out now whether the folder takes files at all.
-    if (!temporaryFile(settings.outDirectory).isOpen()) {
-        observer.message("Cannot create the file \"" + path + "\".");
-        return dumpResult::failed;
-    }
+    // Reserved before the first note, so a folder that takes no files, or a name that may not
+    // be replaced, is found before any work is done.
+    stagedFile file(settings.outDirectory, settings.outBaseName + ".sf2");
+    if (!file.isReady())
+        return cannot("create", file.finalPath(), file.error());
     sf_data bank;
     describeBank(bank);
     auto instrumentRecord = std::make_unique<sf_instrumentHeader>();
@@ -119,7 +118,7 @@ dumpResult dumpEngine::soundFontOutput(const dumpSettings& settings, machineBody
 
     const int first = settings.startNote();
     const int last = settings.singleNote ? first : settings.endNote();
-    const int count = last >= first ? last - first + 1 : 0;
+    const int count = last - first + 1;
     noteRenderer renderer(machine, settings, observer);
     for (int note = first, sampleIndex = 0; note <= last; ++note, ++sampleIndex) {
         auto sample = std::make_unique<h8v2_sample>();
@@ -130,9 +129,12 @@ dumpResult dumpEngine::soundFontOutput(const dumpSettings& settings, machineBody
             return dumpResult::failed;
         }
         captureSink sink(capture.stream());
+        currentNote = note;
         const noteOutcome outcome = renderer.render(note, sink, {sampleIndex, count, note, 0, 0});
-        if (outcome == noteOutcome::stopped || outcome == noteOutcome::sinkFailed)
-            return noteFailed(outcome, capture.path());
+        if (outcome == noteOutcome::stopped)
+            return dumpResult::stopped;
+        if (outcome == noteOutcome::sinkFailed)
+            return cannot("write", capture.path(), sink.failureText());
         if (outcome == noteOutcome::cutAtMaximum)
             cutNotes.push_back(note);
         std::strcpy(sample->name, noteNames[static_cast<std::size_t>(note)].data());
@@ -143,19 +145,19 @@ dumpResult dumpEngine::soundFontOutput(const dumpSettings& settings, machineBody
         }
         condition(*sample);
         bank.samples.add(std::move(sample), sampleIndex);
-        const bool keyRange = !settings.singleNote;
+        // The first note reaches down to key 0 and the last up to 127, so the zones cover the
+        // keyboard once, also when both are the same note.
         const auto lo = static_cast<std::uint8_t>(note == first ? 0 : note);
-        const auto hi = static_cast<std::uint8_t>(note == first ? note : note == last ? 127 : note);
-        addNoteZones(instrument, sampleIndex, keyRange, lo, hi);
+        const auto hi = static_cast<std::uint8_t>(note == last ? 127 : note);
+        addNoteZones(instrument, sampleIndex, !settings.singleNote, lo, hi);
         flush();
     }
     observer.progress({count, count, last, 0, 0});
-    if (!bank.write(path)) {
-        std::remove(path.c_str());
-        observer.message("Cannot write the file \"" + path + "\".");
-        return dumpResult::failed;
-    }
-    observer.fileWritten(path);
+    if (!bank.write(file.stagingPath()))
+        return cannot("write", file.finalPath(), bank.writer.failureText());
+    if (!file.commit())
+        return cannot("write", file.finalPath(), file.error());
+    observer.fileWritten(file.finalPath());
     return dumpResult::written;
 }
 

@@ -76,7 +76,9 @@ bool machineHost::loadMachine(int slot, const char* path) {
     checkSlot(slot);
     diagnostic(" \xFE trying to load '%s' machine to %d slot\n", path ? path : "", slot);
     auto machine = std::make_unique<vstMachine>();
-    if (!machine->load(path)) {
+    const bool loaded = machine->load(path);
+    loadFailure = machine->loadFailure();
+    if (!loaded) {
         diagnostic("   \xC0 machine not loaded\n");
         return false;
     }

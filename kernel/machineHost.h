@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kelvanorix {
@@ -51,12 +52,17 @@ public:
     // The machine in slot, or nullptr.
     machineBody* machineAt(int slot) const;
 
+    // Why the last loadMachine failed, for the user's second line under "Error while loading
+    // VST plugin."; empty after a success.
+    const std::string& lastLoadFailure() const { return loadFailure; }
+
 private:
     void place(int slot, std::unique_ptr<machineBody> machine);
     bool leadsToUnvisited(machineBody* out, machineBody* target,
                           std::vector<const machineBody*>& visited);
 
     std::array<std::unique_ptr<machineBody>, slotCount> slots;
+    std::string loadFailure;
 };
 
 } // namespace kelvanorix

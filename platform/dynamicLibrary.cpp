@@ -8,6 +8,20 @@
 
 namespace kelvanorix {
 
+namespace {
+
+// A path always names a file. A bare file name would make the loader search its library path
+// (and, on Windows, the system folders) instead of the current folder.
+std::string asFilePath(const std::string& path) {
+#ifdef _WIN32
+    return path.find_first_of("/\\:") == std::string::npos ? ".\\" + path : path;
+#else
+    return path.find('/') == std::string::npos ? "./" + path : path;
+#endif
+}
+
+} // namespace
+
 dynamicLibrary::~dynamicLibrary() {
     close();
 }
@@ -16,7 +30,7 @@ dynamicLibrary::~dynamicLibrary() {
 
 bool dynamicLibrary::open(const std::string& path) {
     close();
-    handle = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+    handle = reinterpret_cast<void*>(LoadLibraryA(asFilePath(path).c_str()));
     error =
         handle ? std::string() : "LoadLibrary failed with error " + std::to_string(GetLastError());
     return handle != nullptr;
@@ -53,7 +67,7 @@ int openFlags() {
 
 bool dynamicLibrary::open(const std::string& path) {
     close();
-    handle = dlopen(path.c_str(), openFlags());
+    handle = dlopen(asFilePath(path).c_str(), openFlags());
     const char* const reason = handle ? nullptr : dlerror();
     error = reason ? reason : "";
     return handle != nullptr;

@@ -22,7 +22,9 @@ public:
     sf_data& operator=(const sf_data&) = delete;
 
     // Streams the bank to fileName as a SoundFont 2 file and closes it. False when the file
-    // could not be created or not everything could be written; the caller removes such a file.
+    // could not be created or not everything could be written (writer.failureText() says why);
+    // the caller removes such a file. A bank holding a sample that is not two-channel is
+    // refused before anything is written: the sample headers describe stereo pairs only.
     // Every instrument's instrumentBagIndex is set on the way.
     bool write(const std::string& fileName);
 

@@ -153,7 +153,9 @@ std::uint32_t truncatedRate(float rate) {
 } // namespace
 
 bool sf_data::write(const std::string& fileName) {
-    if (!writer.open(fileName))
+    bool stereo = true;
+    samples.forEach([&](const h8v2_sample& s) { stereo = stereo && s.channels == 2; });
+    if (!stereo || !writer.open(fileName))
         return false;
     writer.beginChunk("RIFF");
     writer.writeFourCC("sfbk");
@@ -231,8 +233,6 @@ void sf_data::writeSampleHeaders() {
     std::uint32_t position = 0;
     std::uint16_t index = 0;
     samples.forEach([&](const h8v2_sample& s) {
-        if (s.channels != 2)
-            return;
         const auto frames = static_cast<std::uint32_t>(s.frames);
         for (int side = 0; side < 2; ++side) {
             sampleHeader h{};

@@ -1,6 +1,7 @@
 #include "ui/TForm1.h"
 
 #include "dump/dumpEngine.h"
+#include "dump/pluginLoading.h"
 #include "platform/floatingPoint.h"
 #include "platform/userMessage.h"
 #include "ui/TForm2.h"
@@ -106,7 +107,8 @@ void TForm1::buildControls() {
     const formGeometry g(*this, {{"Keydown delay", 76}, {"Start", 22}, {"Note time", 76}});
 
     QMenu* file = menuBar()->addMenu("&File");
-    LoadVSTplugin1 = file->addAction("&Load VST plugin", this, &TForm1::LoadVSTplugin1Click);
+    LoadVSTplugin1 = file->addAction("&Load VST plugin", this,
+                                     [this] { showingErrors([this] { LoadVSTplugin1Click(); }); });
     Exit1 = file->addAction("E&xit", this, &QWidget::close);
     QMenu* help = menuBar()->addMenu("&Help");
     About1 = help->addAction("&About", this, &TForm1::About1Click);
@@ -211,10 +213,13 @@ void TForm1::buildControls() {
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
 
-    connect(ComboBox5, &QComboBox::activated, this, &TForm1::ComboBox5Select);
+    // The handlers that call into the plugin show what it throws instead of ending the program.
+    connect(ComboBox5, &QComboBox::activated, this,
+            [this](int index) { showingErrors([this, index] { ComboBox5Select(index); }); });
     connect(CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { showingErrors([this] { Button1Click(); }); });
 
     client->setFixedSize(g(355), g(234));
     // Labels may have grown with the font; the window grows with the widest.
@@ -232,22 +237,29 @@ QString TForm1::askForPlugin() {
     return path;
 }
 
+void TForm1::showingErrors(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        userMessage(error.what(), caption);
+    } catch (...) {
+        userMessage("An exception of unknown type ended the action.", caption);
+    }
+}
+
 void TForm1::LoadVSTplugin1Click() {
     const QString path = choosePluginFile();
     if (path.isEmpty())
         return;
-    if (!host->loadMachine(machineHost::masterSlot, path.toLocal8Bit().constData())) {
-        userMessage("Error while loading VST plugin.", caption);
+    if (!loadInstrument(*host, path.toLocal8Bit().constData())) {
+        // An effect replaced what was loaded before, and was removed again.
+        if (host->isSlotFree(machineHost::masterSlot)) {
+            ComboBox5->clear();
+            setWindowTitle(caption);
+        }
         return;
     }
     const machineBody& machine = *host->machineAt(machineHost::masterSlot);
-    if (machine.kind != kindInstrument) {
-        userMessage("Not a VSTi plugin!", caption);
-        host->deleteMachine(machineHost::masterSlot);
-        ComboBox5->clear();
-        setWindowTitle(caption);
-        return;
-    }
     ComboBox5->clear();
     for (const programName& name : machine.programNames)
         ComboBox5->addItem(QString::fromLocal8Bit(name.data()));
@@ -285,9 +297,10 @@ void TForm1::Button1Click() {
         return;
     }
     TForm2 dialog(this);
-    const QString preset = ComboBox5->currentText();
-    dialog.Edit1->setText(
-        preset.isEmpty() ? preset : QString::fromStdString(safeBaseName(preset.toStdString())));
+    // A plugin without programs offers no name; the user types one.
+    if (ComboBox5->currentIndex() >= 0)
+        dialog.Edit1->setText(QString::fromStdString(
+            safeBaseName(ComboBox5->currentText().toStdString(), ComboBox5->currentIndex())));
     dialog.exec();
     runDump(readSettings(dialog));
 }

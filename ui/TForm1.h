@@ -85,6 +85,8 @@ protected:
 
 private:
     void buildControls();
+    // Runs a handler; what it throws is shown in a message box and the window goes on.
+    void showingErrors(const std::function<void()>& handler);
     QString askForPlugin();
     dumpSettings readSettings(const TForm2& dialog) const;
     void runDump(const dumpSettings& settings);

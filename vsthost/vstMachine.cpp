@@ -78,19 +78,34 @@ void vstMachine::readText(VstInt32 opcode, VstInt32 index, char* target, std::si
 // Steps shared by load and probe: library, entry, effect, version, kind and name. Nothing is
 // called in a plugin whose entry gives no effect or one without the VST magic.
 bool vstMachine::attach(const char* path) {
-    if (path == nullptr || *path == '\0' || !library.open(path))
-        return false;
-    entry = reinterpret_cast<pluginEntry>(library.symbol("main"));
-    effect = entry ? entry(hostCallback) : nullptr;
-    if (!effect || effect->magic != kEffectMagic) {
-        effect = nullptr;
-        release();
-        return false;
-    }
+    loadError.clear();
+    if (path == nullptr || *path == '\0')
+        return refuse("no file named");
+    if (!library.open(path))
+        return refuse(library.lastError());
+    // "main" is the entry of the first VST 2 plugins, "VSTPluginMain" that of VST 2.4.
+    void* found = library.symbol("main");
+    if (!found)
+        found = library.symbol("VSTPluginMain");
+    if (!found)
+        return refuse("no VST entry point (main or VSTPluginMain)");
+    entry = reinterpret_cast<pluginEntry>(found);
+    effect = entry(hostCallback);
+    if (!effect)
+        return refuse("the entry returned no plugin");
+    if (effect->magic != kEffectMagic)
+        return refuse("not a VST 2 plugin");
     vstVersion = static_cast<std::int32_t>(dispatch(effGetVstVersion));
     kind = (effect->flags & effFlagsIsSynth) ? kindInstrument : kindEffect;
     readText(effGetProductString, 0, name, sizeof name);
     return true;
+}
+
+bool vstMachine::refuse(const std::string& reason) {
+    loadError = reason;
+    effect = nullptr; // whatever the entry gave is not called
+    release();
+    return false;
 }
 
 bool vstMachine::load(const char* path) {
@@ -226,7 +241,7 @@ bool vstMachine::noteOff(int channel) {
     const std::uint8_t note = lastNote[static_cast<std::size_t>(channel)];
     if (note == noNote)
         return false;
-    queue(channel, 0x80, note, 0x80, 0);
+    queue(channel, 0x80, note, releaseVelocity, 0);
     lastNote[static_cast<std::size_t>(channel)] = noNote;
     return true;
 }
@@ -235,7 +250,7 @@ bool vstMachine::noteOffNote(int channel, int note) {
     if (note < 0)
         return noteOff(channel);
     KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "vsthost");
-    queue(channel, 0x80, note, 0x80, 0);
+    queue(channel, 0x80, note, releaseVelocity, 0);
     lastNote[static_cast<std::size_t>(channel)] = noNote;
     return true;
 }

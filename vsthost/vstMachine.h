@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kelvanorix {
@@ -20,6 +21,9 @@ public:
     static constexpr int blockSize = 256;
     static constexpr float sampleRate = 44100.0f;
     static constexpr std::uint8_t noNote = 0xFF;
+    // MIDI's default release velocity. Plugins ignore a note-off whose velocity byte is not a
+    // valid data byte (0x80 and above), and their notes never end.
+    static constexpr std::uint8_t releaseVelocity = 0x40;
 
     vstMachine() = default;
     ~vstMachine() override;
@@ -44,6 +48,11 @@ public:
     // What the file is, without opening the plugin: 0 not loadable, 1 instrument, 2 effect.
     virtual int probe(const char* path);
 
+    // Why the last load or probe failed, in a few words for the user: the loader's own text,
+    // "no VST entry point (main or VSTPluginMain)", "the entry returned no plugin" or "not a VST
+    // 2 plugin". Empty after a success.
+    const std::string& loadFailure() const { return loadError; }
+
     // Removes leading and trailing spaces (not tabs) in place.
     static void trimSpaces(char* string);
 
@@ -66,6 +75,7 @@ private:
     static std::array<std::uint8_t, 16> filledLastNotes();
 
     bool attach(const char* path);
+    bool refuse(const std::string& reason);
     void release();
     vst::VstIntPtr dispatch(vst::VstInt32 opcode, vst::VstInt32 index = 0, vst::VstIntPtr value = 0,
                             void* ptr = nullptr, float opt = 0.0f);
@@ -79,6 +89,7 @@ private:
 
     eventBlock eventList;
     bool opened = false;
+    std::string loadError;
     // Channel pointers for the audio call: the two of signal and auxSignal, then scratch
     // buffers for any further channels a plugin declares.
     std::vector<float*> inputPointers;

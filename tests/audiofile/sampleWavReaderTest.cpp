@@ -132,6 +132,12 @@ TEST_F(SampleWavReader, Failures) {
          "channel count not supported!", nullptr, 0},
         {wave(riffChunk("fmt ", fmtBody(1, 3, 16)) + riffChunk("data", "abcdef")),
          "channel count not supported!", nullptr, 0},
+        // A format header too short to hold the rate and sample size.
+        {wave(riffChunk("fmt ", fmtBody(1, 2, 16).substr(0, 14)) + riffChunk("data", "abcd")),
+         "unknown format header!", nullptr, 0},
+        // One that the end of the file cuts short.
+        {"RIFF" + le32(100) + "WAVE" + "fmt " + le32(16) + "\x01", "unknown format header!",
+         nullptr, 0},
     };
     for (const row& r : rows) {
         messages.messages.clear();
@@ -168,9 +174,7 @@ TEST_F(SampleWavReader, HostileFilesEndCleanly) {
         {"a chunk size that wraps the walk",
          wave(fmt + "junk" + le32(0xFFFFFFF8u) + riffChunk("data", pcm16({1, 2}))), true, 0},
         {"RIFF size beyond the file", "RIFF" + le32(0x7FFFFFFF) + "WAVE" + fmt, true, 0},
-        {"cut inside a chunk header", wave(fmt).substr(0, 30), true, 0},
-        {"cut inside the format", "RIFF" + le32(100) + "WAVE" + "fmt " + le32(16) + "\x01", true,
-         0},
+        {"cut inside a chunk header", wave(fmt + "da"), true, 0},
         {"huge format size", wave("fmt " + le32(0xFFFFFFFFu)), false, 0},
     };
     for (const row& r : rows) {

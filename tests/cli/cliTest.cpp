@@ -2,6 +2,8 @@
 
 #include "tests/support/testSupport.h"
 
+#include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -33,6 +35,9 @@ TEST(Cli, BadInputIsRefusedClearly) {
     const std::string text = folder.write("notes.so", "not a library");
     const std::string demo = testing::demoPluginPath();
     const std::string out = folder.path();
+    std::filesystem::create_symlink("loop", folder.file("loop"));
+    const std::string loop = folder.file("loop") + "/x.so";
+    const std::string tooLong = folder.file(std::string(300, 'x') + ".so");
     struct row {
         std::vector<std::string> arguments;
         int exitCode;
@@ -42,7 +47,12 @@ TEST(Cli, BadInputIsRefusedClearly) {
         {{"dump", folder.file("absent.so"), "--out", out}, 2, "does not exist"},
         {{"dump", text, "--out", out}, 1, "Error while loading VST plugin."},
         {{"dump", testing::fixturePath("effect"), "--out", out}, 1, "Not a VSTi plugin!"},
-        {{"dump", demo, "--program", "6", "--out", out}, 2, "program 6 does not exist"},
+        {{"dump", demo, "--program", "6", "--out", out},
+         2,
+         "program 6 does not exist: the plugin has 6 programs"},
+        {{"dump", testing::fixturePath("noPrograms"), "--program", "1", "--out", out},
+         2,
+         "the plugin has no programs"},
         {{"dump", demo, "--program", "-1", "--out", out}, 2, "program -1 does not exist"},
         {{"dump", demo, "--from", "H3", "--out", out}, 2, "unknown note \"H3\""},
         {{"dump", demo, "--from", "E#3", "--out", out}, 2, "unknown note"},
@@ -54,13 +64,20 @@ TEST(Cli, BadInputIsRefusedClearly) {
         {{"dump", demo, "--note-ms", "-1", "--out", out}, 2, "--note-ms cannot be negative"},
         {{"dump", demo, "--from", "C4", "--to", "C3", "--out", out}, 2, "lies above"},
         {{"dump", demo, "--out", folder.file("missing")}, 2, "does not exist"},
+        {{"dump", demo, "--out", text}, 2, "is not a folder"},
+        {{"dump", demo, "--out", loop}, 2, "Too many levels of symbolic links"},
+        {{"info", loop}, 2, "cannot use the plugin file"},
+        {{"dump", loop}, 2, "Too many levels of symbolic links"},
+        {{"info", tooLong}, 2, "File name too long"},
+        {{"info", folder.path()}, 1, "Error while loading VST plugin.\nkelvanorix-cli: "},
+        {{"info", testing::fixturePath("noMain")}, 1, "(main or VSTPluginMain)"},
         {{"dump", demo, "--name", "a/b", "--out", out}, 2, "path separator"},
         {{"dump", demo, "--name", "..", "--out", out}, 2, "not a file name"},
         {{"dump", demo, "--format", "mp3", "--out", out}, 2, "mp3"},
-        {{"dump", demo, "--detect-end", "--no-detect-end", "--out", out}, 2, "excludes"},
-        {{"dump"}, 2, "PLUGIN"},
+        {{"dump"}, 2, "kelvanorix-cli: PLUGIN is required"},
         {{}, 2, "subcommand"},
         {{"play", demo}, 2, "subcommand"},
+        {{"dump", demo, "--loud"}, 2, "kelvanorix-cli: the following argument"},
     };
     for (const row& r : rows) {
         std::string shown;
@@ -69,6 +86,10 @@ TEST(Cli, BadInputIsRefusedClearly) {
         const auto result = cli(r.arguments);
         EXPECT_EQ(result.exitCode, r.exitCode) << shown << "\n" << result.err;
         EXPECT_NE(result.err.find(r.says), std::string::npos) << shown << "\n" << result.err;
+        EXPECT_EQ(result.err.rfind("kelvanorix-cli: ", 0), 0u) << result.err;
+        if (r.exitCode == 2) {
+            EXPECT_NE(result.err.find("Try 'kelvanorix-cli --help'"), std::string::npos) << shown;
+        }
         EXPECT_EQ(result.out, "") << shown;
     }
     EXPECT_EQ(testing::readFile(text), "not a library");
@@ -82,6 +103,75 @@ TEST(Cli, DumpPrintsTheFilesItWrote) {
     EXPECT_EQ(result.out,
               folder.file("Pluck_F#4.wav") + "\n" + folder.file("Pluck_G-4.wav") + "\n");
     EXPECT_NE(result.err.find("G-4 (2 of 2)"), std::string::npos) << result.err;
+}
+
+TEST(Cli, ReadsLikeAWellKeptTool) {
+    const auto version = cli({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "kelvanorix-cli 0.2\n");
+    const auto help = cli({"dump", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--no-detect-end"), std::string::npos);
+    EXPECT_EQ(help.out.find("Excludes"), std::string::npos) << help.out;
+
+    // --note-ms plays no part with detection on: said once; the last of the two flags counts.
+    testing::temporaryFolder folder;
+    const std::string demo = testing::demoPluginPath();
+    const auto ignored = cli({"dump", demo, "--note-ms", "500", "--out", folder.path()});
+    EXPECT_EQ(ignored.exitCode, 0) << ignored.err;
+    EXPECT_NE(ignored.err.find("kelvanorix-cli: --note-ms has no effect while note-end detection "
+                               "is on; add --no-detect-end to use it\n"),
+              std::string::npos)
+        << ignored.err;
+    const auto used = cli({"dump", demo, "--detect-end", "--no-detect-end", "--note-ms", "500",
+                           "--format", "wav", "--out", folder.path()});
+    EXPECT_EQ(used.exitCode, 0) << used.err;
+    EXPECT_EQ(used.err.find("no effect"), std::string::npos);
+    EXPECT_EQ(testing::readFile(folder.file("Soft Sine_C-3.wav")).size(), 44u + 4 * 22080);
+}
+
+// A plugin that throws ends the dump with its text and exit code 1, leaving no file behind.
+TEST(Cli, AnExceptionFromThePlugin) {
+    testing::temporaryFolder folder;
+    const auto result = cli({"dump", testing::fixturePath("throws"), "--from", "C#3", "--format",
+                             "wav", "--out", folder.path()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("kelvanorix-cli: The dump failed while recording C#3: the fixture "
+                              "throws on note 49"),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// Asked to end, a dump stops cleanly: no file under a final name, no temporary file, and the
+// exit code a shell expects (128 + the signal).
+TEST(Cli, SignalsStopTheDumpCleanly) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        testing::temporaryFolder folder;
+        testing::runningProgram dump("kelvanorix-cli", {"dump", testing::fixturePath("neverSilent"),
+                                                        "--to", "D3", "--max-note-ms", "100000000",
+                                                        "--format", "wav", "--out", folder.path()});
+        ASSERT_TRUE(dump.waitForError("recording C-3", 20.0)) << signal;
+        dump.sendSignal(signal);
+        const testing::commandResult result = dump.finish();
+        EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
+        EXPECT_NE(result.err.find("stopped"), std::string::npos) << result.err;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << signal;
+    }
+}
+
+// A file-size limit fails the write with a message; it does not end the program.
+TEST(Cli, AFileSizeLimitIsAWriteFailure) {
+    testing::temporaryFolder folder;
+    testing::commandResult result;
+    {
+        testing::fileSizeLimit limit(64 * 1024, false);
+        result =
+            cli({"dump", testing::demoPluginPath(), "--format", "wav", "--out", folder.path()});
+    }
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace kelvanorix {
 namespace {
@@ -30,6 +31,9 @@ protected:
     void SetUp() override { load("recorder"); }
 
     bool capturesLeft() const { return !std::filesystem::is_empty(captures.path()); }
+    static std::string soundFontOrWav(bool soundFont) {
+        return soundFont ? "Piano.sf2" : "Piano_C-3.wav";
+    }
 
     testing::temporaryFolder captures;
     temporaryFolderRedirect redirect{captures.path()};
@@ -60,10 +64,26 @@ TEST_F(DumpFailures, BaseNamesCannotLeaveTheFolder) {
         EXPECT_NE(observer.messages[0].find(name), std::string::npos);
     }
     EXPECT_TRUE(filesInFolder().empty());
-    EXPECT_EQ(safeBaseName("Pad / Strings\\2"), "Pad _ Strings_2");
-    EXPECT_EQ(safeBaseName(".."), "_");
-    EXPECT_EQ(safeBaseName(""), "_");
-    EXPECT_EQ(safeBaseName("Init"), "Init");
+}
+
+TEST(SafeBaseName, FromPresetNames) {
+    struct row {
+        const char* preset;
+        int program;
+        const char* name;
+    };
+    const row rows[] = {
+        {"Init", 0, "Init"},
+        {"Pad / Strings\\2", 0, "Pad _ Strings_2"},
+        {"..", 0, "_"},
+        {"Bass  ", 3, "Bass"},
+        {" Lead", 3, " Lead"},
+        // Unnamed programs (amsynth has a hundred) must not share one file name.
+        {"", 3482, "Program 3482"},
+        {"   ", 7, "Program 7"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(safeBaseName(r.preset, r.program), r.name) << '"' << r.preset << '"';
 }
 
 TEST_F(DumpFailures, AFolderThatCannotBeWritten) {
@@ -75,12 +95,30 @@ TEST_F(DumpFailures, AFolderThatCannotBeWritten) {
         ASSERT_EQ(observer.messages.size(), 1u);
         const std::string expected =
             folder.file(soundFont ? "missing/Piano.sf2" : "missing/Piano_C-3.wav");
-        EXPECT_EQ(observer.messages[0], "Cannot create the file \"" + expected + "\".");
+        EXPECT_EQ(observer.messages[0],
+                  "Cannot create the file \"" + expected + "\": No such file or directory.");
         EXPECT_FALSE(capturesLeft());
     }
 }
 
-TEST_F(DumpFailures, AFullDiskLeavesNoIncompleteFile) {
+// A name taken by a folder is refused before any note is recorded, and the folder stays.
+TEST_F(DumpFailures, ANameTakenByAFolder) {
+    for (const bool soundFont : {true, false}) {
+        const std::string name = soundFont ? "Piano.sf2" : "Piano_C-3.wav";
+        std::filesystem::create_directory(folder.file(name));
+        observer.messages.clear();
+        settings = shortNotes(soundFont);
+        EXPECT_EQ(run(), dumpResult::failed);
+        EXPECT_EQ(observer.messages,
+                  std::vector<std::string>{"Cannot create the file \"" + folder.file(name) +
+                                           "\": Is a directory."});
+        EXPECT_TRUE(std::filesystem::is_directory(folder.file(name)));
+        EXPECT_EQ(filesInFolder(), std::vector<std::string>{name});
+        std::filesystem::remove(folder.file(name));
+    }
+}
+
+TEST_F(DumpFailures, AFullDiskLeavesNoIncompleteFileAndTheUsersFileAlone) {
     struct row {
         bool soundFont;
         long noteMs;
@@ -94,6 +132,8 @@ TEST_F(DumpFailures, AFullDiskLeavesNoIncompleteFile) {
     };
     for (const row& r : rows) {
         observer.messages.clear();
+        const std::string existing = soundFontOrWav(r.soundFont);
+        folder.write(existing, "the user's file");
         settings = shortNotes(r.soundFont);
         setRange(settings, 48, 60);
         settings.noteTimeMs = r.noteMs;
@@ -104,21 +144,28 @@ TEST_F(DumpFailures, AFullDiskLeavesNoIncompleteFile) {
         ASSERT_EQ(observer.messages.size(), 1u) << r.failing;
         const std::string& message = observer.messages[0];
         EXPECT_EQ(message.rfind("Cannot write the file \"", 0), 0u) << message;
+        EXPECT_NE(message.find("\": File too large."), std::string::npos) << message;
         if (std::string(r.failing) != "capture") {
             EXPECT_NE(message.find(folder.file(r.failing)), std::string::npos) << message;
         }
-        EXPECT_TRUE(filesInFolder().empty()) << r.failing;
+        EXPECT_EQ(filesInFolder(), std::vector<std::string>{existing}) << r.failing;
+        EXPECT_EQ(testing::readFile(folder.file(existing)), "the user's file");
         EXPECT_FALSE(capturesLeft()) << r.failing;
+        std::filesystem::remove(folder.file(existing));
     }
 }
 
 TEST_F(DumpFailures, AStoppedDumpKeepsOnlyFinishedFiles) {
+    // An earlier dump's file of the note that will not finish stays as it was.
+    folder.write("Piano_D-3.wav", "an earlier take");
     // A 2 ms note is asked once, after its first block; stop inside the third note.
     settings = shortNotes(false);
     setRange(settings, 48, 60);
     observer.stopAfter = 2;
     EXPECT_EQ(run(), dumpResult::stopped);
-    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"Piano_C#3.wav", "Piano_C-3.wav"}));
+    EXPECT_EQ(filesInFolder(),
+              (std::vector<std::string>{"Piano_C#3.wav", "Piano_C-3.wav", "Piano_D-3.wav"}));
+    EXPECT_EQ(testing::readFile(folder.file("Piano_D-3.wav")), "an earlier take");
     EXPECT_TRUE(observer.messages.empty());
 
     std::filesystem::remove_all(folder.path());
@@ -128,6 +175,50 @@ TEST_F(DumpFailures, AStoppedDumpKeepsOnlyFinishedFiles) {
     EXPECT_EQ(run(), dumpResult::stopped);
     EXPECT_TRUE(filesInFolder().empty());
     EXPECT_FALSE(capturesLeft());
+}
+
+TEST_F(DumpFailures, FinishedFilesReplaceOldOnesWithTheUsualPermissions) {
+    for (const bool soundFont : {true, false}) {
+        const std::string name = soundFontOrWav(soundFont);
+        folder.write(name, "old");
+        settings = shortNotes(soundFont);
+        ASSERT_EQ(run(), dumpResult::written);
+        EXPECT_EQ(filesInFolder(), std::vector<std::string>{name});
+        EXPECT_NE(testing::readFile(folder.file(name)), "old");
+        // As any new file: what the umask leaves of rw-rw-rw-, not the temporary file's rw-------.
+        const mode_t mask = umask(0);
+        umask(mask);
+        struct stat status {};
+        ASSERT_EQ(stat(folder.file(name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << name;
+        EXPECT_FALSE(capturesLeft());
+        std::filesystem::remove(folder.file(name));
+    }
+}
+
+// An exception thrown by the plugin (on its second note, C#3) ends the dump as a failed one:
+// its text is shown, the unfinished file and the capture are gone, and the WAV writer is
+// closed, so the next dump starts clean.
+TEST_F(DumpFailures, AnExceptionFromThePluginEndsTheDump) {
+    for (const bool soundFont : {true, false}) {
+        load("throws");
+        observer.messages.clear();
+        settings = shortNotes(soundFont);
+        setRange(settings, 48, 50);
+        EXPECT_EQ(run(), dumpResult::failed);
+        EXPECT_EQ(observer.messages,
+                  std::vector<std::string>{
+                      "The dump failed while recording C#3: the fixture throws on note 49"});
+        EXPECT_FALSE(wavOut.isOpen());
+        EXPECT_EQ(filesInFolder(), soundFont ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"Piano_C-3.wav"});
+        EXPECT_FALSE(capturesLeft());
+
+        load("recorder");
+        ASSERT_EQ(run(), dumpResult::written);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directory(folder.path());
+    }
 }
 
 TEST_F(DumpFailures, ProgressReachesTheEnd) {
@@ -144,6 +235,14 @@ TEST_F(DumpFailures, ProgressReachesTheEnd) {
     EXPECT_EQ(observer.reports.back().noteIndex, 3);
     EXPECT_EQ(last, 1.0);
     EXPECT_GT(observer.reports.size(), 3u * 2); // more than one report a note
+}
+
+TEST_F(DumpFailures, NoCaptureFileOutlivesASuccessfulBank) {
+    settings = shortNotes(true);
+    setRange(settings, 48, 50);
+    ASSERT_EQ(run(), dumpResult::written);
+    EXPECT_FALSE(capturesLeft());
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"Piano.sf2"});
 }
 
 } // namespace

@@ -36,7 +36,8 @@ TEST_F(Timing, BlocksAndNoteOff) {
         {0, -5, 64, 64}, // a negative time is one block too
         {6400, 6400, 282304, 282304},
         {2000, 2000, 88256, 88256},
-        {2002, 2000, 88256, std::nullopt},
+        // Still held when its recording ends: released then, so it dies away in the flush.
+        {2002, 2000, 88256, 88256},
     };
     for (const row& r : rows) {
         fixture::log& log = load("recorder");
@@ -51,6 +52,58 @@ TEST_F(Timing, BlocksAndNoteOff) {
         ASSERT_FALSE(log.events.empty());
         EXPECT_EQ(log.events[0].frame, 0);
         EXPECT_EQ(static_cast<unsigned char>(log.events[0].event.midiData[2]), 127);
+    }
+}
+
+// A key-down time longer than the note time holds each note for its whole recording, and
+// releases it before the flush, so it does not sound on under the next notes.
+TEST_F(Timing, AHeldNoteIsReleasedBeforeTheFlush) {
+    fixture::log& log = load("gated");
+    settings = shortNotes(false);
+    setRange(settings, 48, 49);
+    settings.keyDownMs = 3000;
+    settings.noteTimeMs = 1000; // 690 blocks, 44160 frames
+    ASSERT_EQ(run(), dumpResult::written);
+    struct event {
+        unsigned status;
+        unsigned note;
+        long long frame;
+        bool operator==(const event&) const = default;
+    };
+    std::vector<event> events;
+    for (const fixture::deliveredEvent& e : log.events)
+        events.push_back({static_cast<unsigned char>(e.event.midiData[0]) & 0xF0u,
+                          static_cast<unsigned char>(e.event.midiData[1]), e.frame});
+    const long long flush = 1024 * 256;
+    const std::vector<event> expected = {
+        {0x90, 48, 0}, {0x80, 48, 44160}, {0x90, 49, 44160 + flush}, {0x80, 49, 2 * 44160 + flush}};
+    EXPECT_EQ(events, expected);
+}
+
+// Block counts, not a float frame counter (which stops growing at 2^30 frames), decide when a
+// note ends: a note time of hours still ends.
+TEST(NoteRendererBlocks, LongTimesStillEnd) {
+    struct row {
+        long ms;
+        long long blocks;
+    };
+    const row rows[] = {
+        {2000, 1379},
+        {6400, 4411},
+        {24348000, 16777295}, // 1073746816 frames: past 2^30
+        {2000000000, 1378125057},
+    };
+    for (const row& r : rows) {
+        dumpSettings settings;
+        settings.noteTimeMs = r.ms;
+        settings.keyDownMs = r.ms;
+        settings.detectNoteEnd = false;
+        testing::recordingObserver observer;
+        machineBody machine;
+        const noteRenderer renderer(machine, settings, observer);
+        EXPECT_EQ(renderer.noteBlocks(), r.blocks) << r.ms;
+        EXPECT_EQ(renderer.keyDownBlocks(), r.blocks) << r.ms;
+        EXPECT_EQ(renderer.plannedFrames(), r.blocks * 64) << r.ms;
     }
 }
 

@@ -122,25 +122,95 @@ TEST_F(SoundFontOutput, ARangeSplitsTheKeyboard) {
     EXPECT_EQ(bank.sampleName(2), "C#3(L)");
 }
 
+// One note over the range path covers the whole keyboard, not only the keys up to it.
 TEST_F(SoundFontOutput, StartEqualToEnd) {
     settings = shortNotes(true);
     setRange(settings, 55, 55);
     const bankContents bank = dumpBank();
     ASSERT_EQ(bank.zones.size(), 2u);
-    EXPECT_EQ(bank.zones[0].lo, 0);
-    EXPECT_EQ(bank.zones[0].hi, 55);
+    for (const zone& z : bank.zones) {
+        EXPECT_EQ(z.lo, 0);
+        EXPECT_EQ(z.hi, 127);
+    }
 }
 
-TEST_F(SoundFontOutput, StartAboveEndLeavesAnEmptyInstrument) {
+TEST_F(SoundFontOutput, StartAboveEndWarnsAndWritesNothingOverAnExistingBank) {
+    const std::string existing = folder.write("Piano.sf2", "the user's bank");
     settings = shortNotes(true);
     setRange(settings, 60, 48);
+    EXPECT_EQ(run(), dumpResult::nothingToWrite);
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"Incorrect notes!"});
+    EXPECT_EQ(testing::readFile(existing), "the user's bank");
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"Piano.sf2"});
+}
+
+// With single note on the end note plays no part: after the warning the start note is dumped.
+TEST_F(SoundFontOutput, StartAboveEndWithSingleNote) {
+    settings = shortNotes(true);
+    setRange(settings, 60, 48);
+    settings.singleNote = true;
     const bankContents bank = dumpBank();
     EXPECT_EQ(observer.messages, std::vector<std::string>{"Incorrect notes!"});
-    EXPECT_EQ(bank.sampleHeaders(), 0u);
-    EXPECT_TRUE(bank.zones.empty());
-    EXPECT_EQ(bank.chunks.at("RIFF:sfbk/LIST:pdta/phdr").size, 2u * 38);
-    EXPECT_EQ(bank.chunks.at("RIFF:sfbk/LIST:pdta/inst").size, 2u * 22);
-    EXPECT_EQ(bank.chunks.at("RIFF:sfbk/LIST:pdta/pgen").size, 2u * 4);
+    ASSERT_EQ(bank.sampleHeaders(), 2u);
+    EXPECT_EQ(bank.rootKey(0), 60);
+}
+
+// What the bank's pdta chunks hold for a two-note range, field by field: the preset and
+// instrument records, the bags, and the generators in their order (key range first, sample
+// last).
+TEST_F(SoundFontOutput, ZoneRecordsFieldByField) {
+    settings = shortNotes(true);
+    setRange(settings, 48, 49);
+    const bankContents bank = dumpBank();
+    const auto words = [&](const char* chunk) {
+        const testing::chunkInfo& c = bank.chunks.at(std::string("RIFF:sfbk/LIST:pdta/") + chunk);
+        std::vector<int> values;
+        for (std::size_t at = c.offset; at < c.offset + c.size; at += 2)
+            values.push_back(le16At(bank.bytes, at));
+        return values;
+    };
+    EXPECT_EQ(words("pbag"), (std::vector<int>{0, 0, 1, 0}));
+    EXPECT_EQ(words("pgen"), (std::vector<int>{sfgInstrument, 0, 0, 0}));
+    EXPECT_EQ(words("ibag"), (std::vector<int>{0, 0, 3, 0, 6, 0, 9, 0, 12, 0}));
+    const int left = static_cast<std::uint16_t>(-500);
+    EXPECT_EQ(words("igen"), (std::vector<int>{sfgKeyRange, 0 | 48 << 8,
+                                               sfgPan,      left,
+                                               sfgSampleID, 0,
+                                               sfgKeyRange, 0 | 48 << 8,
+                                               sfgPan,      500,
+                                               sfgSampleID, 1,
+                                               sfgKeyRange, 49 | 127 << 8,
+                                               sfgPan,      left,
+                                               sfgSampleID, 2,
+                                               sfgKeyRange, 49 | 127 << 8,
+                                               sfgPan,      500,
+                                               sfgSampleID, 3,
+                                               0,           0}));
+    // Preset records: name, preset, bank, bag index, library, genre, morphology; then the
+    // terminal record, whose bag index closes the list.
+    const std::vector<int> phdr = words("phdr");
+    ASSERT_EQ(phdr.size(), 2u * 19);
+    EXPECT_EQ(std::vector<int>(phdr.begin() + 10, phdr.begin() + 19),
+              (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(phdr[19 + 12], 1);
+    const std::vector<int> inst = words("inst");
+    ASSERT_EQ(inst.size(), 2u * 11);
+    EXPECT_EQ(inst[10], 0);
+    EXPECT_EQ(inst[11 + 10], 4);
+}
+
+// A flush follows every note of a bank, the single note included.
+TEST_F(SoundFontOutput, FlushesAfterEveryNote) {
+    fixture::log& log = load("recorder");
+    settings = shortNotes(true);
+    ASSERT_EQ(run(), dumpResult::written);
+    EXPECT_EQ(log.framesProcessed, 128 + 1024 * 256);
+    log.clear();
+    setRange(settings, 48, 50);
+    ASSERT_EQ(run(), dumpResult::written);
+    EXPECT_EQ(log.framesProcessed, 3 * (128 + 1024 * 256));
+    ASSERT_EQ(log.events.size(), 6u);
+    EXPECT_EQ(log.events[2].frame, 128 + 1024 * 256);
 }
 
 TEST_F(SoundFontOutput, InfoTextsAndNames) {
@@ -163,29 +233,37 @@ TEST_F(SoundFontOutput, InfoTextsAndNames) {
     EXPECT_EQ(bank.bytes.substr(inst, 20), "abcdefghijklmnopqrst");
 }
 
-TEST_F(SoundFontOutput, RecordingsAreFadedAndLimited) {
+TEST_F(SoundFontOutput, RecordingsAreFadedAndLimitedOnBothChannels) {
     struct row {
         long noteMs; // 2 ms: 128 frames, 3 ms: 192 frames
-        float level;
-        int firstPoint; // expected, within one for the noise
-        int lastPoint;
+        float left;
+        float right;
+        int firstLeft; // expected points, within one for the noise
+        int lastLeft;
+        int firstRight;
+        int lastRight;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const row rows[] = {
-        {2, 0.5f, 16384, 16384},
-        {3, 0.5f, 16384, 128},   // the last of 128 faded frames keeps 1/128
-        {2, 1.5f, 32734, 32734}, // limited to 0.999
-        {2, -2.0f, -32734, -32734},
-        {2, nan, -32734, -32734},
+        {2, 0.5f, -0.25f, 16384, 16384, -8192, -8192},
+        {3, 0.5f, -0.25f, 16384, 128, -8192, -64},      // the last of 128 faded frames keeps 1/128
+        {2, 1.5f, -2.0f, 32734, 32734, -32734, -32734}, // limited to 0.999
+        {2, -2.0f, 1.5f, -32734, -32734, 32734, 32734},
+        {2, nan, nan, -32734, -32734, -32734, -32734},
     };
     for (const row& r : rows) {
-        machine().setParameter(0, r.level);
+        machine().setParameter(0, r.left);
+        machine().setParameter(1, r.right);
         settings = shortNotes(true);
         settings.noteTimeMs = r.noteMs;
         const bankContents bank = dumpBank();
         const std::size_t frames = r.noteMs == 2 ? 128 : 192;
-        EXPECT_NEAR(bank.point(0), r.firstPoint, 1) << r.level << " " << r.noteMs;
-        EXPECT_NEAR(bank.point(frames - 1), r.lastPoint, 1) << r.level << " " << r.noteMs;
+        const std::size_t right = frames + 32; // after the left channel and its 32 zero points
+        const std::string shown = std::to_string(r.left) + " " + std::to_string(r.noteMs);
+        EXPECT_NEAR(bank.point(0), r.firstLeft, 1) << shown;
+        EXPECT_NEAR(bank.point(frames - 1), r.lastLeft, 1) << shown;
+        EXPECT_NEAR(bank.point(right), r.firstRight, 1) << shown;
+        EXPECT_NEAR(bank.point(right + frames - 1), r.lastRight, 1) << shown;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 using namespace kelvanorix;
@@ -34,6 +36,8 @@ const namedFixture fixtures[] = {
     {"divideByZero.so", {.dividesByZero = true}},
     {"gated.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true}},
     {"noPrograms.so", {.product = "", .numPrograms = 0}},
+    {"modernEntry.so", {}},
+    {"throws.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .throwsOnNote = 49}},
 };
 
 const description& lookUp() {
@@ -66,6 +70,7 @@ struct plugin {
     float levels[2] = {};
     int program = 0;
     int heldNotes = 0;
+    int lastNoteOn = -1;
 };
 
 plugin* of(AEffect* effect) {
@@ -88,9 +93,10 @@ void receive(plugin& self, const VstEvents* block) {
         delivered.blockEvents = block->numEvents;
         recorded.events.push_back(delivered);
         const unsigned char status = static_cast<unsigned char>(delivered.event.midiData[0]) & 0xF0;
-        if (status == 0x90)
+        if (status == 0x90) {
             ++self.heldNotes;
-        else if (status == 0x80 && self.heldNotes > 0)
+            self.lastNoteOn = static_cast<unsigned char>(delivered.event.midiData[1]);
+        } else if (status == 0x80 && self.heldNotes > 0)
             --self.heldNotes;
     }
 }
@@ -148,6 +154,8 @@ void render(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
     plugin& self = *of(effect);
     const fixture::description& d = fixture::thisFixture();
     ++recorded.audioCalls;
+    if (self.heldNotes > 0 && self.lastNoteOn == d.throwsOnNote)
+        throw std::runtime_error("the fixture throws on note " + std::to_string(d.throwsOnNote));
     volatile float zero = 0.0f;
     // Every declared channel is touched, as a careless plugin would.
     float sink = 0.0f;
@@ -173,7 +181,9 @@ float getParameter(AEffect* effect, VstInt32 index) {
     return of(effect)->levels[index];
 }
 
-AEffect* create(audioMasterCallback host) {
+} // namespace
+
+AEffect* fixture::createFixture(audioMasterCallback host) {
     const fixture::description& d = fixture::thisFixture();
     if (!d.returnsEffect)
         return nullptr;
@@ -199,22 +209,15 @@ AEffect* create(audioMasterCallback host) {
     return &e;
 }
 
-} // namespace
-
 extern "C" {
 
 __attribute__((visibility("default"))) fixture::log* fixtureLog() {
     return &recorded;
 }
 
+// The entry of VST 2.4; every fixture has it. All but modernEntry.so also export the older
+// "main" (fixtureMainEntry.cpp).
 __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
-    return create(host);
-}
-
-// Plugins export their entry under the name "main", which C++ keeps for the program's own.
-__attribute__((visibility("default"))) AEffect*
-pluginMain(audioMasterCallback host) __asm__("main");
-AEffect* pluginMain(audioMasterCallback host) {
-    return create(host);
+    return fixture::createFixture(host);
 }
 }

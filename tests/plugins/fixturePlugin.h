@@ -23,9 +23,14 @@ struct description {
     bool gated = false;
     // Channel 0 computes 1 / 0 in every sample.
     bool dividesByZero = false;
+    // The audio call throws a std::runtime_error while this note is held.
+    int throwsOnNote = -1;
 };
 
 // The description of the library this code was loaded from.
 const description& thisFixture();
+
+// The plugin's entry, exported under the names hosts look for.
+vst::AEffect* createFixture(vst::audioMasterCallback host);
 
 } // namespace kelvanorix::fixture

@@ -4,17 +4,22 @@
 #include "tests/plugins/fixtureLog.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace kelvanorix::testing {
 
@@ -166,9 +171,68 @@ commandResult runProgram(const std::string& name, const std::vector<std::string>
         " >" + quoted(folder.file("out")) + " 2>" + quoted(folder.file("err")) + " </dev/null";
     const int status = std::system(command.c_str());
     commandResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     result.out = readFile(folder.file("out"));
     result.err = readFile(folder.file("err"));
+    return result;
+}
+
+runningProgram::runningProgram(const std::string& name, const std::vector<std::string>& arguments) {
+    const std::string program = (fs::canonical("/proc/self/exe").parent_path() / name).string();
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, files.file("out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, files.file("err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = -1;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+        pid = child;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+runningProgram::~runningProgram() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+bool runningProgram::waitForError(const std::string& text, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (readFile(files.file("err")).find(text) != std::string::npos)
+            return true;
+        siginfo_t ended{};
+        if (pid <= 0 ||
+            waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid != 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void runningProgram::sendSignal(int number) {
+    if (pid > 0)
+        kill(pid, number);
+}
+
+commandResult runningProgram::finish() {
+    commandResult result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    pid = -1;
+    result.out = readFile(files.file("out"));
+    result.err = readFile(files.file("err"));
     return result;
 }
 
@@ -189,13 +253,13 @@ double bestCorrelation(const float* a, const float* b, int n, int maxLag) {
     return best;
 }
 
-fileSizeLimit::fileSizeLimit(long bytes) {
+fileSizeLimit::fileSizeLimit(long bytes, bool ignoreSignal) {
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
     previousLimit = static_cast<long>(limit.rlim_cur);
     limit.rlim_cur = static_cast<rlim_t>(bytes);
     setrlimit(RLIMIT_FSIZE, &limit);
-    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    previousHandler = std::signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
 }
 
 fileSizeLimit::~fileSizeLimit() {

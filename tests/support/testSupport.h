@@ -91,7 +91,8 @@ struct chunkInfo {
 };
 std::map<std::string, chunkInfo> riffChunks(const std::string& bytes);
 
-// The result of running a program of the build (build/bin/NAME) with arguments.
+// The result of running a program of the build (build/bin/NAME) with arguments. exitCode is
+// minus the signal's number when a signal ended the program.
 struct commandResult {
     int exitCode = -1;
     std::string out;
@@ -99,15 +100,37 @@ struct commandResult {
 };
 commandResult runProgram(const std::string& name, const std::vector<std::string>& arguments);
 
+// A program of the build started in the background, its output going to files; ended with
+// SIGKILL if it still runs when the object goes.
+class runningProgram {
+public:
+    runningProgram(const std::string& name, const std::vector<std::string>& arguments);
+    ~runningProgram();
+    runningProgram(const runningProgram&) = delete;
+    runningProgram& operator=(const runningProgram&) = delete;
+
+    // Waits until its standard error holds text: false when it ended or seconds passed first.
+    bool waitForError(const std::string& text, double seconds);
+    void sendSignal(int number);
+    // Waits for it to end.
+    commandResult finish();
+
+private:
+    temporaryFolder files;
+    int pid = -1;
+};
+
 // The largest normalised correlation of a against b shifted by up to maxLag frames either way,
 // over n frames: 1 for the same shape, about 0 for unrelated signals.
 double bestCorrelation(const float* a, const float* b, int n, int maxLag);
 
-// Lowers the file-size limit of this process while it lives, with SIGXFSZ ignored, so writes
-// past the limit fail as on a full disk.
+// Lowers the file-size limit of this process (and of the programs it starts) while it lives,
+// with SIGXFSZ ignored, so writes past the limit fail as on a full disk.
 class fileSizeLimit {
 public:
-    explicit fileSizeLimit(long bytes);
+    // With ignoreSignal false, SIGXFSZ keeps what it does (a program started meanwhile gets
+    // the default, which ends it).
+    explicit fileSizeLimit(long bytes, bool ignoreSignal = true);
     ~fileSizeLimit();
     fileSizeLimit(const fileSizeLimit&) = delete;
     fileSizeLimit& operator=(const fileSizeLimit&) = delete;

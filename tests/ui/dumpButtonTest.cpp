@@ -112,6 +112,28 @@ TEST_F(DumpButton, StartAboveEndWarnsAfterTheDialog) {
     EXPECT_TRUE(written().empty());
 }
 
+// A plugin that throws ends the dump with its text; the window stays and dumps again.
+TEST_F(DumpButton, AnExceptionFromThePluginIsShown) {
+    load(testing::fixturePath("throws"));
+    window.Edit1->setText("0");
+    window.Edit2->setText("2");
+    window.CheckBox1->click();
+    window.CheckBox2->click(); // the range C3..C4 reaches the throwing C#3
+    saveAs("Take", true);
+    window.Button1->click();
+    EXPECT_EQ(messageTexts(),
+              std::vector<std::string>{
+                  "The dump failed while recording C#3: the fixture throws on note 49"});
+    EXPECT_TRUE(written().empty());
+    EXPECT_FALSE(window.dumping());
+    EXPECT_EQ(window.Button1->text(), "&Dump");
+
+    loadRecorder();
+    saveAs("Take", true);
+    window.Button1->click();
+    EXPECT_EQ(written(), std::vector<std::string>{"Take.sf2"});
+}
+
 TEST_F(DumpButton, StoppingLeavesNoIncompleteFile) {
     loadRecorder();
     window.Edit2->setText("6000000"); // 100 minutes of audio: long enough to be stopped

@@ -88,7 +88,10 @@ TEST_F(WindowTest, LoadingPlugins) {
     load(testing::demoPluginPath());
     testing::temporaryFolder folder;
     load(folder.write("broken.so", "no library"));
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Error while loading VST plugin."});
+    // The reason comes on a second line, in the loader's words.
+    EXPECT_EQ(messageTexts(),
+              std::vector<std::string>{"Error while loading VST plugin.\n" +
+                                       folder.file("broken.so") + ": file too short"});
     EXPECT_EQ(messages.messages[0].second, "Kelvanorix");
     EXPECT_EQ(window.windowTitle(), "Kelvanorix - Kelvanorix Demo");
     EXPECT_EQ(window.ComboBox5->count(), 6);

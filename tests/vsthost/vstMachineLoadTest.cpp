@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -114,27 +115,40 @@ TEST(VstMachineLoad, ProgramNamesFromPluginsWithoutTheIndexedQuery) {
     EXPECT_EQ(last.value, 0);
 }
 
-TEST(VstMachineLoad, FailuresCallNothingAndKeepTheSlot) {
+TEST(VstMachineLoad, FailuresCallNothingKeepTheSlotAndSayWhy) {
     testing::temporaryFolder folder;
     const std::string textFile = folder.write("notes.so", "this is no library\n");
+    std::string noise(4096, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>(i * 2654435761u >> 13);
+    const std::string randomBytes = folder.write("noise.so", noise);
     residentFixture noEffect("noEffect");
     residentFixture badMagic("badMagic");
     struct row {
         std::string path;
+        const char* reason;
         fixture::log* log; // the fixture that must not have been called
     };
     const std::vector<row> rows = {
-        {"/nonexistent/synth.so", nullptr},       {textFile, nullptr},
-        {fixturePath("noMain"), nullptr},         {fixturePath("noEffect"), &noEffect.log},
-        {fixturePath("badMagic"), &badMagic.log}, {"", nullptr},
+        {"/nonexistent/synth.so", "No such file or directory", nullptr},
+        {textFile, "notes.so: file too short", nullptr}, // the loader's own words
+        {randomBytes, "noise.so: invalid ELF header", nullptr},
+        {folder.path(), "Is a directory", nullptr},
+        {fixturePath("noMain"), "no VST entry point (main or VSTPluginMain)", nullptr},
+        {fixturePath("noEffect"), "the entry returned no plugin", &noEffect.log},
+        {fixturePath("badMagic"), "not a VST 2 plugin", &badMagic.log},
+        {"", "no file named", nullptr},
     };
     diagnosticCapture capture;
     machineHost host;
     ASSERT_TRUE(host.loadMachine(0, fixturePath("recorder").c_str()));
+    EXPECT_EQ(host.lastLoadFailure(), "");
     machineBody* const earlier = host.machineAt(0);
     for (const row& r : rows) {
         const std::string before = capture.text();
         EXPECT_FALSE(host.loadMachine(0, r.path.c_str())) << r.path;
+        EXPECT_NE(host.lastLoadFailure().find(r.reason), std::string::npos)
+            << r.path << ": " << host.lastLoadFailure();
         EXPECT_EQ(host.machineAt(0), earlier) << r.path;
         EXPECT_NE(capture.text().find("machine not loaded\n", before.size()), std::string::npos);
         EXPECT_EQ(host.probeMachine(r.path.c_str()), 0) << r.path;
@@ -142,6 +156,32 @@ TEST(VstMachineLoad, FailuresCallNothingAndKeepTheSlot) {
             EXPECT_TRUE(r.log->calls.empty()) << r.path;
         }
     }
+}
+
+TEST(VstMachineLoad, TheVst24EntryAloneIsEnough) {
+    residentFixture fixture("modernEntry");
+    diagnosticCapture quiet;
+    void* const handle = dlopen(fixturePath("modernEntry").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(dlsym(handle, "main"), nullptr);
+    dlclose(handle);
+    vstMachine machine;
+    ASSERT_TRUE(machine.load(fixturePath("modernEntry").c_str())) << machine.loadFailure();
+    EXPECT_STREQ(machine.name, "Recorder");
+    EXPECT_EQ(vstMachine().probe(fixturePath("modernEntry").c_str()), kindInstrument);
+}
+
+// A bare file name means the file in the current folder, not one the loader would search for.
+TEST(VstMachineLoad, ABareFileNameIsInTheCurrentFolder) {
+    const std::string fixtures =
+        fixturePath("recorder").substr(0, fixturePath("recorder").rfind('/'));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(fixtures);
+    diagnosticCapture quiet;
+    vstMachine machine;
+    const bool loaded = machine.load("recorder.so");
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(loaded) << machine.loadFailure();
 }
 
 TEST(VstMachineLoad, ProbeTellsWhatTheFileIs) {

@@ -70,7 +70,8 @@ TEST_F(VstMachineNotes, NoteOffEventBytes) {
     const VstMidiEvent& off = events[1].event;
     EXPECT_EQ(byteOf(off, 0), 0x83u);
     EXPECT_EQ(byteOf(off, 1), 60u);
-    EXPECT_EQ(byteOf(off, 2), 0x80u);
+    // A valid data byte: amsynth ignores a note-off with 0x80 there, and its notes never end.
+    EXPECT_EQ(byteOf(off, 2), 0x40u);
     EXPECT_EQ(off.noteOffVelocity, 0);
     EXPECT_EQ(events[1].blockEvents, 2);
     EXPECT_EQ(machine.lastNote[3], vstMachine::noNote);
