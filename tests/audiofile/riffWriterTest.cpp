@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace kelvanorix {
 namespace {
@@ -133,14 +134,34 @@ TEST_F(RiffWriter, FailedWritesAreReported) {
             w.endChunk();
             EXPECT_FALSE(w.close()) << r.what;
             EXPECT_TRUE(w.failed()) << r.what;
+            EXPECT_EQ(w.failureText(), r.limited ? "File too large" : "No space left on device");
         }
     }
     // The next file starts afresh.
     ASSERT_TRUE(w.open(path));
+    EXPECT_EQ(w.failureText(), "");
     w.beginChunk("RIFF");
     w.endChunk();
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.failed());
+}
+
+// A chunk cannot grow past what its size field counts: the write that would carry the file past
+// 4 GiB fails at once, and nothing more is written, rather than filling a disk to fail at the
+// end. (To /dev/null, which takes any amount at no cost.)
+TEST_F(RiffWriter, FourGibibytesIsTheEnd) {
+    ASSERT_TRUE(w.open("/dev/null"));
+    w.beginChunk("RIFF");
+    const std::vector<char> block(64 * 1024 * 1024, 'z');
+    const auto size = static_cast<long long>(block.size());
+    for (long long i = 0; i < riffWriter::largestChunk / size; ++i)
+        w.write(block.data(), block.size());
+    w.write(block.data(), static_cast<std::size_t>(riffWriter::largestChunk % size));
+    EXPECT_FALSE(w.failed()); // the RIFF chunk's body is as large as its size field counts
+    w.write("z", 1);
+    EXPECT_TRUE(w.failed());
+    EXPECT_EQ(w.failureText(), "the file would pass 4 GiB, the most a RIFF file can hold");
+    EXPECT_FALSE(w.close());
 }
 
 } // namespace

@@ -81,6 +81,13 @@ TEST_F(WavWriter, MonoAt22050) {
     EXPECT_EQ(testing::le32At(bytes, 28), 44100u);
 }
 
+// The bytes a second overflow 32-bit arithmetic long before they pass their 32-bit field.
+TEST_F(WavWriter, BytesPerSecondOfHighRates) {
+    w.setFormat(16, 100000000, true);
+    EXPECT_EQ(testing::le32At(std::string(reinterpret_cast<const char*>(w.pcmFormat), 16), 8),
+              400000000u);
+}
+
 TEST_F(WavWriter, EightBitWritesNoData) {
     w.setFormat(8, 44100, true);
     EXPECT_EQ(write({{0.5f, 0.5f}}), header(2, 44100, 8, 0));

@@ -76,6 +76,25 @@ TEST(MachineBody, DefaultWorkMixesInputsWithPan) {
     EXPECT_FLOAT_EQ(sink.peak[1], 0.4f);
 }
 
+// The mix is limited after each input, not once at the end: +0.8, +0.8, -0.8 gives
+// 0.999 - 0.8 (limiting only at the end would give 0.8).
+TEST(MachineBody, TheMixIsLimitedAfterEveryInput) {
+    machineBody sources[3];
+    machineBody sink;
+    const float levels[3] = {0.8f, 0.8f, -0.8f};
+    for (int k = 0; k < 3; ++k) {
+        for (float* channel : sources[k].signal.channel)
+            for (int i = 0; i < 64; ++i)
+                channel[i] = levels[k];
+        sources[k].worked = true;
+        sink.inputs[static_cast<std::size_t>(k)] = connection{&sources[k], 1.0f, 0.0f};
+    }
+    sink.nInputs = 3;
+    sink.work(&sink.signal, 64);
+    for (const float* channel : sink.signal.channel)
+        EXPECT_FLOAT_EQ(channel[63], 0.999f - 0.8f);
+}
+
 TEST(MachineBody, SetInputMixAlwaysAnswersFalse) {
     machineBody source;
     machineBody sink;

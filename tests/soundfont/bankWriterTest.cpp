@@ -188,6 +188,19 @@ TEST_F(BankWriter, FailuresAreReported) {
     EXPECT_FALSE(bank.write("/dev/full"));
     testing::fileSizeLimit limit(64 * 1024);
     EXPECT_FALSE(bank.write(path));
+    EXPECT_EQ(bank.writer.failureText(), "File too large");
+}
+
+// Sample headers come in stereo pairs: a bank with a mono sample would get data without
+// headers, and every later header would point into the wrong data. It is refused whole.
+TEST_F(BankWriter, ASampleThatIsNotStereoIsRefused) {
+    for (const int channels : {2, 1, 2}) {
+        auto sample = std::make_unique<h8v2_sample>();
+        sample->setSize(channels, 100);
+        bank.samples.add(std::move(sample), 0);
+    }
+    EXPECT_FALSE(bank.write(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 } // namespace

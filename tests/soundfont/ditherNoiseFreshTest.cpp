@@ -1,28 +1,48 @@
 // Runs in a process of its own: the noise generator's state is process-wide and never reset,
 // so only the first bank of a process shows the sequence from its start.
 
+#include "soundfont/ditherNoise.h"
 #include "soundfont/sf_data.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace kelvanorix {
 namespace {
 
-TEST(DitherNoise, FirstBankOfAProcess) {
-    testing::temporaryFolder folder;
-    testing::diagnosticCapture quiet;
+// The first points of a bank of silence, whose values are the rounded noise alone.
+std::vector<int> firstPoints(const std::string& path, int count) {
     sf_data bank;
     auto sample = std::make_unique<h8v2_sample>();
     sample->setSize(2, 8);
     bank.samples.add(std::move(sample), 0);
-    ASSERT_TRUE(bank.write(folder.file("first.sf2")));
-    const std::string bytes = testing::readFile(folder.file("first.sf2"));
+    EXPECT_TRUE(bank.write(path));
+    const std::string bytes = testing::readFile(path);
     const std::size_t smpl = bytes.find("smpl") + 8;
-    const std::int16_t expected[8] = {0, 0, 0, 1, 0, 1, 1, 1};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(static_cast<std::int16_t>(testing::le16At(bytes, smpl + 2 * i)), expected[i])
-            << i;
+    std::vector<int> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back(static_cast<std::int16_t>(testing::le16At(bytes, smpl + 2 * i)));
+    return points;
+}
+
+TEST(DitherNoise, FirstBankOfAProcessAndTheNext) {
+    testing::temporaryFolder folder;
+    testing::diagnosticCapture quiet;
+    EXPECT_EQ(firstPoints(folder.file("first.sf2"), 8), (std::vector<int>{0, 0, 0, 1, 0, 1, 1, 1}));
+
+    // The second bank goes on where the first left off (16 points, each with its 32 zero
+    // points after it taking no noise), rather than starting the sequence again.
+    std::uint32_t state = 381296920;
+    for (int i = 0; i < 16; ++i)
+        state = ditherNoiseDetail::next(state);
+    std::vector<int> expected;
+    for (int i = 0; i < 8; ++i) {
+        state = ditherNoiseDetail::next(state);
+        expected.push_back(state / ditherNoiseDetail::scale > 0.5 ? 1 : 0);
+    }
+    EXPECT_EQ(firstPoints(folder.file("second.sf2"), 8), expected);
+    EXPECT_NE(expected, (std::vector<int>{0, 0, 0, 1, 0, 1, 1, 1}));
 }
 
 } // namespace
