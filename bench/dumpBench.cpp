@@ -49,7 +49,7 @@ dumpSettings benchSettings(const std::string& folder) {
 void DumpEngine(benchmark::State& state) {
     setDiagnosticStream(nullptr);
     setupFloatingPoint();
-    machineHost host;
+    machineHost host{vstMachine::factory()};
     if (!host.loadMachine(0, pluginPath(static_cast<int>(state.range(0))).c_str())) {
         state.SkipWithError("plugin did not load");
         return;

@@ -6,6 +6,7 @@
 #include "dump/dumpEngine.h"
 #include "kernel/machineHost.h"
 #include "platform/diagnostics.h"
+#include "vsthost/vstMachine.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -23,7 +24,7 @@ double peakMegabytes() {
 
 void SoundFontDumpMemory(benchmark::State& state) {
     setDiagnosticStream(nullptr);
-    machineHost host;
+    machineHost host{vstMachine::factory()};
     const auto demo = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
                       "plugins/kelvanorix-demo.so";
     if (!host.loadMachine(0, demo.c_str())) {

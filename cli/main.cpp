@@ -107,7 +107,7 @@ std::string countOf(int count, const char* thing) {
 
 int info(const std::string& plugin) {
     statusOf(plugin, "plugin file");
-    machineHost host;
+    machineHost host{vstMachine::factory()};
     if (!loadPlugin(host, plugin))
         return exitFailed;
     const machineBody& machine = *host.machineAt(machineHost::masterSlot);
@@ -171,7 +171,7 @@ std::string selectProgram(machineBody& machine, int program) {
 int dump(const dumpOptions& options) {
     statusOf(options.plugin, "plugin file");
     dumpSettings settings = settingsFrom(options);
-    machineHost host;
+    machineHost host{vstMachine::factory()};
     wavWriter wavOut;
     if (!loadInstrument(host, options.plugin))
         return exitFailed;

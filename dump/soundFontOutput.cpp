@@ -1,11 +1,7 @@
-// The SoundFont output of the dump: every note becomes one stereo sample and two instrument
-// zones, panned hard left and right, that split the keyboard between the notes; the bank is
-// written once, after the last note.
+#include "dump/soundFontOutput.h"
 
-#include "dump/dumpEngine.h"
 #include "dump/fadeOut.h"
 #include "dump/frameSink.h"
-#include "kernel/machineHost.h"
 #include "kernel/sampleRoutines.h"
 #include "platform/byteOrder.h"
 #include "platform/stagedFile.h"
@@ -98,12 +94,15 @@ void condition(h8v2_sample& sample) {
 
 } // namespace
 
-dumpResult dumpEngine::soundFontOutput(const dumpSettings& settings, machineBody& machine) {
+soundFontOutput::soundFontOutput(dumpContext& dump) : dump(dump) {}
+
+dumpResult soundFontOutput::write() {
+    const dumpSettings& settings = dump.settings;
     // Reserved before the first note, so a folder that takes no files, or a name that may not
     // be replaced, is found before any work is done.
     stagedFile file(settings.outDirectory, settings.outBaseName + ".sf2");
     if (!file.isReady())
-        return cannot("create", file.finalPath(), file.error());
+        return dump.cannot("create", file.finalPath(), file.error());
     sf_data bank;
     describeBank(bank);
     auto instrumentRecord = std::make_unique<sf_instrumentHeader>();
@@ -119,45 +118,48 @@ dumpResult dumpEngine::soundFontOutput(const dumpSettings& settings, machineBody
     const int first = settings.startNote();
     const int last = settings.singleNote ? first : settings.endNote();
     const int count = last - first + 1;
-    noteRenderer renderer(machine, settings, observer);
     for (int note = first, sampleIndex = 0; note <= last; ++note, ++sampleIndex) {
         auto sample = std::make_unique<h8v2_sample>();
-        sample->rootKey = static_cast<std::uint8_t>(note);
-        temporaryFile capture;
-        if (!capture.isOpen()) {
-            observer.message("Cannot create a temporary file for the recording.");
-            return dumpResult::failed;
-        }
-        captureSink sink(capture.stream());
-        currentNote = note;
-        const noteOutcome outcome = renderer.render(note, sink, {sampleIndex, count, note, 0, 0});
-        if (outcome == noteOutcome::stopped)
-            return dumpResult::stopped;
-        if (outcome == noteOutcome::sinkFailed)
-            return cannot("write", capture.path(), sink.failureText());
-        if (outcome == noteOutcome::cutAtMaximum)
-            cutNotes.push_back(note);
-        std::strcpy(sample->name, noteNames[static_cast<std::size_t>(note)].data());
-        if (!readCapture(capture.stream(), *sample)) {
-            observer.message("Cannot read back the recording of " + std::string(sample->name) +
-                             " from \"" + capture.path() + "\".");
-            return dumpResult::failed;
-        }
-        condition(*sample);
+        const dumpResult recorded = recordNote(note, {sampleIndex, count, note, 0, 0}, *sample);
+        if (recorded != dumpResult::written)
+            return recorded;
         bank.samples.add(std::move(sample), sampleIndex);
         // The first note reaches down to key 0 and the last up to 127, so the zones cover the
         // keyboard once, also when both are the same note.
         const auto lo = static_cast<std::uint8_t>(note == first ? 0 : note);
         const auto hi = static_cast<std::uint8_t>(note == last ? 127 : note);
         addNoteZones(instrument, sampleIndex, !settings.singleNote, lo, hi);
-        flush();
+        dump.flush();
     }
-    observer.progress({count, count, last, 0, 0});
+    dump.observer.progress({count, count, last, 0, 0});
     if (!bank.write(file.stagingPath()))
-        return cannot("write", file.finalPath(), bank.writer.failureText());
+        return dump.cannot("write", file.finalPath(), bank.writer.failureText());
     if (!file.commit())
-        return cannot("write", file.finalPath(), file.error());
-    observer.fileWritten(file.finalPath());
+        return dump.cannot("write", file.finalPath(), file.error());
+    dump.observer.fileWritten(file.finalPath());
+    return dumpResult::written;
+}
+
+dumpResult soundFontOutput::recordNote(int note, const dumpProgress& place, h8v2_sample& sample) {
+    sample.rootKey = static_cast<std::uint8_t>(note);
+    temporaryFile capture;
+    if (!capture.isOpen()) {
+        dump.observer.message("Cannot create a temporary file for the recording.");
+        return dumpResult::failed;
+    }
+    captureSink sink(capture.stream());
+    const noteOutcome outcome = dump.record(note, sink, place);
+    if (outcome == noteOutcome::stopped)
+        return dumpResult::stopped;
+    if (outcome == noteOutcome::sinkFailed)
+        return dump.cannot("write", capture.path(), sink.failureText());
+    std::strcpy(sample.name, noteNames[static_cast<std::size_t>(note)].data());
+    if (!readCapture(capture.stream(), sample)) {
+        dump.observer.message("Cannot read back the recording of " + std::string(sample.name) +
+                              " from \"" + capture.path() + "\".");
+        return dumpResult::failed;
+    }
+    condition(sample);
     return dumpResult::written;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace kelvanorix {
@@ -43,6 +44,7 @@ public:
     machineBody(const machineBody&) = delete;
     machineBody& operator=(const machineBody&) = delete;
 
+    // Loads the machine's plugin; on failure loadFailure() says why.
     virtual bool load(const char* path);
     virtual parameter* getParameterInfo(int index);
     virtual float getParameter(int index);
@@ -81,7 +83,12 @@ public:
     float peak[2] = {0.0f, 0.0f};
     std::int32_t slotIndex = 0;
 
+    // Why the last load failed, in a few words for the user; empty after a success.
+    const std::string& loadFailure() const { return loadError; }
+
 protected:
+    std::string loadError;
+
     // Adds every usable input's block into signal (which the caller has silenced): each source
     // that has not worked in this cycle is computed first; muted sources and the machine itself
     // are left out; a negative pan lowers channel 0, a positive one channel 1; each channel is

@@ -2,9 +2,9 @@
 
 #include "platform/assertion.h"
 #include "platform/diagnostics.h"
-#include "vsthost/vstMachine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kelvanorix {
 
@@ -37,7 +37,7 @@ void removeRecord(std::array<connection, machineBody::maxConnections>& records, 
 
 } // namespace
 
-machineHost::machineHost() {
+machineHost::machineHost(machineFactory factory) : factory(std::move(factory)) {
     diagnostic("host created with %d slots\n", slotCount);
     diagnostic("slot size: %d\n", static_cast<int>(sizeof(machineBody)));
     diagnostic("trying to attach masterMachine at slot 0...");
@@ -61,8 +61,7 @@ bool machineHost::clearSlots() {
 }
 
 int machineHost::probeMachine(const char* path) {
-    vstMachine probe;
-    return probe.probe(path);
+    return factory.probe(path);
 }
 
 void machineHost::place(int slot, std::unique_ptr<machineBody> machine) {
@@ -75,7 +74,7 @@ void machineHost::place(int slot, std::unique_ptr<machineBody> machine) {
 bool machineHost::loadMachine(int slot, const char* path) {
     checkSlot(slot);
     diagnostic(" \xFE trying to load '%s' machine to %d slot\n", path ? path : "", slot);
-    auto machine = std::make_unique<vstMachine>();
+    std::unique_ptr<machineBody> machine = factory.create();
     const bool loaded = machine->load(path);
     loadFailure = machine->loadFailure();
     if (!loaded) {
@@ -90,7 +89,7 @@ bool machineHost::loadMachine(int slot, const char* path) {
 bool machineHost::createMachine(int slot, int type) {
     checkSlot(slot);
     if (type == typeVst)
-        place(slot, std::make_unique<vstMachine>());
+        place(slot, factory.create());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernel/machineBody.h"
+#include "kernel/machineFactory.h"
 
 #include <array>
 #include <memory>
@@ -19,7 +20,8 @@ public:
     static constexpr int typeVst = 1;
     static constexpr int runBlockSize = 256;
 
-    machineHost();
+    // The host makes its machines through factory (vstMachine::factory() for VST plugins).
+    explicit machineHost(machineFactory factory);
     virtual ~machineHost();
     machineHost(const machineHost&) = delete;
     machineHost& operator=(const machineHost&) = delete;
@@ -31,7 +33,8 @@ public:
     // Loads a plugin into slot; on failure the slot keeps what it held. A machine already in
     // the slot is deleted, with its connections, once the new one has loaded.
     virtual bool loadMachine(int slot, const char* path);
-    // Type 1 puts an empty VST machine into slot; other types create nothing.
+    // Type 1 puts an empty machine of the factory (a VST machine) into slot; other types
+    // create nothing.
     virtual bool createMachine(int slot, int type);
     virtual bool deleteMachine(int slot);
     virtual bool connectSlots(int outSlot, int inSlot);
@@ -61,6 +64,7 @@ private:
     bool leadsToUnvisited(machineBody* out, machineBody* target,
                           std::vector<const machineBody*>& visited);
 
+    machineFactory factory;
     std::array<std::unique_ptr<machineBody>, slotCount> slots;
     std::string loadFailure;
 };

@@ -83,7 +83,7 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     buildControls();
-    host.emplace();
+    host.emplace(vstMachine::factory());
     wavOut.emplace();
     setupFloatingPoint();
     CheckBox2->setChecked(true);

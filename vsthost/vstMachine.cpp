@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace kelvanorix {
 
@@ -46,6 +47,11 @@ std::array<std::uint8_t, 16> vstMachine::filledLastNotes() {
     std::array<std::uint8_t, 16> notes{};
     notes.fill(noNote);
     return notes;
+}
+
+machineFactory vstMachine::factory() {
+    return {[] { return std::unique_ptr<machineBody>(std::make_unique<vstMachine>()); },
+            [](const char* path) { return vstMachine().probe(path); }};
 }
 
 vstMachine::~vstMachine() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernel/machineBody.h"
+#include "kernel/machineFactory.h"
 #include "platform/dynamicLibrary.h"
 #include "vsthost/vstInterface.h"
 
@@ -46,12 +47,13 @@ public:
     bool saveState(std::FILE* file) override;
 
     // What the file is, without opening the plugin: 0 not loadable, 1 instrument, 2 effect.
+    // A failed load or probe leaves the reason in loadFailure(): the loader's own text, "no VST
+    // entry point (main or VSTPluginMain)", "the entry returned no plugin" or "not a VST 2
+    // plugin".
     virtual int probe(const char* path);
 
-    // Why the last load or probe failed, in a few words for the user: the loader's own text,
-    // "no VST entry point (main or VSTPluginMain)", "the entry returned no plugin" or "not a VST
-    // 2 plugin". Empty after a success.
-    const std::string& loadFailure() const { return loadError; }
+    // What a host needs to make VST machines.
+    static machineFactory factory();
 
     // Removes leading and trailing spaces (not tabs) in place.
     static void trimSpaces(char* string);
@@ -89,7 +91,6 @@ private:
 
     eventBlock eventList;
     bool opened = false;
-    std::string loadError;
     // Channel pointers for the audio call: the two of signal and auxSignal, then scratch
     // buffers for any further channels a plugin declares.
     std::vector<float*> inputPointers;

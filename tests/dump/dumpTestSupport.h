@@ -8,6 +8,7 @@
 #include "kernel/machineHost.h"
 #include "tests/plugins/fixtureLog.h"
 #include "tests/support/testSupport.h"
+#include "vsthost/vstMachine.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -67,7 +68,7 @@ protected:
 
     temporaryFolder folder;
     diagnosticCapture quiet;
-    machineHost host;
+    machineHost host{vstMachine::factory()};
     wavWriter wavOut;
     recordingObserver observer;
     dumpSettings settings;

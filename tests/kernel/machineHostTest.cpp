@@ -1,6 +1,7 @@
 #include "kernel/machineHost.h"
 #include "tests/plugins/fixtureLog.h"
 #include "tests/support/testSupport.h"
+#include "vsthost/vstMachine.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -31,7 +32,7 @@ protected:
     }
 
     diagnosticCapture quiet;
-    machineHost host;
+    machineHost host{vstMachine::factory()};
     machineBody* a = nullptr;
     machineBody* b = nullptr;
     machineBody* c = nullptr;
@@ -40,7 +41,7 @@ protected:
 TEST(MachineHost, ConstructionAndDestructionLines) {
     diagnosticCapture capture;
     {
-        machineHost host;
+        machineHost host{vstMachine::factory()};
         EXPECT_TRUE(host.isSlotFree(0));
         EXPECT_TRUE(host.isSlotFree(255));
     }
@@ -198,7 +199,7 @@ TEST_F(MachineHostTest, ProbeTouchesNoSlot) {
 
 TEST(MachineHostDeathTest, IsConnectedNeedsBothMachines) {
     diagnosticCapture quiet;
-    machineHost host;
+    machineHost host{vstMachine::factory()};
     host.createMachine(1, machineHost::typeVst);
     EXPECT_DEATH(host.isConnected(host.machineAt(1), nullptr), "out && in, machine");
 }

@@ -140,7 +140,7 @@ TEST(VstMachineLoad, FailuresCallNothingKeepTheSlotAndSayWhy) {
         {"", "no file named", nullptr},
     };
     diagnosticCapture capture;
-    machineHost host;
+    machineHost host{vstMachine::factory()};
     ASSERT_TRUE(host.loadMachine(0, fixturePath("recorder").c_str()));
     EXPECT_EQ(host.lastLoadFailure(), "");
     machineBody* const earlier = host.machineAt(0);

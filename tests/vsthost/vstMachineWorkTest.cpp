@@ -72,7 +72,7 @@ TEST_F(VstMachineWork, ExtraChannelsGetBuffersOfTheirOwn) {
 }
 
 TEST_F(VstMachineWork, EffectsAddThePluginToTheirMixedInputs) {
-    machineHost host;
+    machineHost host{vstMachine::factory()};
     ASSERT_TRUE(host.loadMachine(1, testing::fixturePath("neverSilent").c_str()));
     ASSERT_TRUE(host.loadMachine(2, testing::fixturePath("effect").c_str()));
     host.connectSlots(1, 2);

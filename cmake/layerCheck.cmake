@@ -1,0 +1,25 @@
+# Static libraries never complain about a call into a layer they may not use. So each layer is
+# also linked on its own, as a shared library that must resolve every symbol in itself and the
+# layers below it (-z defs): a call across the layering fails the build here.
+#
+# Only with GNU-style linkers on ELF, and not under the sanitizers, whose runtime a shared
+# library leaves unresolved on purpose.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT KELVANORIX_SANITIZE AND NOT KELVANORIX_FUZZ)
+    function(kelvanorix_layer_check layer)
+        add_library(${layer}_check SHARED $<TARGET_OBJECTS:${layer}>)
+        set_target_properties(${layer}_check PROPERTIES
+            LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layer-check)
+        target_link_options(${layer}_check PRIVATE -Wl,-z,defs)
+        set(below)
+        foreach(allowed ${ARGN})
+            list(APPEND below ${allowed}_check)
+        endforeach()
+        target_link_libraries(${layer}_check PRIVATE ${below} ${CMAKE_DL_LIBS})
+    endfunction()
+
+    kelvanorix_layer_check(kelvanorix_platform)
+    kelvanorix_layer_check(kelvanorix_machines kelvanorix_platform)
+    kelvanorix_layer_check(kelvanorix_formats kelvanorix_platform)
+    kelvanorix_layer_check(kelvanorix_dump kelvanorix_machines kelvanorix_formats
+                           kelvanorix_platform)
+endif()
