@@ -4,6 +4,7 @@
 #include "dump/frameSink.h"
 #include "kernel/sampleRoutines.h"
 #include "platform/byteOrder.h"
+#include "platform/fixedText.h"
 #include "platform/stagedFile.h"
 #include "platform/temporaryFile.h"
 #include "soundfont/sf_data.h"
@@ -19,22 +20,17 @@ namespace {
 constexpr const char* productAddress = "https://kelvanorix.example.org/";
 constexpr int fadeFrames = 128;
 
-template <std::size_t N> void setText(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    std::strncpy(field, text.c_str(), N - 1);
-}
-
 void describeBank(sf_data& bank) {
     bank.versionMajor = 2;
     bank.versionMinor = 1;
-    setText(bank.name, "User Bank");
-    setText(bank.soundEngine, "E-mu 10K2");
-    setText(bank.product, "SBAWE32");
-    setText(bank.engineers, "none");
-    setText(bank.creationDate, "Nov, 20 2004");
-    setText(bank.software, "Kelvanorix");
-    setText(bank.comment, std::string("File created by Kelvanorix tool. ") + productAddress);
-    setText(bank.rightsNotice, "none");
+    copyTerminated(bank.name, "User Bank");
+    copyTerminated(bank.soundEngine, "E-mu 10K2");
+    copyTerminated(bank.product, "SBAWE32");
+    copyTerminated(bank.engineers, "none");
+    copyTerminated(bank.creationDate, "Nov, 20 2004");
+    copyTerminated(bank.software, "Kelvanorix");
+    copyTerminated(bank.comment, std::string("File created by Kelvanorix tool. ") + productAddress);
+    copyTerminated(bank.rightsNotice, "none");
 }
 
 void addZone(list<sf_zone>& zones, std::int32_t id, std::initializer_list<sf_gen> generators) {
@@ -106,10 +102,10 @@ dumpResult soundFontOutput::write() {
     sf_data bank;
     describeBank(bank);
     auto instrumentRecord = std::make_unique<sf_instrumentHeader>();
-    setFieldText(instrumentRecord->name, settings.outBaseName.c_str());
+    copyPadded(instrumentRecord->name, settings.outBaseName);
     sf_instrumentHeader& instrument = *bank.instruments.add(std::move(instrumentRecord), 0)->item;
     auto preset = std::make_unique<sf_presetHeader>();
-    setFieldText(preset->name, settings.outBaseName.c_str());
+    copyPadded(preset->name, settings.outBaseName);
     preset->preset = 0;
     preset->bank = 0;
     addZone(preset->zones, 0, {sf_gen::value(sfgInstrument, 0)});
@@ -153,7 +149,7 @@ dumpResult soundFontOutput::recordNote(int note, const dumpProgress& place, h8v2
         return dumpResult::stopped;
     if (outcome == noteOutcome::sinkFailed)
         return dump.cannot("write", capture.path(), sink.failureText());
-    std::strcpy(sample.name, noteNames[static_cast<std::size_t>(note)].data());
+    copyTerminated(sample.name, noteNames[static_cast<std::size_t>(note)].data());
     if (!readCapture(capture.stream(), sample)) {
         dump.observer.message("Cannot read back the recording of " + std::string(sample.name) +
                               " from \"" + capture.path() + "\".");

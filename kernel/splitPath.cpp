@@ -1,21 +1,11 @@
 #include "kernel/splitPath.h"
 
 #include "platform/assertion.h"
+#include "platform/fixedText.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace kelvanorix {
-
-namespace {
-
-void copyCut(char* target, std::size_t targetSize, const char* source, std::size_t length) {
-    const std::size_t kept = std::min(length, targetSize - 1);
-    std::memcpy(target, source, kept);
-    target[kept] = '\0';
-}
-
-} // namespace
 
 void splitPath(const char* name, char* path, std::size_t pathSize, char* filename,
                std::size_t filenameSize) {
@@ -27,11 +17,11 @@ void splitPath(const char* name, char* path, std::size_t pathSize, char* filenam
         --separator;
     if (separator == 0) {
         path[0] = '\0';
-        copyCut(filename, filenameSize, name, length);
+        copyTerminated(filename, filenameSize, {name, length});
         return;
     }
-    copyCut(path, pathSize, name, separator - 1);
-    copyCut(filename, filenameSize, name + separator, length - separator);
+    copyTerminated(path, pathSize, {name, separator - 1});
+    copyTerminated(filename, filenameSize, {name + separator, length - separator});
 }
 
 } // namespace kelvanorix

@@ -3,6 +3,7 @@
 // envelope and a slight stereo detune. Its output is deterministic and exactly silent once every
 // voice has finished its release.
 
+#include "plugins/pluginEntry.h"
 #include "vsthost/vstInterface.h"
 
 #include <algorithm>
@@ -286,7 +287,9 @@ float getParameter(AEffect* e, VstInt32 index) {
     return index >= 0 && index < pCount ? of(e).values[static_cast<std::size_t>(index)] : 0.0f;
 }
 
-AEffect* create(audioMasterCallback) {
+} // namespace
+
+AEffect* kelvanorix::createPlugin(audioMasterCallback) {
     auto* s = new synth;
     AEffect& e = s->effect;
     e.magic = kEffectMagic;
@@ -304,20 +307,4 @@ AEffect* create(audioMasterCallback) {
     e.uniqueID = 0x4B764465; // 'KvDe'
     e.version = 1;
     return &e;
-}
-
-} // namespace
-
-extern "C" {
-
-__attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
-    return create(host);
-}
-
-// Hosts look the entry up under the name "main", which C++ keeps for the program's own.
-__attribute__((visibility("default"))) AEffect*
-pluginMain(audioMasterCallback host) __asm__("main");
-AEffect* pluginMain(audioMasterCallback host) {
-    return create(host);
-}
 }

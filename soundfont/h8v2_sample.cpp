@@ -1,6 +1,7 @@
 #include "soundfont/h8v2_sample.h"
 
 #include "platform/diagnostics.h"
+#include "platform/fixedText.h"
 
 #include <cstring>
 #include <new>
@@ -12,8 +13,7 @@ void h8v2_sample::reset() {
         std::vector<float>().swap(data);
     channels = 1;
     frames = 0;
-    std::memset(name, 0, sizeof name);
-    std::strcpy(name, "empty");
+    copyTerminated(name, "empty");
 }
 
 bool h8v2_sample::setSize(std::int32_t newChannels, std::int32_t newFrames) {

@@ -51,14 +51,4 @@ private:
     void writeSampleHeaders();
 };
 
-// Copies text into a fixed SoundFont field: zero-padded, cut to the field, terminated only when
-// shorter than the field.
-template <std::size_t N> void setFieldText(char (&field)[N], const char* text) {
-    std::size_t i = 0;
-    for (; i < N && text[i] != '\0'; ++i)
-        field[i] = text[i];
-    for (; i < N; ++i)
-        field[i] = '\0';
-}
-
 } // namespace kelvanorix

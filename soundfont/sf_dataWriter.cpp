@@ -1,6 +1,7 @@
 // The SoundFont 2 file writer: one pass over the bank, streamed through the bank's riffWriter.
 
 #include "platform/byteOrder.h"
+#include "platform/fixedText.h"
 #include "soundfont/ditherNoise.h"
 #include "soundfont/sf_data.h"
 
@@ -238,7 +239,7 @@ void sf_data::writeSampleHeaders() {
             sampleHeader h{};
             char text[300];
             std::snprintf(text, sizeof text, "%s(%c)", s.name, side == 0 ? 'L' : 'R');
-            setFieldText(h.name, text);
+            copyPadded(h.name, text);
             h.start = position + static_cast<std::uint32_t>(side) * (frames + 32);
             h.end = h.start + frames;
             h.loopStart = h.start + 8;
@@ -254,7 +255,7 @@ void sf_data::writeSampleHeaders() {
         index = static_cast<std::uint16_t>(index + 2);
     });
     sampleHeader terminal{};
-    setFieldText(terminal.name, "EOS");
+    copyPadded(terminal.name, "EOS");
     putSampleHeader(writer, terminal);
     writer.endChunk();
 }

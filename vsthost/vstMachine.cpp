@@ -5,6 +5,7 @@
 #include "platform/assertion.h"
 #include "platform/byteOrder.h"
 #include "platform/diagnostics.h"
+#include "platform/fixedText.h"
 #include "vsthost/hostCallback.h"
 
 #include <algorithm>
@@ -20,12 +21,6 @@ namespace {
 // Plugins are asked for texts into a buffer far larger than any they are meant to write, so
 // one that ignores the customary limits still writes into memory of ours.
 constexpr std::size_t textScratchSize = 512;
-
-void copyCut(char* target, std::size_t size, const char* source) {
-    const std::size_t length = std::min(std::strlen(source), size - 1);
-    std::memcpy(target, source, length);
-    target[length] = '\0';
-}
 
 bool writeInt32(std::FILE* file, std::uint32_t value) {
     unsigned char bytes[4];
@@ -78,7 +73,7 @@ void vstMachine::readText(VstInt32 opcode, VstInt32 index, char* target, std::si
     char text[textScratchSize] = {};
     dispatch(opcode, index, 0, text);
     text[textScratchSize - 1] = '\0';
-    copyCut(target, size, text);
+    copyTerminated(target, size, text);
 }
 
 // Steps shared by load and probe: library, entry, effect, version, kind and name. Nothing is
@@ -174,7 +169,7 @@ void vstMachine::readProgramNames() {
             selected = true;
         }
         text[textScratchSize - 1] = '\0';
-        copyCut(target.data(), target.size(), text);
+        copyTerminated(target.data(), target.size(), text);
     }
     if (selected)
         dispatch(effSetProgram, 0, currentProgram);

@@ -1,9 +1,11 @@
 #include "platform/assertion.h"
 #include "platform/dynamicLibrary.h"
+#include "platform/fixedText.h"
 #include "platform/paths.h"
 #include "platform/userMessage.h"
 #include "tests/support/testSupport.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace kelvanorix {
@@ -27,6 +29,29 @@ TEST(JoinPath, UsesOneSeparator) {
     };
     for (const row& r : rows)
         EXPECT_EQ(joinPath(r.folder, r.name), r.joined) << r.folder;
+}
+
+TEST(FixedText, CutsAndPadsTheField) {
+    struct row {
+        const char* text;
+        std::string terminated; // the 6-byte field after copyTerminated
+        std::string padded;     // and after copyPadded
+    };
+    const row rows[] = {
+        {"", std::string(6, '\0'), std::string(6, '\0')},
+        {"abc", std::string("abc\0\0\0", 6), std::string("abc\0\0\0", 6)},
+        {"abcdef", std::string("abcde\0", 6), "abcdef"},
+        {"abcdefgh", std::string("abcde\0", 6), "abcdef"},
+    };
+    for (const row& r : rows) {
+        char field[6];
+        std::memset(field, 'x', sizeof field);
+        copyTerminated(field, r.text);
+        EXPECT_EQ(std::string(field, sizeof field), r.terminated) << r.text;
+        std::memset(field, 'x', sizeof field);
+        copyPadded(field, r.text);
+        EXPECT_EQ(std::string(field, sizeof field), r.padded) << r.text;
+    }
 }
 
 TEST(UserMessage, GoesToTheInstalledHandlerAndBack) {

@@ -1,6 +1,7 @@
 #include "fixturePlugin.h"
 
 #include "fixtureLog.h"
+#include "plugins/pluginEntry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -183,7 +184,7 @@ float getParameter(AEffect* effect, VstInt32 index) {
 
 } // namespace
 
-AEffect* fixture::createFixture(audioMasterCallback host) {
+AEffect* kelvanorix::createPlugin(audioMasterCallback host) {
     const fixture::description& d = fixture::thisFixture();
     if (!d.returnsEffect)
         return nullptr;
@@ -213,11 +214,5 @@ extern "C" {
 
 __attribute__((visibility("default"))) fixture::log* fixtureLog() {
     return &recorded;
-}
-
-// The entry of VST 2.4; every fixture has it. All but modernEntry.so also export the older
-// "main" (fixtureMainEntry.cpp).
-__attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
-    return fixture::createFixture(host);
 }
 }

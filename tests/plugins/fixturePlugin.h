@@ -30,7 +30,4 @@ struct description {
 // The description of the library this code was loaded from.
 const description& thisFixture();
 
-// The plugin's entry, exported under the names hosts look for.
-vst::AEffect* createFixture(vst::audioMasterCallback host);
-
 } // namespace kelvanorix::fixture

@@ -1,3 +1,4 @@
+#include "platform/fixedText.h"
 #include "soundfont/h8v2_sample.h"
 #include "soundfont/list.h"
 #include "soundfont/sf_data.h"
@@ -96,9 +97,9 @@ TEST(BankModel, DefaultsAndTerminalRecords) {
 
 TEST(BankModel, FieldTextsArePaddedAndCut) {
     char field[20];
-    setFieldText(field, "Piano");
+    copyPadded(field, "Piano");
     EXPECT_EQ(std::string(field, 20), "Piano" + std::string(15, '\0'));
-    setFieldText(field, "abcdefghijklmnopqrstuvwxy");
+    copyPadded(field, "abcdefghijklmnopqrstuvwxy");
     EXPECT_EQ(std::string(field, 20), "abcdefghijklmnopqrst");
 }
 

@@ -1,3 +1,4 @@
+#include "platform/fixedText.h"
 #include "soundfont/sf_data.h"
 #include "tests/support/testSupport.h"
 
@@ -84,11 +85,11 @@ TEST_F(BankWriter, InfoTexts) {
 
 TEST_F(BankWriter, PresetInstrumentAndStereoSample) {
     auto preset = std::make_unique<sf_presetHeader>();
-    setFieldText(preset->name, "abcdefghijklmnopqrst"); // exactly 20: no terminator
+    copyPadded(preset->name, "abcdefghijklmnopqrst"); // exactly 20: no terminator
     addZone(preset->zones, {gen(sfgInstrument, 0)});
     bank.presets.add(std::move(preset), 0);
     auto instrument = std::make_unique<sf_instrumentHeader>();
-    setFieldText(instrument->name, "Piano");
+    copyPadded(instrument->name, "Piano");
     addZone(instrument->zones,
             {sf_gen::range(sfgKeyRange, 0, 60), gen(sfgPan, -500), gen(sfgSampleID, 0)});
     addZone(instrument->zones,

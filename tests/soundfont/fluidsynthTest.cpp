@@ -1,5 +1,6 @@
 // A bank built the way the dump builds it must load and play in FluidSynth.
 
+#include "platform/fixedText.h"
 #include "soundfont/sf_data.h"
 #include "tests/support/testSupport.h"
 
@@ -48,9 +49,9 @@ void buildBank(sf_data& bank, const std::vector<int>& notes, int frames) {
     bank.versionMinor = 1;
     std::strcpy(bank.name, "User Bank");
     auto instrument = std::make_unique<sf_instrumentHeader>();
-    setFieldText(instrument->name, "Test");
+    copyPadded(instrument->name, "Test");
     auto preset = std::make_unique<sf_presetHeader>();
-    setFieldText(preset->name, "Test");
+    copyPadded(preset->name, "Test");
     addGenerators(preset->zones, {sf_gen::value(sfgInstrument, 0)});
     for (std::size_t k = 0; k < notes.size(); ++k) {
         const int note = notes[k];
