@@ -11,7 +11,10 @@ namespace kelvanorix {
 // Writes a RIFF file as a stream. beginChunk writes a chunk's id and a zero placeholder for its
 // size; endChunk goes back, writes the real size and returns to the end. Chunks nest; ending one
 // adds its full size to the chunk around it. Nothing of the file is kept in memory but one
-// fixed stream buffer.
+// fixed stream buffer, allocated when the writer is made.
+//
+// Order of calls: open, then beginChunk / write / endChunk in pairs, then close; then the next
+// file. One file at a time, one thread at a time; write allocates nothing.
 //
 // A write, seek or close that fails makes the writer fail for good: failed() turns true, nothing
 // more is written, and close() answers false, so the caller can remove the unfinished file.

@@ -10,6 +10,12 @@ namespace kelvanorix {
 // Writes one WAV file at a time, 16-bit PCM unless set otherwise: open writes the header and
 // starts the data, writeFrame appends one frame of float samples, close completes the sizes.
 // Samples are scaled by 32767 and truncated; values beyond ±1.0 saturate at ±32767.
+//
+// Order of calls: setFormat (optional, once for every file to come), then open, writeFrame or
+// writeFrames any number of times, close; then the next file. While a file is open, open does
+// nothing. A failed write is sticky until the next open (riff.failureText() says why); the
+// caller removes a file whose close answered false. One thread at a time; writeFrame and
+// writeFrames allocate nothing.
 class wavWriter {
 public:
     wavWriter() = default;

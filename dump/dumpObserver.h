@@ -18,7 +18,10 @@ struct dumpProgress {
     double fraction() const;
 };
 
-// What a front end hears of a dump, and how it asks one to stop.
+// What a front end hears of a dump, and how it asks one to stop. Every call comes on the
+// thread that runs the dump, between two blocks of the plugin: a front end that must stay
+// responsive handles its events here (the window does, every 40 ms), and must not start
+// another dump or touch the host from inside a call.
 class dumpObserver {
 public:
     virtual ~dumpObserver() = default;

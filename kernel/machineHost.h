@@ -13,6 +13,15 @@ namespace kelvanorix {
 // Holds up to 256 machines in numbered slots, keeps the connections between them and runs a
 // machine block by block. Slot 0 holds the master machine, whose signal every run is handed.
 // Each operation writes its diagnostic lines.
+//
+// Ownership: the host owns the machines in its slots (deleting one removes its connections
+// first) and the factory it was given; machineAt lends a machine, which stays valid until its
+// slot is loaded, created or deleted again, or the host goes.
+//
+// Threads: none of its own; the thread that calls the plugins calls the host.
+//
+// Two answers read backwards, as they always have: connect and disconnect answer true when
+// nothing changed (already connected; nothing to remove) and false when they changed it.
 class machineHost {
 public:
     static constexpr int slotCount = 256;

@@ -14,6 +14,11 @@ namespace kelvanorix {
 // One SoundFont 2 bank in memory: the INFO texts, the version, and the owning lists of samples,
 // instruments and presets, in file order. Bag and sample indices are not stored; the writer
 // computes them from the lists.
+//
+// Order of calls: fill the texts and lists (a zone's sampleID counts sample headers: two for
+// each stereo sample, left then right), then write once. The bank owns everything added to its
+// lists; one thread at a time. Writing streams the samples through one fixed buffer and
+// allocates nothing per sample.
 class sf_data {
 public:
     sf_data() = default;

@@ -32,38 +32,39 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QGroupBox* GroupBox3;
-    QComboBox* ComboBox5;
-    QLabel* Image1;
-    QGroupBox* GroupBox1;
-    QLabel* Label2;
-    QComboBox* ComboBox1;
-    QComboBox* ComboBox2;
-    QLabel* Label3;
-    QComboBox* ComboBox3;
-    QComboBox* ComboBox4;
-    QCheckBox* CheckBox2;
-    QGroupBox* GroupBox2;
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLineEdit* Edit2;
-    QLabel* Label6;
-    QCheckBox* CheckBox1;
-    QGroupBox* GroupBox4;
-    QLineEdit* Edit3;
-    QLabel* Label7;
-    QProgressBar* ProgressBar1;
-    QPushButton* Button1;
-    QAction* LoadVSTplugin1;
-    QAction* Exit1;
-    QAction* About1;
+    // The controls keep the names of the form this window descends from.
+    QGroupBox* GroupBox3;       // "Preset"
+    QComboBox* ComboBox5;       // the plugin's programs; picking one selects it
+    QLabel* Image1;             // the banner
+    QGroupBox* GroupBox1;       // "Note range"
+    QLabel* Label2;             // "Start"
+    QComboBox* ComboBox1;       // start note name, C .. B
+    QComboBox* ComboBox2;       // start octave, 0 .. 8
+    QLabel* Label3;             // "End"
+    QComboBox* ComboBox3;       // end note name
+    QComboBox* ComboBox4;       // end octave
+    QCheckBox* CheckBox2;       // "single note": only the start note
+    QGroupBox* GroupBox2;       // "Timing"
+    QLabel* Label1;             // "Keydown delay"
+    QLineEdit* Edit1;           // key-down time, ms
+    QLabel* Label4;             // "ms"
+    QLabel* Label5;             // "Note time"
+    QLineEdit* Edit2;           // note time, ms (without note-end detection)
+    QLabel* Label6;             // "ms"
+    QCheckBox* CheckBox1;       // "Detect note end"
+    QGroupBox* GroupBox4;       // "Velocity"
+    QLineEdit* Edit3;           // the velocity, 1 .. 127
+    QLabel* Label7;             // "Be carefull, no error detection :]"
+    QProgressBar* ProgressBar1; // how far the dump is
+    QPushButton* Button1;       // "&Dump", "&Stop" while a dump runs
+    QAction* LoadVSTplugin1;    // File > "&Load VST plugin"
+    QAction* Exit1;             // File > "E&xit"
+    QAction* About1;            // Help > "&About"
 
-    std::optional<machineHost> host;
-    bool singleNote = false;
-    bool detectNoteEnd = false;
-    std::optional<wavWriter> wavOut;
+    std::optional<machineHost> host; // slot 0 holds the loaded plugin; built after the controls
+    bool singleNote = false;         // mirrors CheckBox2
+    bool detectNoteEnd = false;      // mirrors CheckBox1
+    std::optional<wavWriter> wavOut; // the WAV outputs' writer, reused for every file
 
     // Asks for the plugin file; an empty answer is a cancelled dialog. Tests replace it.
     std::function<QString()> choosePluginFile;

@@ -27,18 +27,20 @@ public:
     // Opens a folder in the list and makes it the process's current folder.
     void openFolder(const QString& path);
 
-    QComboBox* DriveComboBox1;
-    QListWidget* DirectoryListBox1;
-    QLabel* Label2;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QPushButton* Button2;
-    QPushButton* Button1;
+    // The controls keep the names of the form this dialog descends from.
+    QComboBox* DriveComboBox1;      // the drive (mounted file system) to browse
+    QListWidget* DirectoryListBox1; // the folders from the root to the open one, and inside it
+    QLabel* Label2;                 // "Output format:"
+    QRadioButton* RadioButton1;     // ".wav series"
+    QRadioButton* RadioButton2;     // ".sf2 multisample"
+    QLabel* Label1;                 // "Base filename (without extension)"
+    QLineEdit* Edit1;               // the base file name
+    QPushButton* Button2;           // "&Cancel"
+    QPushButton* Button1;           // "&Save"
 
-    std::string outDirectory;
-    std::string outBaseName;
+    // The answers, read by the main window once the dialog has closed.
+    std::string outDirectory; // the open folder, without a trailing separator
+    std::string outBaseName;  // empty: cancelled, nothing is written
     bool outSoundFont = false;
 
 public slots:

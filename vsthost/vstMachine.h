@@ -15,6 +15,19 @@ namespace kelvanorix {
 // A machine that wraps one VST 2.x plugin library: loads and opens it at 44100 Hz with blocks of
 // at most 256 frames, reads its parameters and program names, queues MIDI notes for it and
 // computes the machine's blocks through the plugin's audio call.
+//
+// Order of calls: load (once; or probe, on a machine that is then thrown away), then any mix
+// of command (program changes), the parameter operations and the note operations, each
+// followed in time by work with 1 to 256 frames. Queued notes reach the plugin at the start of
+// the next work. A machine that holds no plugin (a failed load) computes silence and calls
+// nothing.
+//
+// Threads: one thread at a time calls a machine, and every call into the plugin is made from
+// it; the plugin's callbacks come back on that thread. work, the note operations and command
+// allocate nothing.
+//
+// Ownership: the machine owns its plugin library and the plugin instance; destroying it
+// switches the plugin off, closes it and releases the library. The host owns the machine.
 class vstMachine : public machineBody {
 public:
     static constexpr int commandSetProgram = 32;
