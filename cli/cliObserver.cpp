@@ -1,7 +1,5 @@
 #include "cli/cliObserver.h"
 
-#include "dump/noteNames.h"
-
 #include <csignal>
 #include <cstdio>
 
@@ -38,12 +36,11 @@ cliObserver::~cliObserver() {
 }
 
 void cliObserver::progress(const dumpProgress& progress) {
-    if (progress.noteIndex >= progress.noteCount || progress.note == lastNote)
+    if (progress.index >= progress.count || progress.index == lastIndex)
         return;
-    lastNote = progress.note;
-    std::fprintf(stderr, "recording %s (%d of %d)\n",
-                 noteNames[static_cast<std::size_t>(progress.note)].data(), progress.noteIndex + 1,
-                 progress.noteCount);
+    lastIndex = progress.index;
+    std::fprintf(stderr, "recording %s (%d of %d)\n", progress.label.c_str(), progress.index + 1,
+                 progress.count);
 }
 
 bool cliObserver::stopRequested() {
@@ -52,6 +49,16 @@ bool cliObserver::stopRequested() {
 
 int cliObserver::stopSignal() const {
     return receivedSignal;
+}
+
+void cliObserver::recorded(const recordingReport& report) {
+    if (!reportLoops)
+        return;
+    if (report.looped)
+        std::fprintf(stderr, "  %s loops from frame %lld to %lld\n", report.label.c_str(),
+                     report.loopStart, report.loopEnd);
+    else
+        std::fprintf(stderr, "  %s has no steady sustain: it plays once\n", report.label.c_str());
 }
 
 void cliObserver::fileWritten(const std::string& path) {

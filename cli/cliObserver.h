@@ -17,12 +17,16 @@ public:
     void progress(const dumpProgress& progress) override;
     bool stopRequested() override;
     void fileWritten(const std::string& path) override;
+    // With --loop auto, says for each recording whether it loops.
+    void recorded(const recordingReport& report) override;
+
+    bool reportLoops = false;
 
     // The signal that stopped the dump, or 0.
     int stopSignal() const;
 
 private:
-    int lastNote = -1;
+    int lastIndex = -1;
 };
 
 } // namespace kelvanorix

@@ -6,6 +6,7 @@
 
 #include "audiofile/wavWriter.h"
 #include "cli/cliObserver.h"
+#include "cli/valueLists.h"
 #include "cli/version.h"
 #include "dump/dumpEngine.h"
 #include "dump/pluginLoading.h"
@@ -52,6 +53,10 @@ struct dumpOptions {
     std::string format = "sf2";
     std::string out = ".";
     std::optional<std::string> name;
+    int step = 1;
+    std::optional<std::string> velocities;
+    std::optional<std::string> programs;
+    std::string loop = "off";
 };
 
 // Every line of a message to the user, after the program's name, as GNU tools write them.
@@ -129,6 +134,14 @@ dumpSettings settingsFrom(const dumpOptions& o) {
         throw usageError{"the start note " + o.from + " lies above the end note " + *o.to};
     if (o.velocity < 1 || o.velocity > 127)
         throw usageError{"the velocity must be from 1 to 127"};
+    if (o.step < 1 || o.step > 12)
+        throw usageError{"--step must be from 1 to 12"};
+    if (o.velocities) {
+        const valueList layers = parseVelocities(*o.velocities);
+        if (!layers.error.empty())
+            throw usageError{layers.error};
+        s.velocities = layers.values;
+    }
     checkTime(o.keyDownMs, "--keydown-ms");
     checkTime(o.noteMs, "--note-ms");
     if (o.maxNoteMs <= 0)
@@ -147,6 +160,8 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     s.maxNoteMs = o.maxNoteMs;
     s.outDirectory = o.out;
     s.outSoundFont = o.format == "sf2";
+    s.noteStep = o.step;
+    s.findLoops = o.loop == "auto";
     if (o.name) {
         s.outBaseName = *o.name;
         if (s.outBaseName.empty())
@@ -168,6 +183,21 @@ std::string selectProgram(machineBody& machine, int program) {
     return machine.programNames[static_cast<std::size_t>(program)].data();
 }
 
+// The programs of --programs; the base name of a bank of several is the plugin's.
+void choosePrograms(const dumpOptions& options, const machineBody& machine,
+                    dumpSettings& settings) {
+    const valueList programs = parsePrograms(*options.programs, machine.nPrograms);
+    if (!programs.error.empty())
+        throw usageError{programs.error};
+    settings.programs = programs.values;
+    const int first = programs.values.front();
+    if (!options.name)
+        settings.outBaseName =
+            programs.values.size() > 1
+                ? safeBaseName(*machine.name ? machine.name : "Kelvanorix bank", first)
+                : safeBaseName(machine.programNames[static_cast<std::size_t>(first)].data(), first);
+}
+
 int dump(const dumpOptions& options) {
     statusOf(options.plugin, "plugin file");
     dumpSettings settings = settingsFrom(options);
@@ -175,11 +205,16 @@ int dump(const dumpOptions& options) {
     wavWriter wavOut;
     if (!loadInstrument(host, options.plugin))
         return exitFailed;
-    const std::string presetName =
-        selectProgram(*host.machineAt(machineHost::masterSlot), options.program);
-    if (!options.name)
-        settings.outBaseName = safeBaseName(presetName, options.program);
+    machineBody& machine = *host.machineAt(machineHost::masterSlot);
+    if (options.programs) {
+        choosePrograms(options, machine, settings);
+    } else {
+        const std::string presetName = selectProgram(machine, options.program);
+        if (!options.name)
+            settings.outBaseName = safeBaseName(presetName, options.program);
+    }
     cliObserver observer;
+    observer.reportLoops = settings.findLoops && settings.outSoundFont;
     switch (dumpEngine(host, wavOut, observer).run(settings)) {
     case dumpResult::written:
     case dumpResult::nothingToWrite:
@@ -215,10 +250,12 @@ int main(int argc, char** argv) {
     dumpOptions o;
     CLI::App* dumpCommand = app.add_subcommand("dump", "record notes of a plugin's program");
     dumpCommand->add_option("PLUGIN", o.plugin, "the plugin library")->required();
-    dumpCommand->add_option("--program", o.program, "program number (default 0)");
+    CLI::Option* program =
+        dumpCommand->add_option("--program", o.program, "program number (default 0)");
     dumpCommand->add_option("--from", o.from, "start note, e.g. C3, F#4 or 48 (default C3)");
     dumpCommand->add_option("--to", o.to, "end note; without it a single note is recorded");
-    dumpCommand->add_option("--velocity", o.velocity, "1 to 127 (default 127)");
+    CLI::Option* velocity =
+        dumpCommand->add_option("--velocity", o.velocity, "1 to 127 (default 127)");
     dumpCommand->add_option("--keydown-ms", o.keyDownMs, "key-down time (default 1000)");
     CLI::Option* noteMs = dumpCommand->add_option(
         "--note-ms", o.noteMs, "note time, used with --no-detect-end (default 2000)");
@@ -230,7 +267,20 @@ int main(int argc, char** argv) {
     dumpCommand->add_option("--format", o.format, "sf2 or wav (default sf2)")
         ->check(CLI::IsMember({"sf2", "wav"}));
     dumpCommand->add_option("--out", o.out, "output folder (default: the current folder)");
-    dumpCommand->add_option("--name", o.name, "base file name (default: the program's name)");
+    dumpCommand->add_option("--name", o.name,
+                            "base file name (default: the program's name; with several "
+                            "programs the plugin's for a bank, each program's for its WAV files)");
+    dumpCommand->add_option("--step", o.step,
+                            "record every Nth note from --from, and --to (1 to 12, default 1)");
+    CLI::Option* layers = dumpCommand->add_option(
+        "--velocities", o.velocities,
+        "velocity layers, rising, such as 40,80,127 (instead of --velocity)");
+    CLI::Option* programs = dumpCommand->add_option(
+        "--programs", o.programs, "programs to record in turn, such as 0-3,7, or all");
+    dumpCommand
+        ->add_option("--loop", o.loop,
+                     "auto: find a sustain loop in each bank recording (default off)")
+        ->check(CLI::IsMember({"auto", "off"}));
     for (CLI::App* command : {infoCommand, dumpCommand})
         command->add_flag("--verbose", verbose, "show the host's diagnostic lines");
 
@@ -242,6 +292,10 @@ int main(int argc, char** argv) {
         return usageFailure(e.what());
     }
     setDiagnosticStream(verbose ? stderr : nullptr);
+    if (program->count() > 0 && programs->count() > 0)
+        return usageFailure("give --program or --programs, not both");
+    if (velocity->count() > 0 && layers->count() > 0)
+        return usageFailure("give --velocity or --velocities, not both");
     try {
         if (*infoCommand)
             return info(infoPlugin);

@@ -1,6 +1,7 @@
 #include "dump/dumpEngine.h"
 
 #include "dump/dumpContext.h"
+#include "dump/dumpPlan.h"
 #include "dump/soundFontOutput.h"
 #include "dump/wavOutput.h"
 #include "kernel/machineHost.h"
@@ -29,7 +30,13 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
         observer.message(problem);
         return dumpResult::failed;
     }
-    dumpContext dump(settings, host, *machine, observer);
+    std::vector<std::string> programNames;
+    for (const int number : settings.programs)
+        programNames.push_back(number >= 0 && number < machine->nPrograms
+                                   ? machine->programNames[static_cast<std::size_t>(number)].data()
+                                   : "");
+    const dumpPlan plan(settings, programNames);
+    dumpContext dump(settings, plan, host, *machine, observer);
     // Plugins are other people's code: whatever they throw ends this dump, not the program.
     std::string error;
     try {
@@ -39,11 +46,9 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
     } catch (...) {
         error = "an exception of unknown type";
     }
-    const int note = dump.noteInProgress();
-    const std::string where = note < 0 ? std::string()
-                                       : std::string(" while recording ") +
-                                             noteNames[static_cast<std::size_t>(note)].data();
-    observer.message("The dump failed" + where + ": " + error);
+    const std::string& recording = dump.inProgress();
+    observer.message("The dump failed" +
+                     (recording.empty() ? "" : " while recording " + recording) + ": " + error);
     return dumpResult::failed;
 }
 
@@ -55,12 +60,11 @@ dumpResult dumpEngine::runOutput(dumpContext& dump) {
 }
 
 void dumpEngine::reportCutNotes(const dumpContext& dump) {
-    if (dump.cutNotes().empty())
+    if (dump.cutRecordings().empty())
         return;
     std::string names;
-    for (const int note : dump.cutNotes())
-        names += std::string(names.empty() ? "" : ", ") +
-                 noteNames[static_cast<std::size_t>(note)].data();
+    for (const std::string& recording : dump.cutRecordings())
+        names += (names.empty() ? "" : ", ") + recording;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", dump.settings.maxNoteMs / 1000.0);
     observer.message("These notes did not fall silent within " + std::string(seconds) +

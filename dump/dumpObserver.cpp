@@ -7,12 +7,12 @@
 namespace kelvanorix {
 
 double dumpProgress::fraction() const {
-    if (noteCount <= 0)
+    if (count <= 0)
         return 1.0;
     double within = 0.0;
     if (plannedFrames > 0)
         within = std::min(1.0, static_cast<double>(frames) / static_cast<double>(plannedFrames));
-    return std::min(1.0, (noteIndex + within) / noteCount);
+    return std::min(1.0, (index + within) / count);
 }
 
 void dumpObserver::message(const std::string& text) {

@@ -4,18 +4,28 @@
 
 namespace kelvanorix {
 
-// How far a dump is: note noteIndex (from 0) of noteCount, frames recorded of it so far, and
-// the frames it will take when that is known in advance (0 with note-end detection). A last
-// report with noteIndex == noteCount says the dump is through.
+// How far a dump is: recording index (from 0) of count (notes x velocity layers x programs),
+// frames recorded of it so far, and the frames it will take when that is known in advance (0
+// with note-end detection). A last report with index == count says the dump is through.
 struct dumpProgress {
-    int noteIndex = 0;
-    int noteCount = 0;
+    int index = 0;
+    int count = 0;
     int note = 0;
     long long frames = 0;
     long long plannedFrames = 0;
+    std::string label; // the recording as the user reads it: "C-4 v80 in program 3"
 
     // 0 .. 1 over the whole dump.
     double fraction() const;
+};
+
+// What one finished recording of a bank turned out to be.
+struct recordingReport {
+    std::string label; // as in dumpProgress
+    long long frames = 0;
+    bool looped = false; // a sustain loop was found
+    long long loopStart = 0;
+    long long loopEnd = 0; // the frame after the loop
 };
 
 // What a front end hears of a dump, and how it asks one to stop. Every call comes on the
@@ -34,6 +44,9 @@ public:
     virtual bool stopRequested() { return false; }
     // A file the dump has completed.
     virtual void fileWritten(const std::string&) {}
+    // A recording of a bank has been read back and conditioned (with --loop auto: whether a
+    // sustain loop was found).
+    virtual void recorded(const recordingReport&) {}
 };
 
 } // namespace kelvanorix

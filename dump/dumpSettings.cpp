@@ -4,6 +4,12 @@
 
 namespace kelvanorix {
 
+std::vector<int> dumpSettings::layers() const {
+    if (!velocities.empty())
+        return velocities;
+    return {static_cast<int>(velocity)};
+}
+
 long editNumber(const std::string& text) {
     return std::atol(text.c_str());
 }

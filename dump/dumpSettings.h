@@ -3,6 +3,7 @@
 #include "dump/noteNames.h"
 
 #include <string>
+#include <vector>
 
 namespace kelvanorix {
 
@@ -25,8 +26,16 @@ struct dumpSettings {
     // With note-end detection, no note is recorded for longer than this.
     long maxNoteMs = 60000;
 
+    // Multisampling. The defaults record what the window's controls say, as they always have.
+    int noteStep = 1;            // record the start note, every Nth after it, and the end note
+    std::vector<int> velocities; // rising velocity layers; empty: the single velocity above
+    std::vector<int> programs;   // the programs to record in turn; empty: the one set now
+    bool findLoops = false;      // look for a sustain loop in every bank recording
+
     int startNote() const { return noteNumber(startNoteIndex, startOctaveIndex); }
     int endNote() const { return noteNumber(endNoteIndex, endOctaveIndex); }
+    // The velocity of each layer: velocities, or the single velocity.
+    std::vector<int> layers() const;
 };
 
 // The number an edit box holds, read as the C library's atol reads it: leading blanks, a sign,

@@ -47,11 +47,11 @@ long long noteRenderer::plannedFrames() const {
     return settings.detectNoteEnd ? 0 : lastBlock * blockFrames;
 }
 
-noteOutcome noteRenderer::render(int note, frameSink& sink, dumpProgress progress) {
+noteOutcome noteRenderer::render(int note, int velocity, frameSink& sink, dumpProgress progress) {
     progress.frames = 0;
     progress.plannedFrames = plannedFrames();
     observer.progress(progress);
-    machine.noteOn(0, static_cast<std::int8_t>(note), static_cast<int>(settings.velocity));
+    machine.noteOn(0, static_cast<std::int8_t>(note), velocity);
     const noteOutcome outcome = record(sink, progress);
     // Does nothing when the note-off has gone already.
     machine.noteOff(0);

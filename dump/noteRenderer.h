@@ -32,8 +32,9 @@ public:
 
     noteRenderer(machineBody& machine, const dumpSettings& settings, dumpObserver& observer);
 
-    // progress names the note and its place in the dump; frames are filled in as it goes.
-    noteOutcome render(int note, frameSink& sink, dumpProgress progress);
+    // Plays note at velocity (its low 8 bits, as the plugin is sent them). progress names the
+    // recording and its place in the dump; frames are filled in as it goes.
+    noteOutcome render(int note, int velocity, frameSink& sink, dumpProgress progress);
 
     // The blocks a note of the settings records without note-end detection.
     long long noteBlocks() const { return lastBlock; }

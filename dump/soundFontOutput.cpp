@@ -2,6 +2,7 @@
 
 #include "dump/fadeOut.h"
 #include "dump/frameSink.h"
+#include "dump/loopFinder.h"
 #include "kernel/sampleRoutines.h"
 #include "platform/byteOrder.h"
 #include "platform/fixedText.h"
@@ -9,8 +10,13 @@
 #include "platform/temporaryFile.h"
 #include "soundfont/sf_data.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace kelvanorix {
 
@@ -19,6 +25,8 @@ namespace {
 // The address named in every bank's comment.
 constexpr const char* productAddress = "https://kelvanorix.example.org/";
 constexpr int fadeFrames = 128;
+// Sample mode 3: loop while the key is down, then play on to the end.
+constexpr std::int16_t loopThenPlayOn = 3;
 
 void describeBank(sf_data& bank) {
     bank.versionMajor = 2;
@@ -40,18 +48,50 @@ void addZone(list<sf_zone>& zones, std::int32_t id, std::initializer_list<sf_gen
     zones.add(std::move(zone), id);
 }
 
-// Zones A (left channel, panned left) and B (right channel, panned right) of one note.
-void addNoteZones(sf_instrumentHeader& instrument, int sampleIndex, bool keyRange, std::uint8_t lo,
-                  std::uint8_t hi) {
+// What the zones of one recording say besides their sample.
+struct zoneFacts {
+    bool keyRange = false; // single note: the zones cover every key, with no range of their own
+    valueRange keys;
+    bool velocityRange = false; // only with several layers
+    valueRange velocities;
+    std::int16_t releaseTimecents = 0; // 0: no release of its own
+    bool looped = false;
+};
+
+// Zones A (left channel, panned left) and B (right channel, panned right) of one recording.
+// The key range comes first and the velocity range second, as players expect, and the sample
+// last.
+void addRecordingZones(sf_instrumentHeader& instrument, int sampleIndex, const zoneFacts& facts) {
     for (int side = 0; side < 2; ++side) {
-        const sf_gen pan = sf_gen::value(sfgPan, side ? 500 : -500);
-        const sf_gen sample =
-            sf_gen::value(sfgSampleID, static_cast<std::int16_t>(2 * sampleIndex + side));
-        if (keyRange)
-            addZone(instrument.zones, side, {sf_gen::range(sfgKeyRange, lo, hi), pan, sample});
-        else
-            addZone(instrument.zones, side, {pan, sample});
+        auto zone = std::make_unique<sf_zone>();
+        const auto add = [&zone](const sf_gen& g) {
+            zone->generators.add(std::make_unique<sf_gen>(g), 0);
+        };
+        if (facts.keyRange)
+            add(sf_gen::range(sfgKeyRange, static_cast<std::uint8_t>(facts.keys.lo),
+                              static_cast<std::uint8_t>(facts.keys.hi)));
+        if (facts.velocityRange)
+            add(sf_gen::range(sfgVelRange, static_cast<std::uint8_t>(facts.velocities.lo),
+                              static_cast<std::uint8_t>(facts.velocities.hi)));
+        add(sf_gen::value(sfgPan, side ? 500 : -500));
+        if (facts.releaseTimecents != 0)
+            add(sf_gen::value(sfgReleaseVolEnv, facts.releaseTimecents));
+        if (facts.looped)
+            add(sf_gen::value(sfgSampleModes, loopThenPlayOn));
+        add(sf_gen::value(sfgSampleID, static_cast<std::int16_t>(2 * sampleIndex + side)));
+        instrument.zones.add(std::move(zone), side);
     }
+}
+
+// A release long enough to take no more than 3 dB off the recorded tail (the players' release
+// falls linearly in decibels over 96 dB or so), so that letting go of a key plays the tail as
+// the instrument played it; the voice ends with the sample. 0 when there is no tail.
+std::int16_t releaseTimecents(long long tailFrames) {
+    if (tailFrames <= 0)
+        return 0;
+    const double seconds = std::min(32.0 * static_cast<double>(tailFrames) / 44100.0, 100.0);
+    return static_cast<std::int16_t>(
+        std::clamp(std::lround(1200.0 * std::log2(seconds)), -11999L, 8000L));
 }
 
 // Reads the capture file back into a two-channel sample.
@@ -94,6 +134,7 @@ soundFontOutput::soundFontOutput(dumpContext& dump) : dump(dump) {}
 
 dumpResult soundFontOutput::write() {
     const dumpSettings& settings = dump.settings;
+    const dumpPlan& plan = dump.plan;
     // Reserved before the first note, so a folder that takes no files, or a name that may not
     // be replaced, is found before any work is done.
     stagedFile file(settings.outDirectory, settings.outBaseName + ".sf2");
@@ -101,33 +142,46 @@ dumpResult soundFontOutput::write() {
         return dump.cannot("create", file.finalPath(), file.error());
     sf_data bank;
     describeBank(bank);
-    auto instrumentRecord = std::make_unique<sf_instrumentHeader>();
-    copyPadded(instrumentRecord->name, settings.outBaseName);
-    sf_instrumentHeader& instrument = *bank.instruments.add(std::move(instrumentRecord), 0)->item;
-    auto preset = std::make_unique<sf_presetHeader>();
-    copyPadded(preset->name, settings.outBaseName);
-    preset->preset = 0;
-    preset->bank = 0;
-    addZone(preset->zones, 0, {sf_gen::value(sfgInstrument, 0)});
-    bank.presets.add(std::move(preset), 0);
+    // One instrument and one preset for each program, named after it; the preset number is the
+    // program's.
+    std::vector<sf_instrumentHeader*> instruments;
+    for (std::size_t p = 0; p < plan.programs.size(); ++p) {
+        const plannedProgram& program = plan.programs[p];
+        const auto id = static_cast<std::int32_t>(p);
+        auto instrument = std::make_unique<sf_instrumentHeader>();
+        copyPadded(instrument->name, program.baseName);
+        instruments.push_back(bank.instruments.add(std::move(instrument), id)->item.get());
+        auto preset = std::make_unique<sf_presetHeader>();
+        copyPadded(preset->name, program.baseName);
+        preset->preset = static_cast<std::uint16_t>(std::max(program.number, 0));
+        preset->bank = 0;
+        addZone(preset->zones, 0, {sf_gen::value(sfgInstrument, static_cast<std::int16_t>(p))});
+        bank.presets.add(std::move(preset), id);
+    }
 
-    const int first = settings.startNote();
-    const int last = settings.singleNote ? first : settings.endNote();
-    const int count = last - first + 1;
-    for (int note = first, sampleIndex = 0; note <= last; ++note, ++sampleIndex) {
+    const std::size_t count = plan.recordings.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        const plannedRecording& r = plan.recordings[index];
         auto sample = std::make_unique<h8v2_sample>();
-        const dumpResult recorded = recordNote(note, {sampleIndex, count, note, 0, 0}, *sample);
+        const dumpResult recorded = recordNote(index, *sample);
         if (recorded != dumpResult::written)
             return recorded;
+        zoneFacts facts;
+        facts.keyRange = !settings.singleNote;
+        facts.keys = r.keys;
+        facts.velocityRange = plan.layers.size() > 1;
+        facts.velocities = r.velocities;
+        facts.releaseTimecents = releaseTimecents(sample->frames - dump.noteOffFrame());
+        facts.looped = sample->looped();
+        const auto sampleIndex = static_cast<int>(index);
         bank.samples.add(std::move(sample), sampleIndex);
-        // The first note reaches down to key 0 and the last up to 127, so the zones cover the
-        // keyboard once, also when both are the same note.
-        const auto lo = static_cast<std::uint8_t>(note == first ? 0 : note);
-        const auto hi = static_cast<std::uint8_t>(note == last ? 127 : note);
-        addNoteZones(instrument, sampleIndex, !settings.singleNote, lo, hi);
+        addRecordingZones(*instruments[static_cast<std::size_t>(r.programIndex)], sampleIndex,
+                          facts);
         dump.flush();
     }
-    dump.observer.progress({count, count, last, 0, 0});
+    dumpProgress done;
+    done.index = done.count = static_cast<int>(count);
+    dump.observer.progress(done);
     if (!bank.write(file.stagingPath()))
         return dump.cannot("write", file.finalPath(), bank.writer.failureText());
     if (!file.commit())
@@ -136,27 +190,61 @@ dumpResult soundFontOutput::write() {
     return dumpResult::written;
 }
 
-dumpResult soundFontOutput::recordNote(int note, const dumpProgress& place, h8v2_sample& sample) {
-    sample.rootKey = static_cast<std::uint8_t>(note);
+dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample) {
+    const plannedRecording& r = dump.plan.recordings[index];
+    sample.rootKey = static_cast<std::uint8_t>(r.note);
     temporaryFile capture;
     if (!capture.isOpen()) {
         dump.observer.message("Cannot create a temporary file for the recording.");
         return dumpResult::failed;
     }
     captureSink sink(capture.stream());
-    const noteOutcome outcome = dump.record(note, sink, place);
+    const noteOutcome outcome = dump.record(index, sink);
     if (outcome == noteOutcome::stopped)
         return dumpResult::stopped;
     if (outcome == noteOutcome::sinkFailed)
         return dump.cannot("write", capture.path(), sink.failureText());
-    copyTerminated(sample.name, noteNames[static_cast<std::size_t>(note)].data());
+    copyTerminated(sample.name, sampleName(r));
     if (!readCapture(capture.stream(), sample)) {
-        dump.observer.message("Cannot read back the recording of " + std::string(sample.name) +
+        dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
                               " from \"" + capture.path() + "\".");
         return dumpResult::failed;
     }
+    if (dump.settings.findLoops)
+        loop(r, sample);
     condition(sample);
     return dumpResult::written;
+}
+
+void soundFontOutput::loop(const plannedRecording& r, h8v2_sample& sample) const {
+    const long long held = std::min<long long>(sample.frames, dump.noteOffFrame());
+    const std::optional<sustainLoop> found =
+        loopFinder::find(sample.channelData[0].data(), sample.channelData[1].data(), sample.frames,
+                         static_cast<std::int32_t>(held), notePeriod(r.note));
+    recordingReport report;
+    report.label = dump.inProgress();
+    report.frames = sample.frames;
+    if (found) {
+        for (std::vector<float>& channel : sample.channelData)
+            loopFinder::crossfade(channel.data(), *found);
+        sample.loopStart = found->start;
+        sample.loopEnd = found->end;
+        report.looped = true;
+        report.loopStart = found->start;
+        report.loopEnd = found->end;
+    }
+    dump.observer.recorded(report);
+}
+
+// "C-4", "C-4 v80" with several layers, "p3 C-4 v80" with several programs.
+std::string soundFontOutput::sampleName(const plannedRecording& r) const {
+    std::string name = dump.plan.fileTag(r);
+    std::replace(name.begin(), name.end(), '_', ' ');
+    if (dump.plan.programs.size() > 1)
+        name = "p" +
+               std::to_string(dump.plan.programs[static_cast<std::size_t>(r.programIndex)].number) +
+               " " + name;
+    return name;
 }
 
 } // namespace kelvanorix

@@ -2,15 +2,20 @@
 
 #include "dump/dumpContext.h"
 
+#include <cstddef>
+#include <string>
+
 namespace kelvanorix {
 
 class h8v2_sample;
 
-// The SoundFont output of a dump: one bank, BASE.sf2, with one preset and one instrument named
-// after the base name. Every note becomes one stereo sample (its last 128 frames faded, every
-// value limited to ±0.999) and two instrument zones, panned hard left and right, that split
-// the keyboard between the notes. The recordings are held in memory and the bank is written
-// once, after the last note; a flush follows every note.
+// The SoundFont output of a dump: one bank, BASE.sf2, with one preset and one instrument for
+// each program, named after it. Every recording becomes one stereo sample (its last 128 frames
+// faded, every value limited to ±0.999) and two instrument zones, panned hard left and right:
+// the zones of a note cover the keys nearest to it, those of a velocity layer the velocities up
+// to its own. A zone lets the recorded tail play out when its key is let go, and with
+// --loop auto loops its sample's steady sustain while the key is held. The recordings are held
+// in memory and the bank is written once, after the last one; a flush follows every recording.
 class soundFontOutput {
 public:
     explicit soundFontOutput(dumpContext& dump);
@@ -18,8 +23,12 @@ public:
     dumpResult write();
 
 private:
-    // Records note through a capture file into sample, conditioned for the bank.
-    dumpResult recordNote(int note, const dumpProgress& place, h8v2_sample& sample);
+    // Records recording index of the plan through a capture file into sample, looped if asked
+    // and conditioned for the bank.
+    dumpResult recordNote(std::size_t index, h8v2_sample& sample);
+    // Finds the sample's sustain loop, crossfades it, and tells the observer.
+    void loop(const plannedRecording& r, h8v2_sample& sample) const;
+    std::string sampleName(const plannedRecording& r) const;
 
     dumpContext& dump;
 };

@@ -29,33 +29,31 @@ private:
 wavOutput::wavOutput(dumpContext& dump, wavWriter& writer) : dump(dump), writer(writer) {}
 
 dumpResult wavOutput::write() {
-    const dumpSettings& settings = dump.settings;
-    const int first = settings.startNote();
-    const int last = settings.singleNote ? first : settings.endNote();
-    const int count = last - first + 1;
-    for (int note = first; note <= last; ++note) {
-        const dumpResult result = writeNote(note, {note - first, count, note, 0, 0});
+    const std::size_t count = dump.plan.recordings.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        const dumpResult result = writeRecording(index);
         if (result != dumpResult::written)
             return result;
-        if (!settings.singleNote)
+        if (!dump.settings.singleNote)
             dump.flush();
     }
-    dump.observer.progress({count, count, last, 0, 0});
+    dumpProgress done;
+    done.index = done.count = static_cast<int>(count);
+    dump.observer.progress(done);
     return dumpResult::written;
 }
 
-dumpResult wavOutput::writeNote(int note, const dumpProgress& place) {
-    const dumpSettings& settings = dump.settings;
-    stagedFile file(settings.outDirectory, settings.outBaseName + "_" +
-                                               noteNames[static_cast<std::size_t>(note)].data() +
-                                               ".wav");
+dumpResult wavOutput::writeRecording(std::size_t index) {
+    const plannedRecording& r = dump.plan.recordings[index];
+    const std::string& base = dump.plan.programs[static_cast<std::size_t>(r.programIndex)].baseName;
+    stagedFile file(dump.settings.outDirectory, base + "_" + dump.plan.fileTag(r) + ".wav");
     if (!file.isReady())
         return dump.cannot("create", file.finalPath(), file.error());
     if (!writer.open(file.stagingPath()))
         return dump.cannot("create", file.finalPath(), writer.riff.failureText());
     const writerCloser closer(writer);
     wavSink sink(writer);
-    const noteOutcome outcome = dump.record(note, sink, place);
+    const noteOutcome outcome = dump.record(index, sink);
     if (outcome == noteOutcome::stopped)
         return dumpResult::stopped;
     if (outcome == noteOutcome::sinkFailed || !writer.close())

@@ -6,10 +6,11 @@ namespace kelvanorix {
 
 class wavWriter;
 
-// The WAV output of a dump: one file per note of the range, BASE_NOTE.wav (Piano_C#3.wav), or
-// one file for the start note alone with single note on. The plugin's frames go to the file
-// as they come, with no fade and no limiting. Every file is complete on disk, under its own
-// name, before the next note; a flush follows each note of a range (not the single note).
+// The WAV output of a dump: one file per recording of the plan, BASE_NOTE.wav (Piano_C#3.wav),
+// BASE_NOTE_vVELOCITY.wav with several velocity layers (Piano_C#3_v80.wav), each program under
+// its own base name. The plugin's frames go to the file as they come, with no fade and no
+// limiting. Every file is complete on disk, under its own name, before the next recording; a
+// flush follows each recording of a range (not a single note).
 class wavOutput {
 public:
     // writer is the front end's, reused for every file; it is closed again on every way out.
@@ -18,7 +19,7 @@ public:
     dumpResult write();
 
 private:
-    dumpResult writeNote(int note, const dumpProgress& place);
+    dumpResult writeRecording(std::size_t index);
 
     dumpContext& dump;
     wavWriter& writer;

@@ -13,6 +13,7 @@ void h8v2_sample::reset() {
         std::vector<float>().swap(data);
     channels = 1;
     frames = 0;
+    loopStart = loopEnd = 0;
     copyTerminated(name, "empty");
 }
 

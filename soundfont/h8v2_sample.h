@@ -26,6 +26,11 @@ public:
     std::uint8_t rootKey = 60;
     char name[256] = {};
     std::vector<float> channelData[maxChannels];
+    // A sustain loop: frames loopStart to loopEnd - 1 repeat. None while loopEnd <= loopStart.
+    std::int32_t loopStart = 0;
+    std::int32_t loopEnd = 0;
+
+    bool looped() const { return loopEnd > loopStart; }
 };
 
 } // namespace kelvanorix

@@ -242,8 +242,9 @@ void sf_data::writeSampleHeaders() {
             copyPadded(h.name, text);
             h.start = position + static_cast<std::uint32_t>(side) * (frames + 32);
             h.end = h.start + frames;
-            h.loopStart = h.start + 8;
-            h.loopEnd = h.end - 8;
+            // Without a loop of its own a sample gets the customary points just inside it.
+            h.loopStart = h.start + (s.looped() ? static_cast<std::uint32_t>(s.loopStart) : 8);
+            h.loopEnd = s.looped() ? h.start + static_cast<std::uint32_t>(s.loopEnd) : h.end - 8;
             h.sampleRate = truncatedRate(s.sampleRate);
             h.originalPitch = s.rootKey;
             h.pitchCorrection = 0;

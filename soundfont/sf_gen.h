@@ -7,8 +7,10 @@ namespace kelvanorix {
 // SoundFont generator numbers used here.
 enum sf_generatorType : std::uint16_t {
     sfgPan = 17,
+    sfgReleaseVolEnv = 38,
     sfgInstrument = 41,
     sfgKeyRange = 43,
+    sfgVelRange = 44,
     sfgSampleModes = 54,
     sfgSampleID = 53,
     sfgOverridingRootKey = 58,

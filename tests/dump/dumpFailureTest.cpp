@@ -232,7 +232,7 @@ TEST_F(DumpFailures, ProgressReachesTheEnd) {
         EXPECT_GE(p.fraction(), last);
         last = p.fraction();
     }
-    EXPECT_EQ(observer.reports.back().noteIndex, 3);
+    EXPECT_EQ(observer.reports.back().index, 3);
     EXPECT_EQ(last, 1.0);
     EXPECT_GT(observer.reports.size(), 3u * 2); // more than one report a note
 }

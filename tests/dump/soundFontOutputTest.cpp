@@ -171,21 +171,21 @@ TEST_F(SoundFontOutput, ZoneRecordsFieldByField) {
     };
     EXPECT_EQ(words("pbag"), (std::vector<int>{0, 0, 1, 0}));
     EXPECT_EQ(words("pgen"), (std::vector<int>{sfgInstrument, 0, 0, 0}));
-    EXPECT_EQ(words("ibag"), (std::vector<int>{0, 0, 3, 0, 6, 0, 9, 0, 12, 0}));
+    EXPECT_EQ(words("ibag"), (std::vector<int>{0, 0, 4, 0, 8, 0, 12, 0, 16, 0}));
     const int left = static_cast<std::uint16_t>(-500);
-    EXPECT_EQ(words("igen"), (std::vector<int>{sfgKeyRange, 0 | 48 << 8,
-                                               sfgPan,      left,
-                                               sfgSampleID, 0,
-                                               sfgKeyRange, 0 | 48 << 8,
-                                               sfgPan,      500,
-                                               sfgSampleID, 1,
-                                               sfgKeyRange, 49 | 127 << 8,
-                                               sfgPan,      left,
-                                               sfgSampleID, 2,
-                                               sfgKeyRange, 49 | 127 << 8,
-                                               sfgPan,      500,
-                                               sfgSampleID, 3,
-                                               0,           0}));
+    // Key-down 0 ms: the note-off follows the first of the two blocks, so 64 frames of tail;
+    // the release lets them play out: 32 x 64 / 44100 s, 1200 x log2 of it = -5314 timecents.
+    const int release = static_cast<std::uint16_t>(-5314);
+    const auto zone = [&](int keys, int pan, int sample) {
+        return std::vector<int>{sfgKeyRange,      keys,    sfgPan,      pan,
+                                sfgReleaseVolEnv, release, sfgSampleID, sample};
+    };
+    std::vector<int> expected;
+    for (const auto& z : {zone(0 | 48 << 8, left, 0), zone(0 | 48 << 8, 500, 1),
+                          zone(49 | 127 << 8, left, 2), zone(49 | 127 << 8, 500, 3)})
+        expected.insert(expected.end(), z.begin(), z.end());
+    expected.insert(expected.end(), {0, 0});
+    EXPECT_EQ(words("igen"), expected);
     // Preset records: name, preset, bank, bag index, library, genre, morphology; then the
     // terminal record, whose bag index closes the list.
     const std::vector<int> phdr = words("phdr");

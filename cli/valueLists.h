@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+// A list of numbers read from the command line, or what is wrong with it.
+struct valueList {
+    std::vector<int> values;
+    std::string error; // empty when the list is good
+};
+
+// "40,80,127": 1 to 16 velocities from 1 to 127, each above the one before.
+valueList parseVelocities(const std::string& text);
+
+// "0-3,7", or "all" for every program of count: each program once, in the order given, each
+// below count.
+valueList parsePrograms(const std::string& text, int count);
+
+} // namespace kelvanorix

@@ -1,0 +1,86 @@
+#include "dump/dumpPlan.h"
+
+#include "dump/noteNames.h"
+
+#include <algorithm>
+#include <set>
+
+namespace kelvanorix {
+
+std::vector<int> recordedNotes(int start, int end, int step) {
+    std::vector<int> notes;
+    for (int note = start; note <= end; note += std::max(step, 1))
+        notes.push_back(note);
+    if (!notes.empty() && notes.back() != end)
+        notes.push_back(end);
+    return notes;
+}
+
+valueRange keyRangeOf(const std::vector<int>& notes, std::size_t i) {
+    valueRange keys{0, 127};
+    if (i > 0)
+        keys.lo = (notes[i - 1] + notes[i]) / 2 + 1;
+    if (i + 1 < notes.size())
+        keys.hi = (notes[i] + notes[i + 1]) / 2;
+    return keys;
+}
+
+valueRange velocityRangeOf(const std::vector<int>& layers, std::size_t j) {
+    return {j == 0 ? 1 : layers[j - 1] + 1, j + 1 == layers.size() ? 127 : layers[j]};
+}
+
+namespace {
+
+// Program base names, each made safe and told apart from an earlier program of the same name.
+std::vector<plannedProgram> planPrograms(const dumpSettings& settings,
+                                         const std::vector<std::string>& names) {
+    if (settings.programs.empty())
+        return {{-1, settings.outBaseName}};
+    std::vector<plannedProgram> programs;
+    std::set<std::string> taken;
+    for (std::size_t i = 0; i < settings.programs.size(); ++i) {
+        const int number = settings.programs[i];
+        std::string base = settings.programs.size() == 1
+                               ? settings.outBaseName
+                               : safeBaseName(i < names.size() ? names[i] : "", number);
+        if (!taken.insert(base).second) {
+            base += " (" + std::to_string(number) + ")";
+            taken.insert(base);
+        }
+        programs.push_back({number, base});
+    }
+    return programs;
+}
+
+} // namespace
+
+dumpPlan::dumpPlan(const dumpSettings& settings, const std::vector<std::string>& programNames)
+    : programs(planPrograms(settings, programNames)), layers(settings.layers()) {
+    const int start = settings.startNote();
+    notes = settings.singleNote ? std::vector<int>{start}
+                                : recordedNotes(start, settings.endNote(), settings.noteStep);
+    for (std::size_t p = 0; p < programs.size(); ++p)
+        for (std::size_t n = 0; n < notes.size(); ++n)
+            for (std::size_t j = 0; j < layers.size(); ++j)
+                recordings.push_back({static_cast<int>(p), notes[n], static_cast<int>(j), layers[j],
+                                      keyRangeOf(notes, n), velocityRangeOf(layers, j)});
+}
+
+std::string dumpPlan::describe(const plannedRecording& r) const {
+    std::string text = noteNames[static_cast<std::size_t>(r.note)].data();
+    if (layers.size() > 1)
+        text += " v" + std::to_string(r.velocity);
+    if (programs.size() > 1)
+        text += " in program " +
+                std::to_string(programs[static_cast<std::size_t>(r.programIndex)].number);
+    return text;
+}
+
+std::string dumpPlan::fileTag(const plannedRecording& r) const {
+    std::string tag = noteNames[static_cast<std::size_t>(r.note)].data();
+    if (layers.size() > 1)
+        tag += "_v" + std::to_string(r.velocity);
+    return tag;
+}
+
+} // namespace kelvanorix
