@@ -83,15 +83,37 @@ void addRecordingZones(sf_instrumentHeader& instrument, int sampleIndex, const z
     }
 }
 
-// A release long enough to take no more than 3 dB off the recorded tail (the players' release
-// falls linearly in decibels over 96 dB or so), so that letting go of a key plays the tail as
-// the instrument played it; the voice ends with the sample. 0 when there is no tail.
-std::int16_t releaseTimecents(long long tailFrames) {
-    if (tailFrames <= 0)
+// The level of both channels of a sample over frames [from, from + n), as a power.
+double levelOf(const h8v2_sample& sample, std::int32_t from, std::int32_t n) {
+    double sum = 0.0;
+    for (const std::vector<float>& channel : sample.channelData)
+        for (std::int32_t i = from; i < from + n; ++i)
+            sum += static_cast<double>(channel[static_cast<std::size_t>(i)]) *
+                   channel[static_cast<std::size_t>(i)];
+    return sum / std::max(n, 1);
+}
+
+// The release of a recording's zones, in timecents; 0 (none) when the recording has no tail.
+// Players let a release fall linearly in decibels, by some 96 dB over its time.
+// - A sample that plays once reaches its recorded tail when the key is let go: the release is
+//   long enough to take no more than 3 dB off that tail, and the voice ends with the sample.
+// - A looped sample reaches its tail only after the rest of its loop: the release falls as fast
+//   as the recorded tail does, from the level before the note-off to the level at its end.
+std::int16_t releaseTimecents(const h8v2_sample& sample, long long noteOffFrame) {
+    const long long tail = sample.frames - noteOffFrame;
+    if (tail <= 0)
         return 0;
-    const double seconds = std::min(32.0 * static_cast<double>(tailFrames) / 44100.0, 100.0);
-    return static_cast<std::int16_t>(
-        std::clamp(std::lround(1200.0 * std::log2(seconds)), -11999L, 8000L));
+    double seconds = 32.0 * static_cast<double>(tail) / 44100.0;
+    if (sample.looped()) {
+        const auto window = static_cast<std::int32_t>(std::min<long long>(tail, 2048));
+        const double before =
+            levelOf(sample, static_cast<std::int32_t>(noteOffFrame) - window, window);
+        const double after = levelOf(sample, sample.frames - window, window);
+        const double fall = after > 0.0 ? 10.0 * std::log10(before / after) : 96.0;
+        seconds = static_cast<double>(tail) / 44100.0 * 96.0 / std::clamp(fall, 20.0, 96.0);
+    }
+    const long timecents = std::lround(1200.0 * std::log2(std::min(seconds, 100.0)));
+    return static_cast<std::int16_t>(std::clamp(timecents, -11999L, 8000L));
 }
 
 // Reads the capture file back into a two-channel sample.
@@ -171,7 +193,7 @@ dumpResult soundFontOutput::write() {
         facts.keys = r.keys;
         facts.velocityRange = plan.layers.size() > 1;
         facts.velocities = r.velocities;
-        facts.releaseTimecents = releaseTimecents(sample->frames - dump.noteOffFrame());
+        facts.releaseTimecents = releaseTimecents(*sample, dump.noteOffFrame());
         facts.looped = sample->looped();
         const auto sampleIndex = static_cast<int>(index);
         bank.samples.add(std::move(sample), sampleIndex);

@@ -1,7 +1,7 @@
 // Kelvanorix Demo: a small eight-voice synthesizer shipped with the tool, so that a first run
-// has something to sample. One oscillator that blends sine, saw and square, a linear ADSR
-// envelope and a slight stereo detune. Its output is deterministic and exactly silent once every
-// voice has finished its release.
+// has something to sample. One oscillator that blends sine, saw and square (brighter the harder
+// a note is struck), a linear ADSR envelope and a slight stereo detune. Its output is deterministic
+// and exactly silent once every voice has finished its release.
 
 #include "plugins/pluginEntry.h"
 #include "vsthost/vstInterface.h"
@@ -44,6 +44,7 @@ constexpr std::array<program, 6> programs = {{
 }};
 
 constexpr int voiceCount = 8;
+constexpr double velocityBrightness = 0.6;
 constexpr double maxEnvelopeMs = 4000.0;
 
 struct voice {
@@ -197,10 +198,13 @@ void render(synth& s, float* left, float* right, int frames) {
         const double frequency = 440.0 * std::pow(2.0, (v.note - 69) / 12.0);
         const double steps[2] = {frequency * std::pow(2.0, -detune) / s.sampleRate,
                                  frequency * std::pow(2.0, detune) / s.sampleRate};
+        // Harder notes are brighter: the waveform moves toward saw and square with velocity.
+        const auto wave = static_cast<float>(
+            std::min(1.0, s.values[pWave] + velocityBrightness * v.velocity * v.velocity));
         for (int i = 0; i < frames && advanceEnvelope(s, v); ++i) {
             const double amplitude = v.level * v.velocity * gain;
-            left[i] += static_cast<float>(oscillator(v.phase[0], s.values[pWave]) * amplitude);
-            right[i] += static_cast<float>(oscillator(v.phase[1], s.values[pWave]) * amplitude);
+            left[i] += static_cast<float>(oscillator(v.phase[0], wave) * amplitude);
+            right[i] += static_cast<float>(oscillator(v.phase[1], wave) * amplitude);
             for (int c = 0; c < 2; ++c)
                 v.phase[c] = std::fmod(v.phase[c] + steps[c], 1.0);
         }

@@ -3,80 +3,19 @@
 // note's recording, across the whole keyboard split.
 
 #include "dump/noteNames.h"
+#include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
 
-#include <fluidsynth.h>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <string>
 #include <vector>
 
 namespace kelvanorix {
 namespace {
 
-constexpr int rate = 44100;
-
-struct recording {
-    std::vector<float> left;
-    std::vector<float> right;
-};
-
-recording readWav(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    EXPECT_NE(file, nullptr) << path;
-    if (!file)
-        return {};
-    EXPECT_EQ(info.samplerate, rate);
-    EXPECT_EQ(info.channels, 2);
-    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    EXPECT_EQ(info.frames % 64, 0) << path;
-    std::vector<float> frames(static_cast<std::size_t>(info.frames) * 2);
-    sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    recording r;
-    for (std::size_t i = 0; i < frames.size(); i += 2) {
-        r.left.push_back(frames[i]);
-        r.right.push_back(frames[i + 1]);
-    }
-    return r;
-}
-
-class bankPlayer {
-public:
-    explicit bankPlayer(const std::string& path) {
-        settings = new_fluid_settings();
-        fluid_settings_setnum(settings, "synth.sample-rate", rate);
-        fluid_settings_setint(settings, "synth.reverb.active", 0);
-        fluid_settings_setint(settings, "synth.chorus.active", 0);
-        synth = new_fluid_synth(settings);
-        loaded = fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED;
-    }
-    ~bankPlayer() {
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
-    }
-    bankPlayer(const bankPlayer&) = delete;
-    bankPlayer& operator=(const bankPlayer&) = delete;
-
-    recording play(int key, int frames) {
-        recording r{std::vector<float>(static_cast<std::size_t>(frames)),
-                    std::vector<float>(static_cast<std::size_t>(frames))};
-        fluid_synth_noteon(synth, 0, key, 127);
-        fluid_synth_write_float(synth, frames, r.left.data(), 0, 1, r.right.data(), 0, 1);
-        fluid_synth_noteoff(synth, 0, key);
-        fluid_synth_all_sounds_off(synth, 0);
-        std::vector<float> rest(4096);
-        fluid_synth_write_float(synth, 4096, rest.data(), 0, 1, rest.data(), 0, 1);
-        return r;
-    }
-
-    bool loaded = false;
-
-private:
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-};
+using testing::bankPlayer;
+using recording = testing::stereo;
+constexpr int rate = testing::testRate;
 
 // Dumps C3..C4 of a plugin both ways and compares what FluidSynth plays with the WAV files.
 void dumpBothWaysAndCompare(const std::string& plugin, const std::vector<std::string>& timing) {
@@ -94,7 +33,7 @@ void dumpBothWaysAndCompare(const std::string& plugin, const std::vector<std::st
 
     std::vector<recording> recordings;
     for (int note = 48; note <= 60; ++note)
-        recordings.push_back(readWav(folder.file(
+        recordings.push_back(testing::readWav(folder.file(
             std::string("Take_") + noteNames[static_cast<std::size_t>(note)].data() + ".wav")));
     bankPlayer player(folder.file("Take.sf2"));
     ASSERT_TRUE(player.loaded);

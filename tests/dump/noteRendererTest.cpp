@@ -166,6 +166,17 @@ TEST_F(Detection, ANoteThatNeverFallsSilentStopsAtTheMaximum) {
     ASSERT_EQ(observer.messages.size(), 1u);
     EXPECT_EQ(observer.messages[0],
               "These notes did not fall silent within 0.1 s and were cut there: C-3, C#3.");
+
+    // With layers and programs, the message says which recording.
+    observer.messages.clear();
+    settings.velocities = {60, 127};
+    settings.programs = {0, 1};
+    setRange(settings, 48, 48);
+    ASSERT_EQ(run(), dumpResult::written);
+    ASSERT_EQ(observer.messages.size(), 1u);
+    EXPECT_EQ(observer.messages[0],
+              "These notes did not fall silent within 0.1 s and were cut there: C-3 v60 in "
+              "program 0, C-3 v127 in program 0, C-3 v60 in program 1, C-3 v127 in program 1.");
 }
 
 } // namespace

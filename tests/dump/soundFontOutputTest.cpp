@@ -16,8 +16,13 @@ struct zone {
     bool hasKeyRange = false;
     int lo = 0;
     int hi = 0;
+    bool hasVelocityRange = false;
+    int velocityLo = 0;
+    int velocityHi = 0;
     int pan = 0;
     int sampleId = -1;
+    int sampleModes = 0;
+    std::vector<int> generators; // in file order
 };
 
 // What the dump put into a bank, read back from its bytes.
@@ -39,10 +44,17 @@ struct bankContents {
                 const std::size_t at = gen.offset + 4 * g;
                 const int oper = le16At(bytes, at);
                 const auto amount = static_cast<std::int16_t>(le16At(bytes, at + 2));
+                result.generators.push_back(oper);
                 if (oper == sfgKeyRange) {
                     result.hasKeyRange = true;
                     result.lo = static_cast<unsigned char>(bytes[at + 2]);
                     result.hi = static_cast<unsigned char>(bytes[at + 3]);
+                } else if (oper == sfgVelRange) {
+                    result.hasVelocityRange = true;
+                    result.velocityLo = static_cast<unsigned char>(bytes[at + 2]);
+                    result.velocityHi = static_cast<unsigned char>(bytes[at + 3]);
+                } else if (oper == sfgSampleModes) {
+                    result.sampleModes = amount;
                 } else if (oper == sfgPan) {
                     result.pan = amount;
                 } else if (oper == sfgSampleID) {
@@ -59,6 +71,26 @@ struct bankContents {
     std::string sampleName(std::size_t header) const {
         const std::size_t at = chunks.at("RIFF:sfbk/LIST:pdta/shdr").offset + 46 * header;
         return bytes.substr(at, 20).c_str();
+    }
+    // Field f (0 start, 1 end, 2 loop start, 3 loop end) of a sample header.
+    std::uint32_t sampleField(std::size_t header, int f) const {
+        return le32At(bytes, chunks.at("RIFF:sfbk/LIST:pdta/shdr").offset + 46 * header + 20 +
+                                 4 * static_cast<std::size_t>(f));
+    }
+    // A preset header's name and preset number.
+    std::string presetName(std::size_t preset) const {
+        return bytes.substr(chunks.at("RIFF:sfbk/LIST:pdta/phdr").offset + 38 * preset, 20).c_str();
+    }
+    int presetNumber(std::size_t preset) const {
+        return le16At(bytes, chunks.at("RIFF:sfbk/LIST:pdta/phdr").offset + 38 * preset + 20);
+    }
+    // The first zone of each instrument, and the end of the last one's.
+    std::vector<int> instrumentBags() const {
+        const auto& inst = chunks.at("RIFF:sfbk/LIST:pdta/inst");
+        std::vector<int> bags;
+        for (std::size_t at = inst.offset; at < inst.offset + inst.size; at += 22)
+            bags.push_back(le16At(bytes, at + 20));
+        return bags;
     }
     int rootKey(std::size_t header) const {
         return static_cast<unsigned char>(
@@ -197,6 +229,55 @@ TEST_F(SoundFontOutput, ZoneRecordsFieldByField) {
     ASSERT_EQ(inst.size(), 2u * 11);
     EXPECT_EQ(inst[10], 0);
     EXPECT_EQ(inst[11 + 10], 4);
+}
+
+// Every third note of C3..F#3 at three velocities, in two programs, with loops: the zones of
+// each recording cover the keys nearest its note and the velocities of its layer; each program
+// is a preset of its own number and name with an instrument of its own; a recording that loops
+// plays its loop while held and then its tail.
+TEST_F(SoundFontOutput, AMultisampledBank) {
+    settings = shortNotes(true);
+    setRange(settings, 48, 54);
+    settings.noteStep = 3;
+    settings.velocities = {40, 80, 127};
+    settings.programs = {0, 2};
+    settings.findLoops = true;
+    settings.keyDownMs = 1000;
+    settings.noteTimeMs = 1500; // the recorder's steady output loops
+    machine().setParameter(0, 0.5f);
+    machine().setParameter(1, 0.25f);
+    const bankContents bank = dumpBank();
+    ASSERT_EQ(bank.sampleHeaders(), 2u * 3 * 3 * 2);
+    ASSERT_EQ(bank.zones.size(), 2u * 3 * 3 * 2);
+    EXPECT_EQ(bank.presetName(0), "Program 0");
+    EXPECT_EQ(bank.presetNumber(0), 0);
+    EXPECT_EQ(bank.presetName(1), "Program 2");
+    EXPECT_EQ(bank.presetNumber(1), 2);
+    EXPECT_EQ(bank.instrumentBags(), (std::vector<int>{0, 18, 36}));
+    EXPECT_EQ(bank.sampleName(2), "p0 C-3 v80(L)");
+
+    const int keys[3][2] = {{0, 49}, {50, 52}, {53, 127}};
+    const int velocities[3][2] = {{1, 40}, {41, 80}, {81, 127}};
+    for (std::size_t z = 0; z < bank.zones.size(); ++z) {
+        const zone& one = bank.zones[z];
+        const std::size_t layer = (z / 2) % 3;
+        const std::size_t note = (z / 6) % 3;
+        EXPECT_EQ(one.lo, keys[note][0]) << z;
+        EXPECT_EQ(one.hi, keys[note][1]) << z;
+        EXPECT_EQ(one.velocityLo, velocities[layer][0]) << z;
+        EXPECT_EQ(one.velocityHi, velocities[layer][1]) << z;
+        // The ranges first, the sample last.
+        EXPECT_EQ(one.generators, (std::vector<int>{sfgKeyRange, sfgVelRange, sfgPan,
+                                                    sfgReleaseVolEnv, sfgSampleModes, sfgSampleID}))
+            << z;
+        EXPECT_EQ(one.sampleModes, 3) << z;
+        EXPECT_EQ(one.sampleId, static_cast<int>(z)) << z;
+        // The loop lies inside the held second (44160 frames), and the tail follows it.
+        const std::uint32_t start = bank.sampleField(z, 0);
+        EXPECT_GT(bank.sampleField(z, 2), start + 22080) << z;
+        EXPECT_LE(bank.sampleField(z, 3), start + 44160 - 512) << z;
+        EXPECT_LT(bank.sampleField(z, 3), bank.sampleField(z, 1)) << z;
+    }
 }
 
 // A flush follows every note of a bank, the single note included.

@@ -44,6 +44,37 @@ TEST_F(WavOutput, SharpsAndStartAboveEnd) {
     EXPECT_EQ(filesInFolder().size(), 1u);
 }
 
+// Velocity layers name their files by velocity; each program has its own base name, is
+// selected as the window does it, and is flushed once before its first note.
+TEST_F(WavOutput, LayersAndPrograms) {
+    settings = shortNotes(false);
+    setRange(settings, 48, 48);
+    settings.velocities = {60, 127};
+    settings.programs = {1, 2};
+    ASSERT_EQ(run(), dumpResult::written);
+    EXPECT_EQ(filesInFolder(),
+              (std::vector<std::string>{"Program 1_C-3_v127.wav", "Program 1_C-3_v60.wav",
+                                        "Program 2_C-3_v127.wav", "Program 2_C-3_v60.wav"}));
+    std::vector<long long> programs;
+    for (const fixture::dispatchCall& call : log->calls)
+        if (call.opcode == vst::effSetProgram)
+            programs.push_back(call.value);
+    EXPECT_EQ(programs, (std::vector<long long>{1, 2}));
+    const long long recording = 128;
+    const long long flush = 1024 * 256;
+    std::vector<std::pair<int, long long>> noteOns; // velocity, frame
+    for (const fixture::deliveredEvent& e : log->events)
+        if ((static_cast<unsigned char>(e.event.midiData[0]) & 0xF0) == 0x90)
+            noteOns.emplace_back(static_cast<unsigned char>(e.event.midiData[2]), e.frame);
+    const std::vector<std::pair<int, long long>> expected = {
+        {60, 0},
+        {127, recording + flush},
+        {60, 2 * (recording + flush) + flush}, // the second program's own flush
+        {127, 3 * (recording + flush) + flush}};
+    EXPECT_EQ(noteOns, expected);
+    EXPECT_EQ(observer.reports.back().count, 4);
+}
+
 TEST_F(WavOutput, SamplesBeyondFullScaleSaturate) {
     machine().setParameter(0, 1.5f);
     machine().setParameter(1, -2.0f);

@@ -1,0 +1,101 @@
+#include "dump/dumpPlan.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+// Which recorded note answers for each key, as the plan's key ranges say.
+std::vector<int> noteOfEachKey(const std::vector<int>& notes) {
+    std::vector<int> owner(128, -1);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const valueRange keys = keyRangeOf(notes, i);
+        for (int key = keys.lo; key <= keys.hi; ++key) {
+            EXPECT_EQ(owner[static_cast<std::size_t>(key)], -1) << "key " << key << " twice";
+            owner[static_cast<std::size_t>(key)] = notes[i];
+        }
+    }
+    return owner;
+}
+
+TEST(DumpPlan, NotesAndTheKeysTheyCover) {
+    struct row {
+        int start, end, step;
+        std::vector<int> notes;
+        std::vector<valueRange> keys;
+    };
+    const std::vector<row> rows = {
+        {48, 51, 1, {48, 49, 50, 51}, {{0, 48}, {49, 49}, {50, 50}, {51, 127}}},
+        // Key 49 is nearer 48, 50 nearer 51.
+        {48, 54, 3, {48, 51, 54}, {{0, 49}, {50, 52}, {53, 127}}},
+        {48, 72, 12, {48, 60, 72}, {{0, 54}, {55, 66}, {67, 127}}},
+        // Not divisible: the end note is recorded too. Key 60, halfway, goes to the lower.
+        {48, 62, 6, {48, 54, 60, 62}, {{0, 51}, {52, 57}, {58, 61}, {62, 127}}},
+        {60, 60, 5, {60}, {{0, 127}}},
+        {48, 49, 12, {48, 49}, {{0, 48}, {49, 127}}},
+    };
+    for (const row& r : rows) {
+        const std::vector<int> notes = recordedNotes(r.start, r.end, r.step);
+        EXPECT_EQ(notes, r.notes) << r.start << ".." << r.end << " step " << r.step;
+        std::vector<valueRange> keys;
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            keys.push_back(keyRangeOf(notes, i));
+        EXPECT_EQ(keys, r.keys) << r.start << ".." << r.end << " step " << r.step;
+        // Every key is covered once, by a recorded note as near as any.
+        const std::vector<int> owner = noteOfEachKey(notes);
+        for (int key = 0; key < 128; ++key) {
+            const int own = owner[static_cast<std::size_t>(key)];
+            ASSERT_NE(own, -1) << key;
+            for (const int other : notes)
+                EXPECT_LE(std::abs(key - own), std::abs(key - other)) << key;
+        }
+    }
+}
+
+TEST(DumpPlan, VelocityLayers) {
+    const std::vector<int> layers = {40, 80, 127};
+    EXPECT_EQ(velocityRangeOf(layers, 0), (valueRange{1, 40}));
+    EXPECT_EQ(velocityRangeOf(layers, 1), (valueRange{41, 80}));
+    EXPECT_EQ(velocityRangeOf(layers, 2), (valueRange{81, 127}));
+    // The top layer reaches 127 whatever its own velocity.
+    EXPECT_EQ(velocityRangeOf({30, 100}, 1), (valueRange{31, 127}));
+}
+
+TEST(DumpPlan, RecordingsProgramByProgramNoteByNoteLayerByLayer) {
+    dumpSettings settings;
+    settings.singleNote = false;
+    settings.startNoteIndex = 0; // C3 .. D3
+    settings.endNoteIndex = 2;
+    settings.endOctaveIndex = 3;
+    settings.noteStep = 2;
+    settings.velocities = {60, 127};
+    settings.programs = {4, 1, 7};
+    settings.outBaseName = "Bank";
+    const dumpPlan plan(settings, {"Pad", "Lead", "Pad"});
+    ASSERT_EQ(plan.recordings.size(), 3u * 2 * 2);
+    EXPECT_EQ(plan.programs[0].baseName, "Pad");
+    EXPECT_EQ(plan.programs[1].baseName, "Lead");
+    EXPECT_EQ(plan.programs[2].baseName, "Pad (7)"); // two programs of one name stay apart
+    const plannedRecording& fourth = plan.recordings[3];
+    EXPECT_EQ(fourth.programIndex, 0);
+    EXPECT_EQ(fourth.note, 50);
+    EXPECT_EQ(fourth.velocity, 127);
+    EXPECT_EQ(fourth.velocities, (valueRange{61, 127}));
+    EXPECT_EQ(plan.describe(fourth), "D-3 v127 in program 4");
+    EXPECT_EQ(plan.fileTag(fourth), "D-3_v127");
+    EXPECT_EQ(plan.recordings[4].programIndex, 1);
+
+    // Without the new settings, the plan is the dump as it always was.
+    dumpSettings plain;
+    plain.outBaseName = "Piano";
+    const dumpPlan single(plain, {});
+    ASSERT_EQ(single.recordings.size(), 1u);
+    EXPECT_EQ(single.programs[0].number, -1);
+    EXPECT_EQ(single.recordings[0].velocity, 127);
+    EXPECT_EQ(single.describe(single.recordings[0]), "C-3");
+    EXPECT_EQ(single.fileTag(single.recordings[0]), "C-3");
+}
+
+} // namespace
+} // namespace kelvanorix

@@ -1,0 +1,115 @@
+#include "dump/loopFinder.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+constexpr std::int32_t rate = 44100;
+
+// A stereo recording of frames, the key held for heldFrames: each channel is wave(t) in
+// seconds.
+struct recording {
+    std::vector<float> left;
+    std::vector<float> right;
+    std::int32_t held = 0;
+
+    template <class Wave> recording(std::int32_t frames, std::int32_t heldFrames, Wave wave) {
+        held = heldFrames;
+        for (std::int32_t i = 0; i < frames; ++i) {
+            const double t = static_cast<double>(i) / rate;
+            left.push_back(static_cast<float>(wave(t)));
+            right.push_back(static_cast<float>(wave(t) * 0.8));
+        }
+    }
+
+    std::optional<sustainLoop> find(double period) const {
+        return loopFinder::find(left.data(), right.data(), static_cast<std::int32_t>(left.size()),
+                                held, period);
+    }
+};
+
+double sine(double frequency, double t) {
+    return 0.5 * std::sin(2.0 * std::numbers::pi * frequency * t);
+}
+
+double sawtooth(double frequency, double t) {
+    const double phase = frequency * t - std::floor(frequency * t);
+    return 0.5 * (2.0 * phase - 1.0);
+}
+
+TEST(LoopFinder, SteadyTonesLoopOverWholePeriods) {
+    struct row {
+        const char* what;
+        double frequency;
+        double (*wave)(double, double);
+    };
+    const row rows[] = {
+        {"sine at 130.81 Hz", 130.81, sine},
+        {"sawtooth at 220 Hz", 220.0, sawtooth},
+        {"sawtooth at 1046.5 Hz", 1046.5, sawtooth},
+    };
+    for (const row& r : rows) {
+        const recording tone(2 * rate, 3 * rate / 2,
+                             [&](double t) { return r.wave(r.frequency, t); });
+        const double period = rate / r.frequency;
+        const std::optional<sustainLoop> loop = tone.find(period);
+        ASSERT_TRUE(loop) << r.what;
+        EXPECT_LE(loop->end, tone.held - loopFinder::guardFrames) << r.what;
+        EXPECT_GE(loop->start, tone.held / 2) << r.what;
+        const double periods = (loop->end - loop->start) / period;
+        EXPECT_GE(loop->end - loop->start, loopFinder::shortestLoop) << r.what;
+        EXPECT_NEAR(periods, std::round(periods), 0.02) << r.what << ": " << periods;
+    }
+}
+
+TEST(LoopFinder, NoLoopWithoutASteadyPeriodicSustain) {
+    std::mt19937 generator(7);
+    std::normal_distribution<double> noise(0.0, 0.2);
+    std::vector<double> noiseSamples;
+    for (int i = 0; i < 2 * rate; ++i)
+        noiseSamples.push_back(noise(generator));
+    struct row {
+        const char* what;
+        recording r;
+    };
+    const row rows[] = {
+        {"a decaying pluck",
+         recording(2 * rate, 3 * rate / 2,
+                   [](double t) { return std::exp(-3.0 * t) * sawtooth(220.0, t); })},
+        {"noise",
+         recording(2 * rate, 3 * rate / 2,
+                   [&](double t) {
+                       return noiseSamples[static_cast<std::size_t>(std::lround(t * rate))];
+                   })},
+        {"a note held for less than the search needs",
+         recording(rate, rate / 2, [](double t) { return sine(220.0, t); })},
+        {"silence", recording(2 * rate, 3 * rate / 2, [](double) { return 0.0; })},
+    };
+    for (const row& r : rows)
+        EXPECT_FALSE(r.r.find(rate / 220.0)) << r.what;
+}
+
+// After the crossfade, the frame before the loop's end is the one before its start, so the
+// jump back continues the waveform; the frames after the loop are untouched.
+TEST(LoopFinder, TheCrossfadeMakesTheJumpSeamless) {
+    recording tone(2 * rate, 3 * rate / 2, [](double t) { return sawtooth(220.0, t); });
+    const std::optional<sustainLoop> loop = tone.find(rate / 220.0);
+    ASSERT_TRUE(loop);
+    const std::vector<float> before = tone.left;
+    loopFinder::crossfade(tone.left.data(), *loop);
+    const auto at = [&](std::int32_t i) { return tone.left[static_cast<std::size_t>(i)]; };
+    EXPECT_EQ(at(loop->end - 1), at(loop->start - 1));
+    for (std::int32_t i = loop->end; i < static_cast<std::int32_t>(before.size()); ++i)
+        ASSERT_EQ(at(i), before[static_cast<std::size_t>(i)]) << i;
+    for (std::int32_t i = 0; i < loop->end - loopFinder::longestCrossfade; ++i)
+        ASSERT_EQ(at(i), before[static_cast<std::size_t>(i)]) << i;
+}
+
+} // namespace
+} // namespace kelvanorix

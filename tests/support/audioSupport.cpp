@@ -1,0 +1,90 @@
+#include "tests/support/audioSupport.h"
+
+#include <cmath>
+#include <fluidsynth.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+namespace kelvanorix::testing {
+
+stereo readWav(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << path;
+    if (!file)
+        return {};
+    EXPECT_EQ(info.samplerate, testRate);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(info.frames % 64, 0) << path;
+    std::vector<float> frames(static_cast<std::size_t>(info.frames) * 2);
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    stereo r;
+    for (std::size_t i = 0; i < frames.size(); i += 2) {
+        r.left.push_back(frames[i]);
+        r.right.push_back(frames[i + 1]);
+    }
+    return r;
+}
+
+bankPlayer::bankPlayer(const std::string& path) {
+    settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", testRate);
+    fluid_settings_setnum(settings, "synth.gain", 1.0);
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    synth = new_fluid_synth(settings);
+    loaded = fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED;
+}
+
+bankPlayer::~bankPlayer() {
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+}
+
+stereo bankPlayer::play(int key, int heldFrames, int velocity, int program, int releaseFrames) {
+    const auto total = static_cast<std::size_t>(heldFrames + releaseFrames);
+    stereo r{std::vector<float>(total), std::vector<float>(total)};
+    fluid_synth_program_change(synth, 0, program);
+    fluid_synth_noteon(synth, 0, key, velocity);
+    fluid_synth_write_float(synth, heldFrames, r.left.data(), 0, 1, r.right.data(), 0, 1);
+    fluid_synth_noteoff(synth, 0, key);
+    if (releaseFrames > 0)
+        fluid_synth_write_float(synth, releaseFrames, r.left.data() + heldFrames, 0, 1,
+                                r.right.data() + heldFrames, 0, 1);
+    fluid_synth_all_sounds_off(synth, 0);
+    std::vector<float> rest(4096);
+    fluid_synth_write_float(synth, 4096, rest.data(), 0, 1, rest.data(), 0, 1);
+    return r;
+}
+
+double levelDb(const std::vector<float>& x, std::size_t from, std::size_t n) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < from + n && i < x.size(); ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return 10.0 * std::log10(sum / static_cast<double>(n) + 1e-30);
+}
+
+double fundamental(const std::vector<float>& x, std::size_t from, std::size_t n, double expected) {
+    const double expectedLag = testRate / expected;
+    const auto lowest = static_cast<std::size_t>(expectedLag / 1.06);
+    const auto highest = static_cast<std::size_t>(expectedLag * 1.06) + 1;
+    const auto correlation = [&](std::size_t lag) {
+        double sum = 0.0;
+        for (std::size_t i = from; i < from + n; ++i)
+            sum += static_cast<double>(x[i]) * x[i + lag];
+        return sum;
+    };
+    std::size_t best = lowest;
+    for (std::size_t lag = lowest; lag <= highest; ++lag)
+        if (correlation(lag) > correlation(best))
+            best = lag;
+    const double before = correlation(best - 1);
+    const double at = correlation(best);
+    const double after = correlation(best + 1);
+    const double shift = 0.5 * (before - after) / (before - 2.0 * at + after);
+    return testRate / (static_cast<double>(best) + shift);
+}
+
+} // namespace kelvanorix::testing
