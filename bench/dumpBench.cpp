@@ -99,7 +99,7 @@ void BareLoop(benchmark::State& state) {
             send(0x90, note, 127);
             for (int b = 1; b <= recordedBlocks; ++b) {
                 if (b == noteOffAfter + 1)
-                    send(0x80, note, 0x80);
+                    send(0x80, note, 0x40);
                 effect->processReplacing(effect, inputs, outputs, 64);
                 benchmark::DoNotOptimize(outputs[0][0]);
             }

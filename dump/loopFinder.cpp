@@ -10,18 +10,25 @@ namespace kelvanorix {
 
 namespace {
 
-double energy(const float* x, std::int32_t n) {
+// The sum of a[i] * b[i]. Eight running sums, so that the compiler can keep them in vector
+// registers: the search is little else.
+double product(const float* a, const float* b, std::int32_t n) {
+    constexpr std::int32_t lanes = 8;
+    float sums[lanes] = {};
+    std::int32_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        for (std::int32_t k = 0; k < lanes; ++k)
+            sums[k] += a[i + k] * b[i + k];
     double sum = 0.0;
-    for (std::int32_t i = 0; i < n; ++i)
-        sum += static_cast<double>(x[i]) * x[i];
+    for (; i < n; ++i)
+        sum += static_cast<double>(a[i]) * b[i];
+    for (const float part : sums)
+        sum += part;
     return sum;
 }
 
-double product(const float* a, const float* b, std::int32_t n) {
-    double sum = 0.0;
-    for (std::int32_t i = 0; i < n; ++i)
-        sum += static_cast<double>(a[i]) * b[i];
-    return sum;
+double energy(const float* x, std::int32_t n) {
+    return product(x, x, n);
 }
 
 // The level of both channels over a window, as a power.
@@ -98,10 +105,15 @@ public:
         const std::int32_t window = 2 * (n / step); // both channels, interleaved
         const float* const reference = at(end - n / 2);
         const double referenceEnergy = energy(reference, window);
+        // The energy of every window, from running sums of the squares.
+        std::vector<double> squares(points.size() + 1, 0.0);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            squares[i + 1] = squares[i] + static_cast<double>(points[i]) * points[i];
         std::vector<std::pair<double, std::int32_t>> ranked;
         for (std::int32_t start = first; start <= last; start += step) {
             const float* const candidate = at(start - n / 2);
-            const double e = energy(candidate, window);
+            const auto offset = static_cast<std::size_t>(candidate - points.data());
+            const double e = squares[offset + static_cast<std::size_t>(window)] - squares[offset];
             const double m =
                 e > 0.0 && referenceEnergy > 0.0
                     ? product(reference, candidate, window) / std::sqrt(e * referenceEnergy)
