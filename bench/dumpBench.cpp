@@ -42,7 +42,7 @@ dumpSettings benchSettings(const std::string& folder) {
     s.detectNoteEnd = false;
     s.outDirectory = folder;
     s.outBaseName = "bench";
-    s.outSoundFont = true;
+    s.format = outputFormat::soundFont;
     return s;
 }
 

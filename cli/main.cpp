@@ -159,7 +159,9 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     s.velocity = o.velocity;
     s.maxNoteMs = o.maxNoteMs;
     s.outDirectory = o.out;
-    s.outSoundFont = o.format == "sf2";
+    s.format = o.format == "sf2"   ? outputFormat::soundFont
+               : o.format == "sfz" ? outputFormat::sfz
+                                   : outputFormat::wavSeries;
     s.noteStep = o.step;
     s.findLoops = o.loop == "auto";
     if (o.name) {
@@ -214,7 +216,7 @@ int dump(const dumpOptions& options) {
             settings.outBaseName = safeBaseName(presetName, options.program);
     }
     cliObserver observer;
-    observer.reportLoops = settings.findLoops && settings.outSoundFont;
+    observer.reportLoops = settings.findLoops && settings.format != outputFormat::wavSeries;
     switch (dumpEngine(host, wavOut, observer).run(settings)) {
     case dumpResult::written:
     case dumpResult::nothingToWrite:

@@ -1,7 +1,12 @@
 #include "dump/dumpContext.h"
 
 #include "kernel/machineHost.h"
+#include "kernel/sampleRoutines.h"
+#include "soundfont/h8v2_sample.h"
 #include "vsthost/vstMachine.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace kelvanorix {
 
@@ -10,7 +15,7 @@ dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, mac
     : settings(settings), plan(plan), observer(observer), host(host), machine(machine),
       renderer(machine, settings, observer) {}
 
-noteOutcome dumpContext::record(std::size_t index, frameSink& sink) {
+renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
     const plannedRecording& r = plan.recordings[index];
     if (r.programIndex != programIndex) {
         const int number = plan.programs[static_cast<std::size_t>(r.programIndex)].number;
@@ -26,20 +31,73 @@ noteOutcome dumpContext::record(std::size_t index, frameSink& sink) {
     place.count = static_cast<int>(plan.recordings.size());
     place.note = r.note;
     place.label = current;
-    const noteOutcome outcome = renderer.render(r.note, r.velocity, sink, place);
-    if (outcome == noteOutcome::cutAtMaximum)
+    const renderedNote rendered = renderer.render(r.note, r.velocity, sink, place);
+    if (rendered.outcome == noteOutcome::cutAtMaximum)
         cut.push_back(current);
-    return outcome;
+    return rendered;
 }
 
 void dumpContext::flush() {
-    host.runMachine(machineHost::masterSlot, flushBlocks);
+    if (!settings.silentGap) {
+        host.runMachine(machineHost::masterSlot, flushBlocks);
+        return;
+    }
+    const auto silence = static_cast<float>(std::pow(10.0, silentGapDb / 20.0));
+    for (int block = 0, silent = 0; block < flushBlocks && silent < silentFlushBlocks; ++block) {
+        host.runMachine(machineHost::masterSlot, 1);
+        const machineSignal& out = machine.signal;
+        const float peak = std::max(peakLevel(out.channel[0], machineHost::runBlockSize),
+                                    peakLevel(out.channel[1], machineHost::runBlockSize));
+        silent = peak < silence ? silent + 1 : 0;
+    }
 }
 
 dumpResult dumpContext::cannot(const char* verb, const std::string& path,
                                const std::string& reason) {
     observer.message("Cannot " + std::string(verb) + " the file \"" + path + "\": " + reason + ".");
     return dumpResult::failed;
+}
+
+std::optional<sustainLoop> dumpContext::loop(h8v2_sample& sample, int note) const {
+    if (!settings.findLoops)
+        return std::nullopt;
+    const long long held = std::min<long long>(sample.frames, noteOffFrame());
+    const std::optional<sustainLoop> found =
+        loopFinder::find(sample.channelData[0].data(), sample.channelData[1].data(), sample.frames,
+                         static_cast<std::int32_t>(held), notePeriod(note, settings.sampleRate),
+                         settings.sampleRate);
+    if (found) {
+        for (std::vector<float>& channel : sample.channelData)
+            loopFinder::crossfade(channel.data(), *found);
+        sample.loopStart = found->start;
+        sample.loopEnd = found->end;
+    }
+    return found;
+}
+
+double dumpContext::gain(float peak, float loudest) const {
+    const double target = std::pow(10.0, normalizedPeakDb / 20.0);
+    switch (settings.normalize) {
+    case normalization::note:
+        return peak > 0.0f ? target / peak : 1.0;
+    case normalization::bank:
+        return loudest > 0.0f ? target / loudest : 1.0;
+    case normalization::off:
+        break;
+    }
+    return 1.0;
+}
+
+bool dumpContext::clips(float peak) const {
+    const bool floating =
+        settings.format != outputFormat::soundFont && settings.samples == sampleFormat::float32;
+    return settings.normalize == normalization::off && !floating && peak > 1.0f;
+}
+
+void dumpContext::finished(const recordingReport& report) {
+    if (report.clipped)
+        clipped.push_back(report.label);
+    observer.recorded(report);
 }
 
 } // namespace kelvanorix

@@ -4,14 +4,17 @@
 #include "dump/dumpPlan.h"
 #include "dump/dumpResult.h"
 #include "dump/dumpSettings.h"
+#include "dump/loopFinder.h"
 #include "dump/noteRenderer.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kelvanorix {
 
 class frameSink;
+class h8v2_sample;
 class machineBody;
 class machineHost;
 
@@ -28,22 +31,38 @@ public:
     // is set to the recording's program first, as the window's preset list does it, and a
     // program after the first is flushed once before its first note. A recording cut at the
     // maximum length is remembered for the report at the end.
-    noteOutcome record(std::size_t index, frameSink& sink);
+    renderedNote record(std::size_t index, frameSink& sink);
     // Lets whatever the last note left sounding die away: flushBlocks unrecorded blocks of 256
-    // frames.
+    // frames, or with a silent gap, fewer once the output has stayed below -96 dBFS on both
+    // channels for 101 of them.
     void flush();
     // Tells the user "Cannot VERB the file "PATH": REASON." and answers failed.
     dumpResult cannot(const char* verb, const std::string& path, const std::string& reason);
+
+    // With --loop auto, finds the sample's sustain loop (recorded from note), crossfades it and
+    // keeps its points in the sample.
+    std::optional<sustainLoop> loop(h8v2_sample& sample, int note) const;
+    // The gain a recording of peak gets (1 without normalisation); loudest is the loudest peak
+    // of the dump, for normalising the whole bank.
+    double gain(float peak, float loudest) const;
+    // Whether a recording of peak would go past what a file of the dump holds.
+    bool clips(float peak) const;
+    // A recording is finished: the observer hears of it, and a clipped one is remembered.
+    void finished(const recordingReport& report);
 
     // Where in a recording its note-off went, when it went before the recording ended.
     long long noteOffFrame() const { return renderer.keyDownBlocks() * noteRenderer::blockFrames; }
 
     // The recording being made, as the user reads it; empty before the first.
     const std::string& inProgress() const { return current; }
-    // The recordings cut at the maximum length, as the user reads them.
+    // The recordings cut at the maximum length, and those that clipped, as the user reads them.
     const std::vector<std::string>& cutRecordings() const { return cut; }
+    const std::vector<std::string>& clippedRecordings() const { return clipped; }
 
     static constexpr int flushBlocks = 1024;
+    static constexpr int silentFlushBlocks = 101;
+    static constexpr double silentGapDb = -96.0;
+    static constexpr double normalizedPeakDb = -1.0;
 
     const dumpSettings& settings;
     const dumpPlan& plan;
@@ -54,6 +73,7 @@ private:
     machineBody& machine;
     noteRenderer renderer;
     std::vector<std::string> cut;
+    std::vector<std::string> clipped;
     std::string current;
     int programIndex = -1; // of the plan, the program the plugin is set to
 };

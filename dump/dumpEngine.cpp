@@ -5,6 +5,7 @@
 #include "dump/soundFontOutput.h"
 #include "dump/wavOutput.h"
 #include "kernel/machineHost.h"
+#include "vsthost/vstMachine.h"
 
 #include <cstdio>
 #include <exception>
@@ -40,7 +41,7 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
     // Plugins are other people's code: whatever they throw ends this dump, not the program.
     std::string error;
     try {
-        return runOutput(dump);
+        return runOutput(dump, *machine);
     } catch (const std::exception& thrown) {
         error = thrown.what();
     } catch (...) {
@@ -52,23 +53,40 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
     return dumpResult::failed;
 }
 
-dumpResult dumpEngine::runOutput(dumpContext& dump) {
-    const dumpResult result = dump.settings.outSoundFont ? soundFontOutput(dump).write()
-                                                         : wavOutput(dump, wavOut).write();
-    reportCutNotes(dump);
+dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
+    // Another rate is the plugin's for this dump only: the next starts where the window does.
+    const bool otherRate = dump.settings.sampleRate != defaultRate;
+    if (otherRate)
+        machine.command(vstMachine::commandSetSampleRate, dump.settings.sampleRate);
+    const dumpResult result = dump.settings.format == outputFormat::soundFont
+                                  ? soundFontOutput(dump).write()
+                                  : wavOutput(dump, wavOut).write();
+    if (otherRate)
+        machine.command(vstMachine::commandSetSampleRate, defaultRate);
+    report(dump);
     return result;
 }
 
-void dumpEngine::reportCutNotes(const dumpContext& dump) {
-    if (dump.cutRecordings().empty())
-        return;
+namespace {
+
+std::string listed(const std::vector<std::string>& recordings) {
     std::string names;
-    for (const std::string& recording : dump.cutRecordings())
+    for (const std::string& recording : recordings)
         names += (names.empty() ? "" : ", ") + recording;
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", dump.settings.maxNoteMs / 1000.0);
-    observer.message("These notes did not fall silent within " + std::string(seconds) +
-                     " s and were cut there: " + names + ".");
+    return names;
+}
+
+} // namespace
+
+void dumpEngine::report(const dumpContext& dump) {
+    if (!dump.cutRecordings().empty()) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", dump.settings.maxNoteMs / 1000.0);
+        observer.message("These notes did not fall silent within " + std::string(seconds) +
+                         " s and were cut there: " + listed(dump.cutRecordings()) + ".");
+    }
+    if (!dump.clippedRecordings().empty())
+        observer.message("These notes clipped: " + listed(dump.clippedRecordings()) + ".");
 }
 
 } // namespace kelvanorix

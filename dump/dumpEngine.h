@@ -9,6 +9,7 @@
 namespace kelvanorix {
 
 class dumpContext;
+class machineBody;
 class machineHost;
 class wavWriter;
 
@@ -31,8 +32,11 @@ public:
     dumpResult run(const dumpSettings& settings);
 
 private:
-    dumpResult runOutput(dumpContext& dump);
-    void reportCutNotes(const dumpContext& dump);
+    static constexpr int defaultRate = 44100;
+
+    dumpResult runOutput(dumpContext& dump, machineBody& machine);
+    // The notes cut at the maximum length, and those that clipped, in one message each.
+    void report(const dumpContext& dump);
 
     machineHost& host;
     wavWriter& wavOut;

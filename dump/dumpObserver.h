@@ -19,11 +19,14 @@ struct dumpProgress {
     double fraction() const;
 };
 
-// What one finished recording of a bank turned out to be.
+// What one finished recording turned out to be.
 struct recordingReport {
     std::string label; // as in dumpProgress
     long long frames = 0;
-    bool looped = false; // a sustain loop was found
+    float peak = 0.0f;    // the largest magnitude the plugin gave, 1.0 being full scale
+    bool clipped = false; // the file could not hold it: it went past full scale and no
+                          // normalisation or float samples kept it
+    bool looped = false;  // a sustain loop was found (with --loop auto)
     long long loopStart = 0;
     long long loopEnd = 0; // the frame after the loop
 };
@@ -44,8 +47,7 @@ public:
     virtual bool stopRequested() { return false; }
     // A file the dump has completed.
     virtual void fileWritten(const std::string&) {}
-    // A recording of a bank has been read back and conditioned (with --loop auto: whether a
-    // sustain loop was found).
+    // A recording is finished: its peak and, with --loop auto, whether it loops.
     virtual void recorded(const recordingReport&) {}
 };
 

@@ -7,6 +7,14 @@
 
 namespace kelvanorix {
 
+enum class outputFormat { soundFont, wavSeries, sfz };
+enum class sampleFormat { pcm16, pcm24, float32 };
+enum class normalization {
+    off,
+    bank, // one gain for every recording, so the loudest peaks at -1 dBFS
+    note, // each recording to -1 dBFS
+};
+
 // Everything a dump needs to know, as the window's controls and output dialog give it: item
 // indexes of the note lists, the numbers of the edit boxes as atol reads them, the two check
 // boxes, and the dialog's three answers. The command line fills the same fields.
@@ -22,7 +30,8 @@ struct dumpSettings {
     long velocity = 127;
     std::string outDirectory;
     std::string outBaseName; // empty: the dialog was cancelled, nothing is written
-    bool outSoundFont = true;
+    outputFormat format =
+        outputFormat::soundFont; // the dialog's ".sf2 multisample" or ".wav series"
     // With note-end detection, no note is recorded for longer than this.
     long maxNoteMs = 60000;
 
@@ -31,6 +40,14 @@ struct dumpSettings {
     std::vector<int> velocities; // rising velocity layers; empty: the single velocity above
     std::vector<int> programs;   // the programs to record in turn; empty: the one set now
     bool findLoops = false;      // look for a sustain loop in every bank recording
+
+    // Output. The defaults are the files the dump has always written.
+    sampleFormat samples = sampleFormat::pcm16; // of WAV and SFZ files; 24 adds sm24 to a bank
+    int sampleRate = 44100;                     // the plugin is told; every ms follows it
+    normalization normalize = normalization::off;
+    double endThresholdDb = -40.0; // note-end detection: silence is at or below this
+    bool relativeEnd = false;      // ... below the recording's own peak so far
+    bool silentGap = false;        // end the flush once the output has been silent a while
 
     int startNote() const { return noteNumber(startNoteIndex, startOctaveIndex); }
     int endNote() const { return noteNumber(endNoteIndex, endOctaveIndex); }

@@ -59,7 +59,7 @@ struct stretch {
 // counted back from end, whose levels span at most steadyDecibels. Of two as long, the later.
 stretch steadiest(const float* left, const float* right, std::int32_t from, std::int32_t end) {
     constexpr std::int32_t w = loopFinder::levelWindow;
-    constexpr std::int32_t mostWindows = loopFinder::longestSearch / w + 1;
+    constexpr std::int32_t mostWindows = 4 * loopFinder::longestSearch / w; // up to 176400 Hz
     double levels[mostWindows] = {};
     std::int32_t count = 0;
     for (; count < mostWindows && end - (count + 1) * w >= from; ++count)
@@ -142,21 +142,25 @@ private:
 
 } // namespace
 
-double notePeriod(int note) {
-    return 44100.0 / (440.0 * std::pow(2.0, (note - 69) / 12.0));
+double notePeriod(int note, int rate) {
+    return rate / (440.0 * std::pow(2.0, (note - 69) / 12.0));
 }
 
 std::optional<sustainLoop> loopFinder::find(const float* left, const float* right,
                                             std::int32_t frames, std::int32_t heldFrames,
-                                            double expectedPeriod) {
+                                            double expectedPeriod, std::int32_t rate) {
+    const auto atRate = [rate](std::int32_t frames) {
+        return static_cast<std::int32_t>(std::int64_t{frames} * rate / 44100);
+    };
+    const std::int32_t shortest = atRate(shortestLoop);
     const std::int32_t heldEnd = std::min(heldFrames, frames) - guardFrames;
-    const std::int32_t from = std::max(heldFrames / 2, heldEnd - longestSearch);
-    if (heldEnd - from < shortestLoop + longestCrossfade)
+    const std::int32_t from = std::max(heldFrames / 2, heldEnd - atRate(longestSearch));
+    if (heldEnd - from < shortest + longestCrossfade)
         return std::nullopt;
     const stretch steady = steadiest(left, right, from, heldEnd);
     const std::int32_t end = steady.end;
     const std::int32_t earliest = steady.start + std::max(matchWindow / 2, longestCrossfade);
-    if (end - earliest < shortestLoop)
+    if (end - earliest < shortest)
         return std::nullopt;
 
     // Coarse: every start of a loop of shortestLoop or more, on a copy averaged over a
@@ -164,7 +168,7 @@ std::optional<sustainLoop> loopFinder::find(const float* left, const float* righ
     const auto step = std::clamp(static_cast<std::int32_t>(expectedPeriod / 16.0), std::int32_t{1},
                                  std::int32_t{8});
     const std::int32_t half = matchWindow / 2;
-    const std::int32_t last = end - shortestLoop;
+    const std::int32_t last = end - shortest;
     const std::int32_t first = std::max(earliest, last - coarseWork / (matchWindow / step) * step);
     const coarseSearch coarse(left, right, first - half, end + half, step);
     auto ranked = coarse.rank(end, first, last, matchWindow);

@@ -29,9 +29,10 @@ struct sustainLoop {
 // crossfade changes the recording in place.
 class loopFinder {
 public:
-    static constexpr std::int32_t guardFrames = 512;     // kept between loop end and note-off
-    static constexpr std::int32_t levelWindow = 2048;    // frames a level is measured over
-    static constexpr std::int32_t shortestLoop = 11025;  // a quarter of a second at 44100 Hz
+    static constexpr std::int32_t guardFrames = 512;  // kept between loop end and note-off
+    static constexpr std::int32_t levelWindow = 2048; // frames a level is measured over
+    // At 44100 Hz; other rates scale them.
+    static constexpr std::int32_t shortestLoop = 11025;  // a quarter of a second
     static constexpr std::int32_t longestSearch = 88200; // how far before the note-off it looks
     static constexpr std::int32_t matchWindow = 1024;    // frames compared around the points
     static constexpr std::int32_t longestCrossfade = 1024;
@@ -46,7 +47,7 @@ public:
     // heldFrames: where the note-off came (or the recording's length, if it never did).
     static std::optional<sustainLoop> find(const float* left, const float* right,
                                            std::int32_t frames, std::int32_t heldFrames,
-                                           double expectedPeriod);
+                                           double expectedPeriod, std::int32_t rate = 44100);
 
     // Crossfades the frames before the loop's end into those before its start, so that the
     // jump from end back to start continues the waveform without a click. The frames after
@@ -54,7 +55,7 @@ public:
     static void crossfade(float* channel, const sustainLoop& loop);
 };
 
-// The period of a MIDI note at 44100 Hz, in frames.
-double notePeriod(int note);
+// The period of a MIDI note at rate, in frames.
+double notePeriod(int note, int rate = 44100);
 
 } // namespace kelvanorix

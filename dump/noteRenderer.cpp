@@ -4,6 +4,7 @@
 #include "kernel/machineBody.h"
 #include "kernel/sampleRoutines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -31,55 +32,63 @@ long long firstBlockReaching(float frames) {
 
 } // namespace
 
-float framesOf(long milliseconds) {
-    return static_cast<float>(static_cast<long double>(milliseconds) * 44100 * 0.001L);
+float framesOf(long milliseconds, int rate) {
+    return static_cast<float>(static_cast<long double>(milliseconds) * rate * 0.001L);
 }
 
 noteRenderer::noteRenderer(machineBody& machine, const dumpSettings& settings,
                            dumpObserver& observer)
     : machine(machine), settings(settings), observer(observer),
-      noteOffBlock(firstBlockPast(framesOf(settings.keyDownMs))),
-      lastBlock(firstBlockPast(framesOf(settings.noteTimeMs))),
-      maximumBlock(firstBlockReaching(
-          framesOf(settings.maxNoteMs > 0 ? settings.maxNoteMs : defaultMaxNoteMs))) {}
+      noteOffBlock(firstBlockPast(framesOf(settings.keyDownMs, settings.sampleRate))),
+      lastBlock(firstBlockPast(framesOf(settings.noteTimeMs, settings.sampleRate))),
+      maximumBlock(firstBlockReaching(framesOf(
+          settings.maxNoteMs > 0 ? settings.maxNoteMs : defaultMaxNoteMs, settings.sampleRate))),
+      threshold(static_cast<float>(std::pow(10.0, settings.endThresholdDb / 20.0))) {}
 
 long long noteRenderer::plannedFrames() const {
     return settings.detectNoteEnd ? 0 : lastBlock * blockFrames;
 }
 
-noteOutcome noteRenderer::render(int note, int velocity, frameSink& sink, dumpProgress progress) {
+renderedNote noteRenderer::render(int note, int velocity, frameSink& sink, dumpProgress progress) {
     progress.frames = 0;
     progress.plannedFrames = plannedFrames();
     observer.progress(progress);
     machine.noteOn(0, static_cast<std::int8_t>(note), velocity);
-    const noteOutcome outcome = record(sink, progress);
+    const renderedNote rendered = record(sink, progress);
     // Does nothing when the note-off has gone already.
     machine.noteOff(0);
-    return outcome;
+    return rendered;
 }
 
-noteOutcome noteRenderer::record(frameSink& sink, dumpProgress& progress) {
+renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
     int silentBlocks = 0;
+    float peak = 0.0f;
     for (long long block = 1;; ++block) {
         machine.work(&machine.signal, blockFrames);
         const float* const left = machine.signal.channel[0];
-        if (!sink.write(left, machine.signal.channel[1], blockFrames))
-            return noteOutcome::sinkFailed;
+        const float* const right = machine.signal.channel[1];
+        if (!sink.write(left, right, blockFrames))
+            return {noteOutcome::sinkFailed, peak, (block - 1) * blockFrames};
+        const float blockPeak =
+            std::max(peakLevel(left, blockFrames), peakLevel(right, blockFrames));
+        // NaN never counts as a peak: it would make every later block loud.
+        if (blockPeak > peak)
+            peak = blockPeak;
         if (block >= noteOffBlock)
             machine.noteOff(0);
         if (!settings.detectNoteEnd) {
             if (block >= lastBlock)
-                return noteOutcome::finished;
+                return {noteOutcome::finished, peak, block * blockFrames};
         } else {
-            const bool loud = peakLevel(left, blockFrames) > silenceThreshold;
-            silentBlocks = loud ? 0 : silentBlocks + 1;
+            const float silence = settings.relativeEnd ? threshold * peak : threshold;
+            silentBlocks = blockPeak > silence ? 0 : silentBlocks + 1;
             if (silentBlocks > silentBlocksToEnd)
-                return noteOutcome::finished;
+                return {noteOutcome::finished, peak, block * blockFrames};
             if (block >= maximumBlock)
-                return noteOutcome::cutAtMaximum;
+                return {noteOutcome::cutAtMaximum, peak, block * blockFrames};
         }
         if (observer.stopRequested())
-            return noteOutcome::stopped;
+            return {noteOutcome::stopped, peak, block * blockFrames};
         if (block % blocksBetweenReports == 0) {
             progress.frames = block * blockFrames;
             observer.progress(progress);

@@ -15,9 +15,18 @@ enum class noteOutcome {
     sinkFailed,   // the frames could not be kept
 };
 
+// How a note's recording ended, and how loud it was.
+struct renderedNote {
+    noteOutcome outcome = noteOutcome::finished;
+    float peak = 0.0f; // the largest magnitude on either channel
+    long long frames = 0;
+};
+
 // Records one note of the machine into a sink, in blocks of 64 frames: note-on, blocks until
-// the note time has passed (or until 101 consecutive blocks are silent on channel 0, with
-// note-end detection), note-off once the key-down time has passed. A note still held when its
+// the note time has passed (or until 101 consecutive blocks are silent on both channels, with
+// note-end detection), note-off once the key-down time has passed. A block is silent when no
+// sample of it passes the end threshold (-40 dBFS by default), or, with a relative end, the
+// threshold below the recording's peak so far. A note still held when its
 // recording ends gets its note-off then, so that it dies away in the flush instead of sounding
 // on under the following notes.
 //
@@ -28,13 +37,12 @@ class noteRenderer {
 public:
     static constexpr int blockFrames = 64;
     static constexpr int silentBlocksToEnd = 100; // the note ends on the 101st
-    static constexpr float silenceThreshold = 0.01f;
 
     noteRenderer(machineBody& machine, const dumpSettings& settings, dumpObserver& observer);
 
     // Plays note at velocity (its low 8 bits, as the plugin is sent them). progress names the
     // recording and its place in the dump; frames are filled in as it goes.
-    noteOutcome render(int note, int velocity, frameSink& sink, dumpProgress progress);
+    renderedNote render(int note, int velocity, frameSink& sink, dumpProgress progress);
 
     // The blocks a note of the settings records without note-end detection.
     long long noteBlocks() const { return lastBlock; }
@@ -44,7 +52,7 @@ public:
     long long plannedFrames() const;
 
 private:
-    noteOutcome record(frameSink& sink, dumpProgress& progress);
+    renderedNote record(frameSink& sink, dumpProgress& progress);
 
     machineBody& machine;
     const dumpSettings& settings;
@@ -52,9 +60,10 @@ private:
     long long noteOffBlock;
     long long lastBlock;
     long long maximumBlock;
+    float threshold; // the end threshold as a level (a fraction of the peak when relative)
 };
 
-// Milliseconds as frames at 44100 Hz: ms * 44100 * 0.001 in extended precision, rounded once.
-float framesOf(long milliseconds);
+// Milliseconds as frames at rate: ms * rate * 0.001 in extended precision, rounded once.
+float framesOf(long milliseconds, int rate = 44100);
 
 } // namespace kelvanorix

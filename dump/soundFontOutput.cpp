@@ -1,8 +1,10 @@
 #include "dump/soundFontOutput.h"
 
+#include "dump/captureFile.h"
 #include "dump/fadeOut.h"
 #include "dump/frameSink.h"
 #include "dump/loopFinder.h"
+#include "dump/releaseTime.h"
 #include "kernel/sampleRoutines.h"
 #include "platform/byteOrder.h"
 #include "platform/fixedText.h"
@@ -83,71 +85,27 @@ void addRecordingZones(sf_instrumentHeader& instrument, int sampleIndex, const z
     }
 }
 
-// The level of both channels of a sample over frames [from, from + n), as a power.
-double levelOf(const h8v2_sample& sample, std::int32_t from, std::int32_t n) {
-    double sum = 0.0;
-    for (const std::vector<float>& channel : sample.channelData)
-        for (std::int32_t i = from; i < from + n; ++i)
-            sum += static_cast<double>(channel[static_cast<std::size_t>(i)]) *
-                   channel[static_cast<std::size_t>(i)];
-    return sum / std::max(n, 1);
-}
-
-// The release of a recording's zones, in timecents; 0 (none) when the recording has no tail.
-// Players let a release fall linearly in decibels, by some 96 dB over its time.
-// - A sample that plays once reaches its recorded tail when the key is let go: the release is
-//   long enough to take no more than 3 dB off that tail, and the voice ends with the sample.
-// - A looped sample reaches its tail only after the rest of its loop: the release falls as fast
-//   as the recorded tail does, from the level before the note-off to the level at its end.
-std::int16_t releaseTimecents(const h8v2_sample& sample, long long noteOffFrame) {
-    const long long tail = sample.frames - noteOffFrame;
-    if (tail <= 0)
+// The release as players count it, in timecents; 0 (none) when the recording has no tail.
+std::int16_t releaseTimecents(double seconds) {
+    if (seconds <= 0.0)
         return 0;
-    double seconds = 32.0 * static_cast<double>(tail) / 44100.0;
-    if (sample.looped()) {
-        const auto window = static_cast<std::int32_t>(std::min<long long>(tail, 2048));
-        const double before =
-            levelOf(sample, static_cast<std::int32_t>(noteOffFrame) - window, window);
-        const double after = levelOf(sample, sample.frames - window, window);
-        const double fall = after > 0.0 ? 10.0 * std::log10(before / after) : 96.0;
-        seconds = static_cast<double>(tail) / 44100.0 * 96.0 / std::clamp(fall, 20.0, 96.0);
-    }
-    const long timecents = std::lround(1200.0 * std::log2(std::min(seconds, 100.0)));
+    const long timecents = std::lround(1200.0 * std::log2(seconds));
     return static_cast<std::int16_t>(std::clamp(timecents, -11999L, 8000L));
 }
 
-// Reads the capture file back into a two-channel sample.
-bool readCapture(std::FILE* file, h8v2_sample& sample) {
-    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0)
-        return false;
-    const long size = std::ftell(file);
-    std::rewind(file);
-    if (size < 0 || size / 8 > 0x7FFFFFFF ||
-        !sample.setSize(2, static_cast<std::int32_t>(size / 8)))
-        return false;
-    unsigned char bytes[8 * 1024];
-    for (std::int32_t f = 0; f < sample.frames;) {
-        const std::int32_t n = std::min<std::int32_t>(1024, sample.frames - f);
-        if (std::fread(bytes, 8, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n))
-            return false;
-        for (std::int32_t i = 0; i < n; ++i, ++f) {
-            sample.channelData[0][static_cast<std::size_t>(f)] =
-                floatFromBits(getLittleEndian32(bytes + 8 * i));
-            sample.channelData[1][static_cast<std::size_t>(f)] =
-                floatFromBits(getLittleEndian32(bytes + 8 * i + 4));
-        }
-    }
-    return true;
-}
-
-void condition(h8v2_sample& sample) {
-    for (int c = 0; c < 2; ++c) {
-        float* const data = sample.channelData[c].data();
+// Readies a recording for the bank: the normalising gain, a fade over its last 128 frames, and
+// every value limited to ±0.999.
+void condition(h8v2_sample& sample, double gain) {
+    for (std::vector<float>& channel : sample.channelData) {
+        float* const data = channel.data();
+        if (gain != 1.0)
+            for (std::int32_t i = 0; i < sample.frames; ++i)
+                data[i] = static_cast<float>(data[i] * gain);
         if (sample.frames > fadeFrames)
             fadeOut(data + sample.frames - fadeFrames, fadeFrames);
     }
-    for (int c = 0; c < 2; ++c)
-        clampSamples(sample.channelData[c].data(), sample.frames);
+    for (std::vector<float>& channel : sample.channelData)
+        clampSamples(channel.data(), sample.frames);
 }
 
 } // namespace
@@ -182,25 +140,36 @@ dumpResult soundFontOutput::write() {
     }
 
     const std::size_t count = plan.recordings.size();
+    std::vector<h8v2_sample*> recorded;
+    std::vector<float> peaks;
     for (std::size_t index = 0; index < count; ++index) {
         const plannedRecording& r = plan.recordings[index];
         auto sample = std::make_unique<h8v2_sample>();
-        const dumpResult recorded = recordNote(index, *sample);
-        if (recorded != dumpResult::written)
-            return recorded;
+        float peak = 0.0f;
+        const dumpResult result = recordNote(index, *sample, peak);
+        if (result != dumpResult::written)
+            return result;
         zoneFacts facts;
         facts.keyRange = !settings.singleNote;
         facts.keys = r.keys;
         facts.velocityRange = plan.layers.size() > 1;
         facts.velocities = r.velocities;
-        facts.releaseTimecents = releaseTimecents(*sample, dump.noteOffFrame());
+        facts.releaseTimecents = releaseTimecents(releaseSeconds(*sample, dump.noteOffFrame()));
         facts.looped = sample->looped();
         const auto sampleIndex = static_cast<int>(index);
-        bank.samples.add(std::move(sample), sampleIndex);
+        recorded.push_back(bank.samples.add(std::move(sample), sampleIndex)->item.get());
+        peaks.push_back(peak);
         addRecordingZones(*instruments[static_cast<std::size_t>(r.programIndex)], sampleIndex,
                           facts);
         dump.flush();
     }
+    // Every recording is known: normalise, fade and limit them for the bank.
+    const float loudest = peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end());
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        condition(*recorded[i], dump.gain(peaks[i], loudest));
+    bank.with24Bits = settings.samples == sampleFormat::pcm24;
+    if (bank.with24Bits)
+        bank.versionMinor = 4; // the sm24 chunk is SoundFont 2.04
     dumpProgress done;
     done.index = done.count = static_cast<int>(count);
     dump.observer.progress(done);
@@ -212,19 +181,20 @@ dumpResult soundFontOutput::write() {
     return dumpResult::written;
 }
 
-dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample) {
+dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample, float& peak) {
     const plannedRecording& r = dump.plan.recordings[index];
     sample.rootKey = static_cast<std::uint8_t>(r.note);
+    sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
     temporaryFile capture;
     if (!capture.isOpen()) {
         dump.observer.message("Cannot create a temporary file for the recording.");
         return dumpResult::failed;
     }
     captureSink sink(capture.stream());
-    const noteOutcome outcome = dump.record(index, sink);
-    if (outcome == noteOutcome::stopped)
+    const renderedNote rendered = dump.record(index, sink);
+    if (rendered.outcome == noteOutcome::stopped)
         return dumpResult::stopped;
-    if (outcome == noteOutcome::sinkFailed)
+    if (rendered.outcome == noteOutcome::sinkFailed)
         return dump.cannot("write", capture.path(), sink.failureText());
     copyTerminated(sample.name, sampleName(r));
     if (!readCapture(capture.stream(), sample)) {
@@ -232,30 +202,20 @@ dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample) {
                               " from \"" + capture.path() + "\".");
         return dumpResult::failed;
     }
-    if (dump.settings.findLoops)
-        loop(r, sample);
-    condition(sample);
-    return dumpResult::written;
-}
-
-void soundFontOutput::loop(const plannedRecording& r, h8v2_sample& sample) const {
-    const long long held = std::min<long long>(sample.frames, dump.noteOffFrame());
-    const std::optional<sustainLoop> found =
-        loopFinder::find(sample.channelData[0].data(), sample.channelData[1].data(), sample.frames,
-                         static_cast<std::int32_t>(held), notePeriod(r.note));
+    peak = rendered.peak;
+    const std::optional<sustainLoop> loop = dump.loop(sample, r.note);
     recordingReport report;
     report.label = dump.inProgress();
     report.frames = sample.frames;
-    if (found) {
-        for (std::vector<float>& channel : sample.channelData)
-            loopFinder::crossfade(channel.data(), *found);
-        sample.loopStart = found->start;
-        sample.loopEnd = found->end;
-        report.looped = true;
-        report.loopStart = found->start;
-        report.loopEnd = found->end;
+    report.peak = peak;
+    report.clipped = dump.clips(peak);
+    report.looped = loop.has_value();
+    if (loop) {
+        report.loopStart = loop->start;
+        report.loopEnd = loop->end;
     }
-    dump.observer.recorded(report);
+    dump.finished(report);
+    return dumpResult::written;
 }
 
 // "C-4", "C-4 v80" with several layers, "p3 C-4 v80" with several programs.

@@ -10,8 +10,9 @@ namespace kelvanorix {
 class h8v2_sample;
 
 // The SoundFont output of a dump: one bank, BASE.sf2, with one preset and one instrument for
-// each program, named after it. Every recording becomes one stereo sample (its last 128 frames
-// faded, every value limited to ±0.999) and two instrument zones, panned hard left and right:
+// each program, named after it. Every recording becomes one stereo sample (normalised if asked,
+// its last 128 frames faded, every value limited to ±0.999; 16 bits, or 24 with the sm24 chunk)
+// and two instrument zones, panned hard left and right:
 // the zones of a note cover the keys nearest to it, those of a velocity layer the velocities up
 // to its own. A zone lets the recorded tail play out when its key is let go, and with
 // --loop auto loops its sample's steady sustain while the key is held. The recordings are held
@@ -23,11 +24,9 @@ public:
     dumpResult write();
 
 private:
-    // Records recording index of the plan through a capture file into sample, looped if asked
-    // and conditioned for the bank.
-    dumpResult recordNote(std::size_t index, h8v2_sample& sample);
-    // Finds the sample's sustain loop, crossfades it, and tells the observer.
-    void loop(const plannedRecording& r, h8v2_sample& sample) const;
+    // Records recording index of the plan through a capture file into sample, looped if asked;
+    // peak is how loud the plugin played it.
+    dumpResult recordNote(std::size_t index, h8v2_sample& sample, float& peak);
     std::string sampleName(const plannedRecording& r) const;
 
     dumpContext& dump;

@@ -1,14 +1,26 @@
 #include "dump/wavOutput.h"
 
 #include "audiofile/wavWriter.h"
+#include "dump/captureFile.h"
 #include "dump/frameSink.h"
+#include "dump/releaseTime.h"
+#include "platform/paths.h"
 #include "platform/stagedFile.h"
+#include "platform/systemError.h"
+#include "platform/temporaryFile.h"
+#include "soundfont/h8v2_sample.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace kelvanorix {
 
 namespace {
 
-// Closes the shared WAV writer on every way out of a note, an exception included, so the next
+// Closes the shared WAV writer on every way out of a file, an exception included, so the next
 // dump starts with a closed writer.
 class writerCloser {
 public:
@@ -28,36 +40,223 @@ private:
 
 wavOutput::wavOutput(dumpContext& dump, wavWriter& writer) : dump(dump), writer(writer) {}
 
+wavOutput::~wavOutput() = default;
+
 dumpResult wavOutput::write() {
+    const dumpSettings& settings = dump.settings;
+    const bool sfz = settings.format == outputFormat::sfz;
+    folder = sfz ? joinPath(settings.outDirectory, settings.outBaseName) : settings.outDirectory;
+    if (sfz) {
+        std::error_code error;
+        std::filesystem::create_directory(folder, error);
+        if (error)
+            return dump.cannot("create", folder, error.message());
+    }
+    const std::int32_t bits = settings.samples == sampleFormat::pcm16   ? 16
+                              : settings.samples == sampleFormat::pcm24 ? 24
+                                                                        : 32;
+    writer.setFormat(bits, settings.sampleRate, true, settings.samples == sampleFormat::float32);
+    // The plugin's frames can go straight into the file unless the recording must be seen
+    // whole first.
+    const bool direct = settings.normalize == normalization::off && !settings.findLoops;
     const std::size_t count = dump.plan.recordings.size();
     for (std::size_t index = 0; index < count; ++index) {
-        const dumpResult result = writeRecording(index);
+        const dumpResult result = direct ? writeDirect(index) : recordTake(index);
         if (result != dumpResult::written)
             return result;
-        if (!dump.settings.singleNote)
+        if (!settings.singleNote)
             dump.flush();
     }
+    float loudest = 0.0f;
+    for (const take& t : kept)
+        loudest = std::max(loudest, t.peak);
+    for (const take& t : kept)
+        if (const dumpResult result = writeTake(t, loudest); result != dumpResult::written)
+            return result;
     dumpProgress done;
     done.index = done.count = static_cast<int>(count);
     dump.observer.progress(done);
-    return dumpResult::written;
+    return sfz ? writeSfz() : dumpResult::written;
 }
 
-dumpResult wavOutput::writeRecording(std::size_t index) {
+std::string wavOutput::fileName(std::size_t index) const {
     const plannedRecording& r = dump.plan.recordings[index];
-    const std::string& base = dump.plan.programs[static_cast<std::size_t>(r.programIndex)].baseName;
-    stagedFile file(dump.settings.outDirectory, base + "_" + dump.plan.fileTag(r) + ".wav");
+    return dump.plan.programs[static_cast<std::size_t>(r.programIndex)].baseName + "_" +
+           dump.plan.fileTag(r) + ".wav";
+}
+
+wavInstrument wavOutput::instrumentOf(std::size_t index,
+                                      const std::optional<sustainLoop>& loop) const {
+    const plannedRecording& r = dump.plan.recordings[index];
+    wavInstrument instrument;
+    instrument.rootKey = r.note;
+    if (!dump.settings.singleNote) {
+        instrument.lowKey = r.keys.lo;
+        instrument.highKey = r.keys.hi;
+    }
+    instrument.lowVelocity = r.velocities.lo;
+    instrument.highVelocity = r.velocities.hi;
+    if (loop) {
+        instrument.looped = true;
+        instrument.loopStart = static_cast<std::uint32_t>(loop->start);
+        instrument.loopEnd = static_cast<std::uint32_t>(loop->end);
+    }
+    return instrument;
+}
+
+void wavOutput::addRegion(std::size_t index, const std::optional<sustainLoop>& loop,
+                          double release) {
+    const plannedRecording& r = dump.plan.recordings[index];
+    sfzRegion region;
+    region.programIndex = r.programIndex;
+    region.sample = dump.settings.outBaseName + "/" + fileName(index);
+    region.keyRange = !dump.settings.singleNote;
+    region.keys = r.keys;
+    region.rootKey = r.note;
+    region.velocityRange = dump.plan.layers.size() > 1;
+    region.velocities = r.velocities;
+    if (loop) {
+        region.looped = true;
+        region.loopStart = loop->start;
+        region.loopEnd = loop->end;
+    }
+    region.releaseSeconds = release;
+    regions.push_back(region);
+}
+
+dumpResult wavOutput::writeDirect(std::size_t index) {
+    stagedFile file(folder, fileName(index));
     if (!file.isReady())
         return dump.cannot("create", file.finalPath(), file.error());
     if (!writer.open(file.stagingPath()))
         return dump.cannot("create", file.finalPath(), writer.riff.failureText());
     const writerCloser closer(writer);
     wavSink sink(writer);
-    const noteOutcome outcome = dump.record(index, sink);
-    if (outcome == noteOutcome::stopped)
+    const renderedNote rendered = dump.record(index, sink);
+    if (rendered.outcome == noteOutcome::stopped)
         return dumpResult::stopped;
-    if (outcome == noteOutcome::sinkFailed || !writer.close())
+    writer.setInstrument(instrumentOf(index, std::nullopt));
+    if (rendered.outcome == noteOutcome::sinkFailed || !writer.close())
         return dump.cannot("write", file.finalPath(), writer.riff.failureText());
+    if (!file.commit())
+        return dump.cannot("write", file.finalPath(), file.error());
+    recordingReport report;
+    report.label = dump.inProgress();
+    report.frames = rendered.frames;
+    report.peak = rendered.peak;
+    report.clipped = dump.clips(rendered.peak);
+    dump.finished(report);
+    addRegion(index, std::nullopt,
+              releaseSeconds(rendered.frames, dump.noteOffFrame(), dump.settings.sampleRate));
+    dump.observer.fileWritten(file.finalPath());
+    return dumpResult::written;
+}
+
+dumpResult wavOutput::recordTake(std::size_t index) {
+    take t;
+    t.index = index;
+    t.capture = std::make_unique<temporaryFile>();
+    if (!t.capture->isOpen()) {
+        dump.observer.message("Cannot create a temporary file for the recording.");
+        return dumpResult::failed;
+    }
+    captureSink sink(t.capture->stream());
+    const renderedNote rendered = dump.record(index, sink);
+    if (rendered.outcome == noteOutcome::stopped)
+        return dumpResult::stopped;
+    if (rendered.outcome == noteOutcome::sinkFailed)
+        return dump.cannot("write", t.capture->path(), sink.failureText());
+    t.peak = rendered.peak;
+    h8v2_sample sample;
+    if (!readCapture(t.capture->stream(), sample)) {
+        dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
+                              " from \"" + t.capture->path() + "\".");
+        return dumpResult::failed;
+    }
+    sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
+    t.loop = dump.loop(sample, dump.plan.recordings[index].note);
+    recordingReport report;
+    report.label = dump.inProgress();
+    report.frames = sample.frames;
+    report.peak = t.peak;
+    report.clipped = dump.clips(t.peak);
+    report.looped = t.loop.has_value();
+    if (t.loop) {
+        report.loopStart = t.loop->start;
+        report.loopEnd = t.loop->end;
+    }
+    dump.finished(report);
+    if (dump.settings.normalize == normalization::bank) {
+        kept.push_back(std::move(t)); // written once the loudest recording is known
+        return dumpResult::written;
+    }
+    return writeFile(index, sample, dump.gain(t.peak, t.peak));
+}
+
+dumpResult wavOutput::writeTake(const take& t, float loudest) {
+    h8v2_sample sample;
+    if (!readCapture(t.capture->stream(), sample)) {
+        dump.observer.message("Cannot read back a recording from \"" + t.capture->path() + "\".");
+        return dumpResult::failed;
+    }
+    sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
+    if (t.loop) {
+        for (std::vector<float>& channel : sample.channelData)
+            loopFinder::crossfade(channel.data(), *t.loop);
+        sample.loopStart = t.loop->start;
+        sample.loopEnd = t.loop->end;
+    }
+    return writeFile(t.index, sample, dump.gain(t.peak, loudest));
+}
+
+dumpResult wavOutput::writeFile(std::size_t index, const h8v2_sample& sample, double gain) {
+    stagedFile file(folder, fileName(index));
+    if (!file.isReady())
+        return dump.cannot("create", file.finalPath(), file.error());
+    if (!writer.open(file.stagingPath()))
+        return dump.cannot("create", file.finalPath(), writer.riff.failureText());
+    const writerCloser closer(writer);
+    constexpr std::int32_t blockFrames = 1024;
+    float left[blockFrames];
+    float right[blockFrames];
+    for (std::int32_t done = 0; done < sample.frames;) {
+        const std::int32_t n = std::min(blockFrames, sample.frames - done);
+        for (std::int32_t i = 0; i < n; ++i) {
+            left[i] = static_cast<float>(sample.channelData[0][static_cast<std::size_t>(done + i)] *
+                                         gain);
+            right[i] = static_cast<float>(
+                sample.channelData[1][static_cast<std::size_t>(done + i)] * gain);
+        }
+        writer.writeFrames(left, right, n);
+        done += n;
+    }
+    const std::optional<sustainLoop> loop =
+        sample.looped() ? std::optional<sustainLoop>({sample.loopStart, sample.loopEnd})
+                        : std::nullopt;
+    writer.setInstrument(instrumentOf(index, loop));
+    if (!writer.close())
+        return dump.cannot("write", file.finalPath(), writer.riff.failureText());
+    if (!file.commit())
+        return dump.cannot("write", file.finalPath(), file.error());
+    addRegion(index, loop, releaseSeconds(sample, dump.noteOffFrame()));
+    dump.observer.fileWritten(file.finalPath());
+    return dumpResult::written;
+}
+
+dumpResult wavOutput::writeSfz() {
+    const dumpSettings& settings = dump.settings;
+    stagedFile file(settings.outDirectory, settings.outBaseName + ".sfz");
+    if (!file.isReady())
+        return dump.cannot("create", file.finalPath(), file.error());
+    const std::string text = sfzText(dump.plan, regions);
+    std::FILE* const out = std::fopen(file.stagingPath().c_str(), "wb");
+    if (!out)
+        return dump.cannot("create", file.finalPath(), systemErrorText(errno));
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int writeError = errno;
+    if (std::fclose(out) != 0 || !written)
+        return dump.cannot("write", file.finalPath(),
+                           systemErrorText(written ? errno : writeError));
     if (!file.commit())
         return dump.cannot("write", file.finalPath(), file.error());
     dump.observer.fileWritten(file.finalPath());

@@ -1,28 +1,63 @@
 #pragma once
 
 #include "dump/dumpContext.h"
+#include "dump/sfzFile.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace kelvanorix {
 
+class h8v2_sample;
+class temporaryFile;
 class wavWriter;
+struct wavInstrument;
 
-// The WAV output of a dump: one file per recording of the plan, BASE_NOTE.wav (Piano_C#3.wav),
-// BASE_NOTE_vVELOCITY.wav with several velocity layers (Piano_C#3_v80.wav), each program under
-// its own base name. The plugin's frames go to the file as they come, with no fade and no
-// limiting. Every file is complete on disk, under its own name, before the next recording; a
-// flush follows each recording of a range (not a single note).
+// The WAV and SFZ outputs of a dump: one WAV file per recording of the plan, BASE_NOTE.wav
+// (Piano_C#3.wav), BASE_NOTE_vVELOCITY.wav with several velocity layers (Piano_C#3_v80.wav),
+// each program under its own base name; 16, 24 or 32-bit float samples at the dump's rate, with
+// a "smpl" and an "inst" chunk that give a sampler the root key, the key and velocity ranges and
+// the sustain loop. With SFZ the files go into a folder named after the base name, beside one
+// BASE.sfz that maps them.
+//
+// The plugin's frames reach the file as they come, with no fade and no limiting. When a
+// recording needs to be seen whole first (for its sustain loop, or its normalising gain) it
+// goes through a capture file; normalising the whole bank keeps every capture until the last
+// recording is known. Every file is complete on disk, under its own name, when it is reported;
+// a flush follows each recording of a range (not a single note).
 class wavOutput {
 public:
     // writer is the front end's, reused for every file; it is closed again on every way out.
     wavOutput(dumpContext& dump, wavWriter& writer);
+    ~wavOutput();
 
     dumpResult write();
 
 private:
-    dumpResult writeRecording(std::size_t index);
+    // A recording kept in its capture file until its gain is known.
+    struct take {
+        std::size_t index = 0;
+        std::unique_ptr<temporaryFile> capture;
+        float peak = 0.0f;
+        std::optional<sustainLoop> loop;
+    };
+
+    dumpResult writeDirect(std::size_t index);
+    dumpResult recordTake(std::size_t index);
+    dumpResult writeTake(const take& kept, float loudest);
+    dumpResult writeFile(std::size_t index, const h8v2_sample& sample, double gain);
+    dumpResult writeSfz();
+    std::string fileName(std::size_t index) const;
+    wavInstrument instrumentOf(std::size_t index, const std::optional<sustainLoop>& loop) const;
+    void addRegion(std::size_t index, const std::optional<sustainLoop>& loop, double release);
 
     dumpContext& dump;
     wavWriter& writer;
+    std::string folder; // where the WAV files go
+    std::vector<take> kept;
+    std::vector<sfzRegion> regions;
 };
 
 } // namespace kelvanorix

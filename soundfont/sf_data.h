@@ -47,6 +47,10 @@ public:
     list<sf_instrumentHeader> instruments;
     list<sf_presetHeader> presets;
     riffWriter writer;
+    // Writes the samples with 24 bits: the upper 16 in "smpl" as every player reads them, the
+    // lowest 8 in the "sm24" chunk of SoundFont 2.04 for the players that know it. Without
+    // it the 16 bits are dithered.
+    bool with24Bits = false;
 
 private:
     void writeInfo();

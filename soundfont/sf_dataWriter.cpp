@@ -55,6 +55,37 @@ std::int16_t bankSample(float x, double noise) {
     return static_cast<std::int16_t>((v + roundingShift) - roundingShift);
 }
 
+// x * 8388607 rounded to nearest, saturated at ±8388607: a 24-bit point.
+std::int32_t bankPoint24(float x) {
+    const double v = static_cast<double>(x) * 8388607.0;
+    if (!(v > -8388607.0))
+        return v != v ? 0 : -8388607;
+    if (v >= 8388607.0)
+        return 8388607;
+    return static_cast<std::int32_t>(v < 0.0 ? v - 0.5 : v + 0.5);
+}
+
+// The upper 16 bits (shift 8) or the lowest 8 (shift 0, one byte a point) of a channel's
+// 24-bit points, and the 32 zero points after it.
+void putChannel24(riffWriter& w, const float* data, std::int32_t frames, bool upper) {
+    constexpr std::int32_t blockPoints = 1024;
+    unsigned char block[2 * blockPoints];
+    const std::int32_t width = upper ? 2 : 1;
+    for (std::int32_t done = 0; done < frames;) {
+        const std::int32_t n = std::min(frames - done, blockPoints);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const auto point = static_cast<std::uint32_t>(bankPoint24(data[done + i]));
+            if (upper)
+                putLittleEndian16(block + 2 * i, static_cast<std::uint16_t>(point >> 8));
+            else
+                block[i] = static_cast<unsigned char>(point);
+        }
+        w.write(block, static_cast<std::size_t>(width * n));
+        done += n;
+    }
+    putZeros(w, static_cast<std::size_t>(32 * width));
+}
+
 void putChannel(riffWriter& w, const float* data, std::int32_t frames) {
     constexpr std::int32_t blockPoints = 1024;
     unsigned char block[2 * blockPoints];
@@ -196,9 +227,21 @@ void sf_data::writeSampleData() {
     writer.beginChunk("smpl");
     samples.forEach([&](const h8v2_sample& s) {
         for (std::int32_t c = 0; c < s.channels; ++c)
-            putChannel(writer, s.channelData[c].data(), s.frames);
+            if (with24Bits)
+                putChannel24(writer, s.channelData[c].data(), s.frames, true);
+            else
+                putChannel(writer, s.channelData[c].data(), s.frames);
     });
     writer.endChunk();
+    if (with24Bits) {
+        writer.beginChunk("sm24");
+        // One byte a point of "smpl"; stereo samples keep the count even, as RIFF wants it.
+        samples.forEach([&](const h8v2_sample& s) {
+            for (std::int32_t c = 0; c < s.channels; ++c)
+                putChannel24(writer, s.channelData[c].data(), s.frames, false);
+        });
+        writer.endChunk();
+    }
     writer.endChunk();
 }
 

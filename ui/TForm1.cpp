@@ -318,7 +318,7 @@ dumpSettings TForm1::readSettings(const TForm2& dialog) const {
     s.velocity = editNumber(Edit3->text().toStdString());
     s.outDirectory = dialog.outDirectory;
     s.outBaseName = dialog.outBaseName;
-    s.outSoundFont = dialog.outSoundFont;
+    s.format = dialog.outSoundFont ? outputFormat::soundFont : outputFormat::wavSeries;
     return s;
 }
 

@@ -27,10 +27,16 @@ VstIntPtr canDo(const char* text) {
     return 0;
 }
 
+} // namespace
+
+double hostSampleRate = 44100.0;
+
+namespace {
+
 VstIntPtr currentTime(VstIntPtr value) {
     std::memset(&hostTimeInfo, 0, sizeof hostTimeInfo);
     hostTimeInfo.samplePos = 0.0;
-    hostTimeInfo.sampleRate = 44100.0;
+    hostTimeInfo.sampleRate = hostSampleRate;
     hostTimeInfo.flags = (value & kVstTempoValid) ? kVstTempoValid : 0;
     return reinterpret_cast<VstIntPtr>(&hostTimeInfo);
 }

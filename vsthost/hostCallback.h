@@ -11,5 +11,7 @@ vst::VstIntPtr hostCallback(vst::AEffect* effect, vst::VstInt32 opcode, vst::Vst
 
 // The time record handed out on every time request; it lives as long as the process.
 extern vst::VstTimeInfo hostTimeInfo;
+// The sample rate the time record gives: the rate the plugins were last told.
+extern double hostSampleRate;
 
 } // namespace kelvanorix

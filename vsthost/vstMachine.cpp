@@ -116,6 +116,7 @@ bool vstMachine::load(const char* path) {
     opened = true;
     dispatch(effSetProgram, 0, 0);
     dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
+    hostSampleRate = sampleRate;
     dispatch(effSetBlockSize, 0, blockSize);
     dispatch(effMainsChanged, 0, 1);
     readParameters();
@@ -261,6 +262,13 @@ bool vstMachine::command(int code, int value) {
         currentProgram = value;
         if (effect)
             dispatch(effSetProgram, 0, value);
+    } else if (code == commandSetSampleRate && value > 0) {
+        hostSampleRate = value;
+        if (effect) {
+            dispatch(effMainsChanged, 0, 0);
+            dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(value));
+            dispatch(effMainsChanged, 0, 1);
+        }
     }
     return true;
 }

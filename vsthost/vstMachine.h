@@ -31,6 +31,9 @@ namespace kelvanorix {
 class vstMachine : public machineBody {
 public:
     static constexpr int commandSetProgram = 32;
+    // Tells the plugin a new sample rate (value, in Hz): it is switched off, told, and switched
+    // on again, as plugins expect.
+    static constexpr int commandSetSampleRate = 33;
     static constexpr int maxEvents = 32;
     static constexpr int blockSize = 256;
     static constexpr float sampleRate = 44100.0f;
@@ -53,7 +56,8 @@ public:
     bool noteOff(int channel) override;
     // A negative note stands for the channel's remembered note.
     bool noteOffNote(int channel, int note) override;
-    // commandSetProgram selects program value; every other code does nothing. Always true.
+    // commandSetProgram selects program value, commandSetSampleRate sets the rate; every other
+    // code does nothing. Always true.
     bool command(int code, int value) override;
     int work(machineSignal* input, int nSamples) override;
     bool loadState(std::FILE* file) override;

@@ -147,7 +147,8 @@ TEST(Cli, ReadsLikeAWellKeptTool) {
                            "--format", "wav", "--out", folder.path()});
     EXPECT_EQ(used.exitCode, 0) << used.err;
     EXPECT_EQ(used.err.find("no effect"), std::string::npos);
-    EXPECT_EQ(testing::readFile(folder.file("Soft Sine_C-3.wav")).size(), 44u + 4 * 22080);
+    const std::string wav = testing::readFile(folder.file("Soft Sine_C-3.wav"));
+    EXPECT_EQ(testing::riffChunks(wav).at("RIFF:WAVE/data").size, 4u * 22080);
 }
 
 // A plugin that throws ends the dump with its text and exit code 1, leaving no file behind.

@@ -170,7 +170,7 @@ TEST_F(DumpFailures, AStoppedDumpKeepsOnlyFinishedFiles) {
 
     std::filesystem::remove_all(folder.path());
     std::filesystem::create_directory(folder.path());
-    settings.outSoundFont = true;
+    settings.format = outputFormat::soundFont;
     observer.stopQuestions = 0;
     EXPECT_EQ(run(), dumpResult::stopped);
     EXPECT_TRUE(filesInFolder().empty());

@@ -48,7 +48,7 @@ protected:
         dumpSettings s;
         s.outDirectory = folder.path();
         s.outBaseName = "Piano";
-        s.outSoundFont = soundFont;
+        s.format = soundFont ? outputFormat::soundFont : outputFormat::wavSeries;
         s.detectNoteEnd = false;
         s.keyDownMs = 0;
         s.noteTimeMs = 2;

@@ -8,9 +8,9 @@ namespace {
 
 using testing::DumpTest;
 
-// Frames of a single-note WAV file, from its size.
+// Frames of a 16-bit stereo WAV file, from its data chunk.
 long long wavFrames(const std::string& path) {
-    return (static_cast<long long>(testing::readFile(path).size()) - 44) / 4;
+    return testing::riffChunks(testing::readFile(path)).at("RIFF:WAVE/data").size / 4;
 }
 
 // The frame at which the plugin received its first note-off, if it did.
@@ -132,13 +132,21 @@ TEST_F(Detection, EndsAfter101SilentBlocks) {
         float right;
         long keyDownMs;
         long long frames;
+        double thresholdDb = -40.0;
+        bool relative = false;
     };
+    const long long held = (690 + 101) * 64; // sounding while held, then 101 silent blocks
     const row rows[] = {
         {"recorder", 0.0f, 0.0f, 1000, 101 * 64},  // silent from the start, key still down
-        {"recorder", 0.0f, 0.5f, 1000, 101 * 64},  // the right channel is not listened to
         {"recorder", 0.01f, 0.0f, 1000, 101 * 64}, // at the threshold is silent
         {"gated", 0.5f, 0.5f, 0, 102 * 64},        // one loud block, then 101 silent ones
-        {"gated", 0.5f, 0.5f, 1000, (690 + 101) * 64},
+        {"gated", 0.5f, 0.5f, 1000, held},
+        {"gated", 0.0f, 0.5f, 1000, held}, // sound on the right channel alone is no silence
+        // A quiet note (-60 dBFS) is silence at -40 dBFS, but not at -70 dBFS, nor at -40 dB
+        // below its own peak.
+        {"gated", 0.001f, 0.001f, 1000, 101 * 64},
+        {"gated", 0.001f, 0.001f, 1000, held, -70.0},
+        {"gated", 0.001f, 0.001f, 1000, held, -40.0, true},
     };
     for (const row& r : rows) {
         load(r.fixture);
@@ -147,6 +155,8 @@ TEST_F(Detection, EndsAfter101SilentBlocks) {
         settings = shortNotes(false);
         settings.detectNoteEnd = true;
         settings.keyDownMs = r.keyDownMs;
+        settings.endThresholdDb = r.thresholdDb;
+        settings.relativeEnd = r.relative;
         settings.noteTimeMs = 10; // plays no part with detection
         ASSERT_EQ(run(), dumpResult::written);
         EXPECT_EQ(wavFrames(folder.file("Piano_C-3.wav")), r.frames) << r.fixture << " " << r.left;

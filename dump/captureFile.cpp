@@ -1,0 +1,33 @@
+#include "dump/captureFile.h"
+
+#include "platform/byteOrder.h"
+#include "soundfont/h8v2_sample.h"
+
+#include <algorithm>
+
+namespace kelvanorix {
+
+bool readCapture(std::FILE* file, h8v2_sample& sample) {
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return false;
+    const long size = std::ftell(file);
+    std::rewind(file);
+    if (size < 0 || size / 8 > 0x7FFFFFFF ||
+        !sample.setSize(2, static_cast<std::int32_t>(size / 8)))
+        return false;
+    unsigned char bytes[8 * 1024];
+    for (std::int32_t f = 0; f < sample.frames;) {
+        const std::int32_t n = std::min<std::int32_t>(1024, sample.frames - f);
+        if (std::fread(bytes, 8, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n))
+            return false;
+        for (std::int32_t i = 0; i < n; ++i, ++f) {
+            sample.channelData[0][static_cast<std::size_t>(f)] =
+                floatFromBits(getLittleEndian32(bytes + 8 * i));
+            sample.channelData[1][static_cast<std::size_t>(f)] =
+                floatFromBits(getLittleEndian32(bytes + 8 * i + 4));
+        }
+    }
+    return true;
+}
+
+} // namespace kelvanorix

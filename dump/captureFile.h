@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdio>
+
+namespace kelvanorix {
+
+class h8v2_sample;
+
+// Reads a capture file (8 bytes a frame: left, right, little-endian floats; see captureSink)
+// back into a two-channel sample, from its start. False when it cannot be read whole.
+bool readCapture(std::FILE* file, h8v2_sample& sample);
+
+} // namespace kelvanorix
