@@ -1,7 +1,9 @@
 #include "cli/cliObserver.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 namespace kelvanorix {
 
@@ -52,13 +54,19 @@ int cliObserver::stopSignal() const {
 }
 
 void cliObserver::recorded(const recordingReport& report) {
-    if (!reportLoops)
-        return;
-    if (report.looped)
-        std::fprintf(stderr, "  %s loops from frame %lld to %lld\n", report.label.c_str(),
-                     report.loopStart, report.loopEnd);
-    else
-        std::fprintf(stderr, "  %s has no steady sustain: it plays once\n", report.label.c_str());
+    const double peakDb = report.peak > 0.0f ? 20.0 * std::log10(report.peak) : -HUGE_VAL;
+    std::string line = "  " + report.label + ": peak ";
+    char number[32];
+    std::snprintf(number, sizeof number, "%.1f dBFS", peakDb);
+    line += report.peak > 0.0f ? number : "silent";
+    if (report.clipped)
+        line += ", clipped";
+    if (reportLoops) {
+        std::snprintf(number, sizeof number, "%lld to %lld", report.loopStart, report.loopEnd);
+        line += report.looped ? std::string("; loops from frame ") + number
+                              : std::string("; no steady sustain: plays once");
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void cliObserver::fileWritten(const std::string& path) {

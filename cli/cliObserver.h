@@ -17,7 +17,7 @@ public:
     void progress(const dumpProgress& progress) override;
     bool stopRequested() override;
     void fileWritten(const std::string& path) override;
-    // With --loop auto, says for each recording whether it loops.
+    // Says each recording's peak, and with --loop auto whether it loops.
     void recorded(const recordingReport& report) override;
 
     bool reportLoops = false;

@@ -1,6 +1,6 @@
 // kelvanorix-cli: the dump engine from the command line.
 //   kelvanorix-cli info PLUGIN
-//   kelvanorix-cli dump PLUGIN [options]
+//   kelvanorix-cli dump PLUGIN [options]     (kelvanorix-cli dump --help lists them)
 // Exit codes: 0 done, 1 the dump or the plugin failed, 2 a usage error, 128 + N when signal N
 // stopped the dump.
 
@@ -57,6 +57,12 @@ struct dumpOptions {
     std::optional<std::string> velocities;
     std::optional<std::string> programs;
     std::string loop = "off";
+    std::string bits = "16";
+    int rate = 44100;
+    std::string normalize = "off";
+    double endThreshold = -40.0;
+    bool relative = false;
+    std::string gap = "full";
 };
 
 // Every line of a message to the user, after the program's name, as GNU tools write them.
@@ -164,6 +170,18 @@ dumpSettings settingsFrom(const dumpOptions& o) {
                                    : outputFormat::wavSeries;
     s.noteStep = o.step;
     s.findLoops = o.loop == "auto";
+    s.samples = o.bits == "24"    ? sampleFormat::pcm24
+                : o.bits == "32f" ? sampleFormat::float32
+                                  : sampleFormat::pcm16;
+    if (s.format == outputFormat::soundFont && s.samples == sampleFormat::float32)
+        throw usageError{"a bank holds 16 or 24 bits; --bits 32f is for WAV and SFZ files"};
+    s.sampleRate = o.rate;
+    s.normalize = o.normalize == "bank"   ? normalization::bank
+                  : o.normalize == "note" ? normalization::note
+                                          : normalization::off;
+    s.endThresholdDb = o.endThreshold;
+    s.relativeEnd = o.relative;
+    s.silentGap = o.gap == "silent";
     if (o.name) {
         s.outBaseName = *o.name;
         if (s.outBaseName.empty())
@@ -216,7 +234,7 @@ int dump(const dumpOptions& options) {
             settings.outBaseName = safeBaseName(presetName, options.program);
     }
     cliObserver observer;
-    observer.reportLoops = settings.findLoops && settings.format != outputFormat::wavSeries;
+    observer.reportLoops = settings.findLoops;
     switch (dumpEngine(host, wavOut, observer).run(settings)) {
     case dumpResult::written:
     case dumpResult::nothingToWrite:
@@ -266,8 +284,27 @@ int main(int argc, char** argv) {
                           "for --note-ms; the last one given counts");
     dumpCommand->add_option("--max-note-ms", o.maxNoteMs,
                             "longest note with detection (default 60000)");
-    dumpCommand->add_option("--format", o.format, "sf2 or wav (default sf2)")
-        ->check(CLI::IsMember({"sf2", "wav"}));
+    dumpCommand->add_option("--format", o.format, "sf2, wav or sfz (default sf2)")
+        ->check(CLI::IsMember({"sf2", "wav", "sfz"}));
+    dumpCommand->add_option("--bits", o.bits, "16, 24 or 32f (default 16; a bank takes 16 or 24)")
+        ->check(CLI::IsMember({"16", "24", "32f"}));
+    dumpCommand->add_option("--rate", o.rate, "44100, 48000, 88200 or 96000 (default 44100)")
+        ->check(CLI::IsMember({44100, 48000, 88200, 96000}));
+    dumpCommand
+        ->add_option("--normalize", o.normalize,
+                     "off, bank (one gain: the loudest peaks at -1 dBFS) or note (each to -1 dBFS)")
+        ->check(CLI::IsMember({"off", "bank", "note"}));
+    dumpCommand
+        ->add_option("--end-threshold", o.endThreshold,
+                     "note-end detection: silence is at or below DB dBFS (default -40)")
+        ->check(CLI::Range(-200.0, 0.0));
+    dumpCommand->add_flag("--relative", o.relative,
+                          "the end threshold counts below the recording's own peak");
+    dumpCommand
+        ->add_option("--gap", o.gap,
+                     "full: flush 1024 blocks after each note; silent: until 101 blocks are below "
+                     "-96 dBFS (default full)")
+        ->check(CLI::IsMember({"full", "silent"}));
     dumpCommand->add_option("--out", o.out, "output folder (default: the current folder)");
     dumpCommand->add_option("--name", o.name,
                             "base file name (default: the program's name; with several "

@@ -116,7 +116,7 @@ TEST(Multisample, ALoopedPadSustainsAndReleases) {
     testing::temporaryFolder folder;
     const std::string said = dump(folder, {"--program", "3", "--from", "C3", "--keydown-ms", "3000",
                                            "--loop", "auto", "--name", "Pad"});
-    ASSERT_NE(said.find("C-3 loops from frame"), std::string::npos) << said;
+    ASSERT_NE(said.find("C-3: peak -17.0 dBFS; loops from frame"), std::string::npos) << said;
     dump(folder, {"--program", "3", "--from", "C3", "--keydown-ms", "3000", "--name", "Pad",
                   "--format", "wav"});
     const stereo recorded = testing::readWav(folder.file("Pad_C-3.wav"));
