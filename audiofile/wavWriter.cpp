@@ -108,7 +108,7 @@ void wavWriter::writeInstrumentChunks() {
     riff.beginChunk("smpl");
     putField(riff, 0);
     putField(riff, 0);
-    putField(riff, static_cast<std::uint32_t>(std::lround(1e9 / std::max(rate, 1))));
+    putField(riff, static_cast<std::uint32_t>(1e9 / std::max(rate, 1))); // as libsndfile has it
     putField(riff, static_cast<std::uint32_t>(midiByte(instrument.rootKey)));
     putField(riff, 0);
     putField(riff, 0);

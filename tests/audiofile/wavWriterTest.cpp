@@ -1,6 +1,7 @@
 #include "audiofile/wavWriter.h"
 #include "tests/support/testSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -119,6 +120,81 @@ TEST_F(WavWriter, ReadsBackThroughLibsndfile) {
         EXPECT_EQ(values[2 * i], wavSample16(frames[i][0])) << i;
         EXPECT_EQ(values[2 * i + 1], wavSample16(frames[i][1])) << i;
     }
+}
+
+// 24-bit and float files as libsndfile reads them: the format it finds and the values.
+TEST_F(WavWriter, TwentyFourBitAndFloatReadBackThroughLibsndfile) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<float>> frames = {
+        {0.5f, -0.25f}, {1.5f, -2.0f}, {nan, 1e-6f}, {0.123456f, -0.999999f}};
+    struct row {
+        std::int32_t bits;
+        bool floating;
+        int format;
+    };
+    for (const row r : {row{24, false, SF_FORMAT_PCM_24}, row{32, true, SF_FORMAT_FLOAT}}) {
+        w.setFormat(r.bits, 48000, true, r.floating);
+        path = folder.file(std::to_string(r.bits) + ".wav");
+        write(frames);
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | r.format);
+        EXPECT_EQ(info.samplerate, 48000);
+        ASSERT_EQ(info.frames, 4);
+        std::vector<double> values(8);
+        sf_command(file, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_FALSE);
+        sf_readf_double(file, values.data(), 4);
+        sf_close(file);
+        for (std::size_t i = 0; i < 8; ++i) {
+            const float x = frames[i / 2][i % 2];
+            // What the file can hold: 24-bit saturates at full scale, both turn NaN into 0.
+            const double expected = x != x ? 0.0 : r.floating ? x : std::clamp(x, -1.0f, 1.0f);
+            EXPECT_NEAR(values[i], expected, r.floating ? 0.0 : 1.0 / 8388607)
+                << r.bits << " " << i;
+        }
+    }
+}
+
+// The root key and the loop as libsndfile reads them from "smpl" (its loop end is the frame
+// after the loop, the file's the last frame of it). libsndfile reads no "inst" chunk of a WAV
+// file (nor writes one), so the key and velocity ranges are checked in the chunk's bytes:
+// unshifted note, fine tune, gain, low and high note, low and high velocity, and a pad byte.
+TEST_F(WavWriter, InstrumentChunks) {
+    ASSERT_TRUE(w.open(path));
+    std::vector<float> silence(1000, 0.0f);
+    w.writeFrames(silence.data(), silence.data(), 1000);
+    wavInstrument instrument;
+    instrument.rootKey = 61;
+    instrument.lowKey = 50;
+    instrument.highKey = 70;
+    instrument.lowVelocity = 41;
+    instrument.highVelocity = 80;
+    instrument.looped = true;
+    instrument.loopStart = 100;
+    instrument.loopEnd = 300;
+    w.setInstrument(instrument);
+    ASSERT_TRUE(w.close());
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.frames, 1000);
+    SF_INSTRUMENT read{};
+    ASSERT_EQ(sf_command(file, SFC_GET_INSTRUMENT, &read, sizeof read), SF_TRUE);
+    sf_close(file);
+    EXPECT_EQ(read.basenote, 61);
+    ASSERT_EQ(read.loop_count, 1);
+    EXPECT_EQ(read.loops[0].mode, SF_LOOP_FORWARD);
+    EXPECT_EQ(read.loops[0].start, 100u);
+    EXPECT_EQ(read.loops[0].end, 300u);
+    EXPECT_EQ(read.loops[0].count, 0u);
+
+    const std::string bytes = readFile(path);
+    const auto chunks = testing::riffChunks(bytes);
+    const testing::chunkInfo inst = chunks.at("RIFF:WAVE/inst");
+    EXPECT_EQ(bytes.substr(inst.offset, 8), std::string("\x3d\0\0\x32\x46\x29\x50\0", 8));
+    EXPECT_EQ(testing::le32At(bytes, chunks.at("RIFF:WAVE/smpl").offset + 8), 22675u); // ns
+    EXPECT_EQ(testing::le32At(bytes, 4) + 8, bytes.size()); // the pad byte is the RIFF's
 }
 
 TEST_F(WavWriter, AFullDiskIsAFailure) {

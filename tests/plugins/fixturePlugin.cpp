@@ -39,6 +39,7 @@ const namedFixture fixtures[] = {
     {"noPrograms.so", {.product = "", .numPrograms = 0}},
     {"modernEntry.so", {}},
     {"throws.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .throwsOnNote = 49}},
+    {"dynamic.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .velocityScaled = true}},
 };
 
 const description& lookUp() {
@@ -72,6 +73,7 @@ struct plugin {
     int program = 0;
     int heldNotes = 0;
     int lastNoteOn = -1;
+    int lastVelocity = 127;
 };
 
 plugin* of(AEffect* effect) {
@@ -97,6 +99,7 @@ void receive(plugin& self, const VstEvents* block) {
         if (status == 0x90) {
             ++self.heldNotes;
             self.lastNoteOn = static_cast<unsigned char>(delivered.event.midiData[1]);
+            self.lastVelocity = static_cast<unsigned char>(delivered.event.midiData[2]);
         } else if (status == 0x80 && self.heldNotes > 0)
             --self.heldNotes;
     }
@@ -145,9 +148,11 @@ VstIntPtr dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr
 }
 
 float levelOf(const plugin& self, int channel) {
-    if (fixture::thisFixture().gated && self.heldNotes == 0)
+    const fixture::description& d = fixture::thisFixture();
+    if (d.gated && self.heldNotes == 0)
         return 0.0f;
-    return self.levels[channel];
+    return d.velocityScaled ? self.levels[channel] * static_cast<float>(self.lastVelocity) / 127.0f
+                            : self.levels[channel];
 }
 
 template <bool accumulate>

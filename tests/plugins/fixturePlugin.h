@@ -25,6 +25,8 @@ struct description {
     bool dividesByZero = false;
     // The audio call throws a std::runtime_error while this note is held.
     int throwsOnNote = -1;
+    // The levels are scaled by the last note-on's velocity / 127.
+    bool velocityScaled = false;
 };
 
 // The description of the library this code was loaded from.

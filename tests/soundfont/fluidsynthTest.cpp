@@ -137,5 +137,44 @@ TEST_F(FluidSynth, PlaysEachRecordedKeyFromItsOwnSample) {
     }
 }
 
+// With 24 bits the bank keeps the upper 16 in "smpl" and the lowest 8 of every point in
+// "sm24" (SoundFont 2.04); FluidSynth loads it and plays it as it plays the 16-bit bank.
+TEST_F(FluidSynth, TwentyFourBitBanks) {
+    const std::vector<int> notes = {48, 60};
+    const int frames = rate;
+    const std::string path = folder.file("bank24.sf2");
+    {
+        sf_data bank;
+        buildBank(bank, notes, frames);
+        bank.versionMinor = 4;
+        bank.with24Bits = true;
+        ASSERT_TRUE(bank.write(path));
+    }
+    const std::string bytes = testing::readFile(path);
+    const auto chunks = testing::riffChunks(bytes);
+    const testing::chunkInfo smpl = chunks.at("RIFF:sfbk/LIST:sdta/smpl");
+    const testing::chunkInfo sm24 = chunks.at("RIFF:sfbk/LIST:sdta/sm24");
+    ASSERT_EQ(sm24.size * 2, smpl.size); // a byte for every 16-bit point
+    const auto first = recording(notes[0], frames);
+    for (std::size_t i = 0; i < 1000; ++i) {
+        const float x = first->channelData[0][i];
+        const auto point = static_cast<std::int32_t>(std::lround(x * 8388607.0));
+        const std::int32_t stored =
+            static_cast<std::int16_t>(testing::le16At(bytes, smpl.offset + 2 * i)) * 256 +
+            static_cast<unsigned char>(bytes[sm24.offset + i]);
+        ASSERT_EQ(stored, point) << i;
+    }
+    ASSERT_NE(fluid_synth_sfload(synth, path.c_str(), 1), FLUID_FAILED);
+    for (const int note : notes) {
+        std::vector<float> right;
+        const std::vector<float> left = play(note, rate / 2, right);
+        EXPECT_GT(testing::bestCorrelation(left.data(),
+                                           recording(note, frames)->channelData[0].data(),
+                                           rate / 2 - 200, 100),
+                  0.95)
+            << note;
+    }
+}
+
 } // namespace
 } // namespace kelvanorix
