@@ -1,7 +1,9 @@
 // The dump engine against the limit set by the plugin itself: a bare loop that only calls the
 // plugin for the same blocks (the recorded blocks of 64 frames and the flushes of 256) and
 // writes nothing. 13 notes, C3..C4, key-down 1000 ms, note 2000 ms, no note-end detection.
-//   KELVANORIX_BENCH_PLUGINS=demo|amsynth|both (default both)
+// DumpEngine's second argument ends the flush in silence (--gap silent) instead of after the
+// full 1024 blocks; its third is amsynth's program: 0 releases slowly (about 2.3 s to fall to
+// -96 dBFS), 3583 at once.
 
 #include "audiofile/wavWriter.h"
 #include "dump/dumpEngine.h"
@@ -57,8 +59,11 @@ void DumpEngine(benchmark::State& state) {
     wavWriter wavOut;
     dumpObserver observer;
     const std::string folder = std::filesystem::temp_directory_path().string();
+    dumpSettings settings = benchSettings(folder);
+    settings.silentGap = state.range(1) != 0;
+    host.machineAt(0)->command(vstMachine::commandSetProgram, static_cast<int>(state.range(2)));
     for (auto _ : state)
-        if (dumpEngine(host, wavOut, observer).run(benchSettings(folder)) != dumpResult::written)
+        if (dumpEngine(host, wavOut, observer).run(settings) != dumpResult::written)
             state.SkipWithError("dump failed");
     std::filesystem::remove(folder + "/bench.sf2");
     state.counters["ns per recorded frame"] =
@@ -111,7 +116,12 @@ void BareLoop(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(DumpEngine)->Arg(0)->Arg(1)->ArgName("amsynth")->Unit(benchmark::kMillisecond);
+BENCHMARK(DumpEngine)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0}})
+    ->Args({1, 0, 3583})
+    ->Args({1, 1, 3583})
+    ->ArgNames({"amsynth", "silentGap", "program"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BareLoop)->Arg(0)->Arg(1)->ArgName("amsynth")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

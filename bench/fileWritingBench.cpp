@@ -1,5 +1,7 @@
 // The cost of our file writers against the fastest way to put the same bytes on disk.
 //   WavWriter vs Libsndfile: 10 million stereo frames as a 16-bit WAV file.
+//   WavWriter24 vs Libsndfile/24: the same as a 24-bit WAV file, as the dump writes it (blocks
+//   of the two channels).
 //   BankWrite vs RawWrite: a bank of 100 stereo samples of 100,000 frames vs one fwrite of as
 //   many bytes.
 
@@ -53,6 +55,28 @@ void WavWriter(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * wavFrames * 4LL);
 }
 
+void WavWriter24(benchmark::State& state) {
+    const std::vector<float>& block = signalBlock();
+    std::vector<float> left(blockFrames);
+    std::vector<float> right(blockFrames);
+    for (int i = 0; i < blockFrames; ++i) {
+        left[static_cast<std::size_t>(i)] = block[static_cast<std::size_t>(2 * i)];
+        right[static_cast<std::size_t>(i)] = block[static_cast<std::size_t>(2 * i + 1)];
+    }
+    const std::string path = scratchPath("kelvanorix-bench-24.wav");
+    wavWriter writer;
+    writer.setFormat(24, 44100, true);
+    for (auto _ : state) {
+        writer.open(path);
+        for (int done = 0; done < wavFrames; done += blockFrames)
+            writer.writeFrames(left.data(), right.data(), std::min(blockFrames, wavFrames - done));
+        if (!writer.close())
+            state.SkipWithError("write failed");
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(state.iterations() * wavFrames * 6LL);
+}
+
 void Libsndfile(benchmark::State& state) {
     const std::vector<float>& block = signalBlock();
     const std::string path = scratchPath("kelvanorix-bench-sndfile.wav");
@@ -60,14 +84,14 @@ void Libsndfile(benchmark::State& state) {
         SF_INFO info{};
         info.samplerate = 44100;
         info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        info.format = SF_FORMAT_WAV | (state.range(0) == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
         for (int done = 0; done < wavFrames; done += blockFrames)
             sf_writef_float(file, block.data(), std::min(blockFrames, wavFrames - done));
         sf_close(file);
     }
     std::filesystem::remove(path);
-    state.SetBytesProcessed(state.iterations() * wavFrames * 4LL);
+    state.SetBytesProcessed(state.iterations() * wavFrames * state.range(0) / 4);
 }
 
 constexpr int bankSamples = 100;
@@ -120,7 +144,8 @@ void RawWrite(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(WavWriter)->Unit(benchmark::kMillisecond);
-BENCHMARK(Libsndfile)->Unit(benchmark::kMillisecond);
+BENCHMARK(Libsndfile)->Arg(16)->Arg(24)->ArgName("bits")->Unit(benchmark::kMillisecond);
+BENCHMARK(WavWriter24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BankWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond);
 
