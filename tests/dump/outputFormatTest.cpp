@@ -67,6 +67,26 @@ TEST_F(OutputFormats, ARateOfItsOwn) {
     EXPECT_EQ(le32At(bank, shdr.offset + 24) - le32At(bank, shdr.offset + 20), 96064u);
 }
 
+// A 24-bit bank says it is SoundFont 2.04 and carries the sm24 chunk; a 16-bit one neither.
+TEST_F(OutputFormats, TwentyFourBitBanks) {
+    load("recorder");
+    machine().setParameter(0, 0.3f);
+    for (const sampleFormat samples : {sampleFormat::pcm16, sampleFormat::pcm24}) {
+        settings = shortNotes(true);
+        settings.samples = samples;
+        ASSERT_EQ(run(), dumpResult::written);
+        const std::string bank = testing::readFile(folder.file("Piano.sf2"));
+        const auto chunks = testing::riffChunks(bank);
+        const bool wide = samples == sampleFormat::pcm24;
+        EXPECT_EQ(chunks.count("RIFF:sfbk/LIST:sdta/sm24"), wide ? 1u : 0u);
+        EXPECT_EQ(le16At(bank, chunks.at("RIFF:sfbk/LIST:INFO/ifil").offset + 2), wide ? 4 : 1);
+        if (wide) // 0.3 is 0x266666 in 24 bits: 0x2666 above, 0x66 below
+            EXPECT_EQ(
+                static_cast<unsigned char>(bank[chunks.at("RIFF:sfbk/LIST:sdta/sm24").offset]),
+                0x66);
+    }
+}
+
 // A recording past full scale is named once at the end; normalising the bank brings the
 // loudest to -1 dBFS and every other by the same gain, normalising each note brings each there.
 TEST_F(OutputFormats, LevelsAndNormalisation) {
