@@ -124,12 +124,18 @@ void wavOutput::addRegion(std::size_t index, const std::optional<sustainLoop>& l
     regions.push_back(region);
 }
 
-dumpResult wavOutput::writeDirect(std::size_t index) {
-    stagedFile file(folder, fileName(index));
+dumpResult wavOutput::begin(const stagedFile& file) {
     if (!file.isReady())
         return dump.cannot("create", file.finalPath(), file.error());
     if (!writer.open(file.stagingPath()))
         return dump.cannot("create", file.finalPath(), writer.riff.failureText());
+    return dumpResult::written;
+}
+
+dumpResult wavOutput::writeDirect(std::size_t index) {
+    stagedFile file(folder, fileName(index));
+    if (const dumpResult opened = begin(file); opened != dumpResult::written)
+        return opened;
     const writerCloser closer(writer);
     wavSink sink(writer);
     const renderedNote rendered = dump.record(index, sink);
@@ -211,10 +217,8 @@ dumpResult wavOutput::writeTake(const take& t, float loudest) {
 
 dumpResult wavOutput::writeFile(std::size_t index, const h8v2_sample& sample, double gain) {
     stagedFile file(folder, fileName(index));
-    if (!file.isReady())
-        return dump.cannot("create", file.finalPath(), file.error());
-    if (!writer.open(file.stagingPath()))
-        return dump.cannot("create", file.finalPath(), writer.riff.failureText());
+    if (const dumpResult opened = begin(file); opened != dumpResult::written)
+        return opened;
     const writerCloser closer(writer);
     constexpr std::int32_t blockFrames = 1024;
     float left[blockFrames];

@@ -11,6 +11,7 @@
 namespace kelvanorix {
 
 class h8v2_sample;
+class stagedFile;
 class temporaryFile;
 class wavWriter;
 struct wavInstrument;
@@ -44,6 +45,8 @@ private:
         std::optional<sustainLoop> loop;
     };
 
+    // Opens the shared writer on a staged file, or tells why it cannot.
+    dumpResult begin(const stagedFile& file);
     dumpResult writeDirect(std::size_t index);
     dumpResult recordTake(std::size_t index);
     dumpResult writeTake(const take& kept, float loudest);
