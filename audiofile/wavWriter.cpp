@@ -75,7 +75,7 @@ bool wavWriter::writeFrames(const float* left, const float* right, int n) {
         const int count = n - done < blockFrames ? n - done : blockFrames;
         unsigned char* out = bytes;
         for (int i = 0; i < count; ++i) {
-            const float frame[2] = {left[done + i], right[done + i]};
+            const float frame[2] = {left[done + i], channels > 1 ? right[done + i] : 0.0f};
             for (std::int32_t c = 0; c < channels; ++c) {
                 if (floating) {
                     const float x = frame[c];

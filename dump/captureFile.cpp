@@ -11,9 +11,13 @@ bool readCapture(std::FILE* file, h8v2_sample& sample) {
     if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0)
         return false;
     const long size = std::ftell(file);
-    std::rewind(file);
-    if (size < 0 || size / 8 > 0x7FFFFFFF ||
-        !sample.setSize(2, static_cast<std::int32_t>(size / 8)))
+    return size >= 0 && readCapture(file, 0, size / 8, sample);
+}
+
+bool readCapture(std::FILE* file, long offset, long long frames, h8v2_sample& sample) {
+    if (std::fflush(file) != 0 || std::fseek(file, offset, SEEK_SET) != 0)
+        return false;
+    if (frames < 0 || frames > 0x7FFFFFFF || !sample.setSize(2, static_cast<std::int32_t>(frames)))
         return false;
     unsigned char bytes[8 * 1024];
     for (std::int32_t f = 0; f < sample.frames;) {

@@ -9,5 +9,7 @@ class h8v2_sample;
 // Reads a capture file (8 bytes a frame: left, right, little-endian floats; see captureSink)
 // back into a two-channel sample, from its start. False when it cannot be read whole.
 bool readCapture(std::FILE* file, h8v2_sample& sample);
+// The same for frames frames from byte offset on, of a file that holds several recordings.
+bool readCapture(std::FILE* file, long offset, long long frames, h8v2_sample& sample);
 
 } // namespace kelvanorix

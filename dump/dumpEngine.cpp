@@ -41,7 +41,9 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
     // Plugins are other people's code: whatever they throw ends this dump, not the program.
     std::string error;
     try {
-        return runOutput(dump, *machine);
+        const dumpResult result = runOutput(dump, *machine);
+        useRate(*machine, settings, defaultRate);
+        return result;
     } catch (const std::exception& thrown) {
         error = thrown.what();
     } catch (...) {
@@ -50,19 +52,25 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
     const std::string& recording = dump.inProgress();
     observer.message("The dump failed" +
                      (recording.empty() ? "" : " while recording " + recording) + ": " + error);
+    try {
+        useRate(*machine, settings, defaultRate);
+    } catch (...) {
+        // The plugin has failed once already; the dump is reported failed either way.
+    }
     return dumpResult::failed;
 }
 
+// Another rate is the plugin's for one dump only: the next starts where the window does.
+void dumpEngine::useRate(machineBody& machine, const dumpSettings& settings, int rate) {
+    if (settings.sampleRate != defaultRate)
+        machine.command(vstMachine::commandSetSampleRate, rate);
+}
+
 dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
-    // Another rate is the plugin's for this dump only: the next starts where the window does.
-    const bool otherRate = dump.settings.sampleRate != defaultRate;
-    if (otherRate)
-        machine.command(vstMachine::commandSetSampleRate, dump.settings.sampleRate);
+    useRate(machine, dump.settings, dump.settings.sampleRate);
     const dumpResult result = dump.settings.format == outputFormat::soundFont
                                   ? soundFontOutput(dump).write()
                                   : wavOutput(dump, wavOut).write();
-    if (otherRate)
-        machine.command(vstMachine::commandSetSampleRate, defaultRate);
     report(dump);
     return result;
 }

@@ -35,6 +35,7 @@ private:
     static constexpr int defaultRate = 44100;
 
     dumpResult runOutput(dumpContext& dump, machineBody& machine);
+    static void useRate(machineBody& machine, const dumpSettings& settings, int rate);
     // The notes cut at the maximum length, and those that clipped, in one message each.
     void report(const dumpContext& dump);
 

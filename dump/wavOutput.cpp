@@ -159,24 +159,32 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
 }
 
 dumpResult wavOutput::recordTake(std::size_t index) {
-    take t;
-    t.index = index;
-    t.capture = std::make_unique<temporaryFile>();
-    if (!t.capture->isOpen()) {
+    // A recording written at once has a capture of its own; the kept ones share one.
+    const bool keep = dump.settings.normalize == normalization::bank;
+    std::unique_ptr<temporaryFile> own;
+    std::unique_ptr<temporaryFile>& capture = keep ? keptCaptures : own;
+    if (!capture)
+        capture = std::make_unique<temporaryFile>();
+    if (!capture->isOpen()) {
         dump.observer.message("Cannot create a temporary file for the recording.");
         return dumpResult::failed;
     }
-    captureSink sink(t.capture->stream());
+    take t;
+    t.index = index;
+    std::fseek(capture->stream(), 0, SEEK_END);
+    t.offset = std::ftell(capture->stream());
+    captureSink sink(capture->stream());
     const renderedNote rendered = dump.record(index, sink);
     if (rendered.outcome == noteOutcome::stopped)
         return dumpResult::stopped;
     if (rendered.outcome == noteOutcome::sinkFailed)
-        return dump.cannot("write", t.capture->path(), sink.failureText());
+        return dump.cannot("write", capture->path(), sink.failureText());
     t.peak = rendered.peak;
+    t.frames = rendered.frames;
     h8v2_sample sample;
-    if (!readCapture(t.capture->stream(), sample)) {
+    if (t.offset < 0 || !readCapture(capture->stream(), t.offset, t.frames, sample)) {
         dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
-                              " from \"" + t.capture->path() + "\".");
+                              " from \"" + capture->path() + "\".");
         return dumpResult::failed;
     }
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
@@ -192,8 +200,8 @@ dumpResult wavOutput::recordTake(std::size_t index) {
         report.loopEnd = t.loop->end;
     }
     dump.finished(report);
-    if (dump.settings.normalize == normalization::bank) {
-        kept.push_back(std::move(t)); // written once the loudest recording is known
+    if (keep) {
+        kept.push_back(t); // written once the loudest recording is known
         return dumpResult::written;
     }
     return writeFile(index, sample, dump.gain(t.peak, t.peak));
@@ -201,8 +209,9 @@ dumpResult wavOutput::recordTake(std::size_t index) {
 
 dumpResult wavOutput::writeTake(const take& t, float loudest) {
     h8v2_sample sample;
-    if (!readCapture(t.capture->stream(), sample)) {
-        dump.observer.message("Cannot read back a recording from \"" + t.capture->path() + "\".");
+    if (!readCapture(keptCaptures->stream(), t.offset, t.frames, sample)) {
+        dump.observer.message("Cannot read back a recording from \"" + keptCaptures->path() +
+                              "\".");
         return dumpResult::failed;
     }
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);

@@ -37,10 +37,12 @@ public:
     dumpResult write();
 
 private:
-    // A recording kept in its capture file until its gain is known.
+    // A recording kept in the shared capture file until its gain is known: one file for all,
+    // so that a dump of thousands of recordings does not run out of open files.
     struct take {
         std::size_t index = 0;
-        std::unique_ptr<temporaryFile> capture;
+        long offset = 0; // where its frames start in the file
+        long long frames = 0;
         float peak = 0.0f;
         std::optional<sustainLoop> loop;
     };
@@ -60,6 +62,7 @@ private:
     wavWriter& writer;
     std::string folder; // where the WAV files go
     std::vector<take> kept;
+    std::unique_ptr<temporaryFile> keptCaptures;
     std::vector<sfzRegion> regions;
 };
 
