@@ -1,5 +1,6 @@
 #include "dump/dumpContext.h"
 
+#include "dump/flush.h"
 #include "kernel/machineHost.h"
 #include "kernel/sampleRoutines.h"
 #include "soundfont/h8v2_sample.h"
@@ -38,18 +39,7 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
 }
 
 void dumpContext::flush() {
-    if (!settings.silentGap) {
-        host.runMachine(machineHost::masterSlot, flushBlocks);
-        return;
-    }
-    const auto silence = static_cast<float>(std::pow(10.0, silentGapDb / 20.0));
-    for (int block = 0, silent = 0; block < flushBlocks && silent < silentFlushBlocks; ++block) {
-        host.runMachine(machineHost::masterSlot, 1);
-        const machineSignal& out = machine.signal;
-        const float peak = std::max(peakLevel(out.channel[0], machineHost::runBlockSize),
-                                    peakLevel(out.channel[1], machineHost::runBlockSize));
-        silent = peak < silence ? silent + 1 : 0;
-    }
+    flushMachine(host, settings.silentGap);
 }
 
 dumpResult dumpContext::cannot(const char* verb, const std::string& path,

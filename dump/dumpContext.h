@@ -32,9 +32,7 @@ public:
     // program after the first is flushed once before its first note. A recording cut at the
     // maximum length is remembered for the report at the end.
     renderedNote record(std::size_t index, frameSink& sink);
-    // Lets whatever the last note left sounding die away: flushBlocks unrecorded blocks of 256
-    // frames, or with a silent gap, fewer once the output has stayed below -96 dBFS on both
-    // channels for 101 of them.
+    // Lets whatever the last note left sounding die away (flushMachine).
     void flush();
     // Tells the user "Cannot VERB the file "PATH": REASON." and answers failed.
     dumpResult cannot(const char* verb, const std::string& path, const std::string& reason);
@@ -59,9 +57,6 @@ public:
     const std::vector<std::string>& cutRecordings() const { return cut; }
     const std::vector<std::string>& clippedRecordings() const { return clipped; }
 
-    static constexpr int flushBlocks = 1024;
-    static constexpr int silentFlushBlocks = 101;
-    static constexpr double silentGapDb = -96.0;
     static constexpr double normalizedPeakDb = -1.0;
 
     const dumpSettings& settings;

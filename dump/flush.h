@@ -1,0 +1,17 @@
+#pragma once
+
+namespace kelvanorix {
+
+class machineHost;
+
+inline constexpr int flushBlocks = 1024;      // of 256 frames: about 5.9 s at 44100 Hz
+inline constexpr int silentFlushBlocks = 101; // below -96 dBFS end a silent gap
+inline constexpr double silentGapDb = -96.0;
+
+// Lets whatever the machine in slot 0 of host left sounding die away unrecorded: flushBlocks
+// blocks of 256 frames, or with a silent gap fewer, once the output has stayed below -96 dBFS
+// on both channels for 101 of them. The dump does it after each recording, in its own process
+// or in a worker, so that both give the same recordings.
+void flushMachine(machineHost& host, bool silentGap);
+
+} // namespace kelvanorix

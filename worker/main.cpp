@@ -1,0 +1,34 @@
+// kelvanorix-worker: records the notes of a dump in a process of its own, so that a plugin that
+// crashes or hangs takes only the worker with it. It talks to the dump over its standard input
+// and output (docs/worker-protocol.md); whatever the plugin prints goes to standard error, so
+// that it cannot mix with the messages.
+
+#include "platform/diagnostics.h"
+#include "platform/floatingPoint.h"
+#include "worker/workerSession.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+int main() {
+    kelvanorix::setupFloatingPoint();
+    kelvanorix::setDiagnosticStream(nullptr);
+    // The messages keep the real standard output; the plugin's own printing goes to the errors.
+#ifdef _WIN32
+    const int messages = _dup(1);
+    _dup2(2, 1);
+    std::FILE* const out = _fdopen(messages, "wb");
+#else
+    const int messages = dup(1);
+    dup2(2, 1);
+    std::FILE* const out = fdopen(messages, "w");
+#endif
+    if (!out)
+        return kelvanorix::workerSession::exitBadMessage;
+    return kelvanorix::workerSession(stdin, out).run();
+}

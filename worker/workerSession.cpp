@@ -1,0 +1,212 @@
+#include "worker/workerSession.h"
+
+#include "dump/flush.h"
+#include "dump/frameSink.h"
+#include "dump/noteRenderer.h"
+#include "dump/workerProtocol.h"
+#include "vsthost/vstMachine.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+namespace kelvanorix {
+
+namespace {
+
+// A whole decimal number in [lowest, highest], or nothing.
+bool number(const std::string& text, long long lowest, long long highest, long long& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
+           value >= lowest && value <= highest;
+}
+
+bool decimal(const std::string& text, double& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// One line of at most longestLine bytes, without its '\n'. False at the end of the input; a
+// longer line sets tooLong.
+bool readLine(std::FILE* in, std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
+        if (c == '\n')
+            return true;
+        if (line.size() >= workerProtocol::longestLine) {
+            tooLong = true;
+            return true;
+        }
+        line += static_cast<char>(c);
+    }
+    tooLong = !line.empty(); // a last line without its end is cut short, no message
+    return false;
+}
+
+// Tells the parent how far a recording is, every 64 blocks.
+class progressReporter : public dumpObserver {
+public:
+    progressReporter(std::FILE* out, long long index) : out(out), index(index) {}
+    void progress(const dumpProgress& p) override {
+        std::fprintf(out, "progress %lld %lld\n", index, p.frames);
+        std::fflush(out);
+    }
+    void message(const std::string&) override {}
+
+private:
+    std::FILE* out;
+    long long index;
+};
+
+} // namespace
+
+workerSession::workerSession(std::FILE* in, std::FILE* out)
+    : in(in), out(out), host(vstMachine::factory()) {}
+
+int workerSession::run() {
+    std::string text;
+    bool tooLong = false;
+    while (readLine(in, text, tooLong)) {
+        if (tooLong) {
+            refuse("a message longer than " + std::to_string(workerProtocol::longestLine) +
+                   " bytes");
+            return exitCode;
+        }
+        const auto fields = workerProtocol::decode(text);
+        const step next = fields ? handle(*fields) : refuse("a message that is not well encoded");
+        if (next != step::next)
+            return exitCode;
+    }
+    if (tooLong) {
+        refuse("a message cut short by the end of the input");
+        return exitCode;
+    }
+    return exitDone;
+}
+
+void workerSession::send(const std::vector<std::string>& fields) {
+    const std::string text = workerProtocol::line(fields);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+}
+
+workerSession::step workerSession::refuse(const std::string& why) {
+    send({"error", "the worker cannot read " + why});
+    exitCode = exitBadMessage;
+    return step::failed;
+}
+
+workerSession::step workerSession::handle(const std::vector<std::string>& fields) {
+    const std::string& kind = fields[0];
+    if (!greeted) {
+        if (fields.size() != 2 || kind != workerProtocol::greeting ||
+            fields[1] != std::to_string(workerProtocol::version))
+            return refuse("a greeting other than \"kelvanorix-worker 1\"");
+        greeted = true;
+        send({"ready", std::to_string(workerProtocol::version)});
+        return step::next;
+    }
+    if (kind == "load")
+        return load(fields);
+    if (kind == "set")
+        return set(fields);
+    if (kind == "record")
+        return record(fields);
+    if (kind == "quit" && fields.size() == 1)
+        return step::quit;
+    return refuse("a message of kind \"" + kind + "\"");
+}
+
+workerSession::step workerSession::load(const std::vector<std::string>& fields) {
+    if (fields.size() != 2 || host.machineAt(machineHost::masterSlot))
+        return refuse("this load message");
+    if (!host.loadMachine(machineHost::masterSlot, fields[1].c_str())) {
+        send({"failed", host.lastLoadFailure()});
+        exitCode = exitLoadFailed;
+        return step::failed;
+    }
+    const machineBody& machine = *host.machineAt(machineHost::masterSlot);
+    send({"loaded", std::to_string(machine.kind), std::to_string(machine.nParams),
+          std::to_string(machine.nPrograms), machine.name});
+    return step::next;
+}
+
+workerSession::step workerSession::set(const std::vector<std::string>& fields) {
+    if (fields.size() != 3)
+        return refuse("this set message");
+    const std::string& name = fields[1];
+    const std::string& text = fields[2];
+    long long whole = 0;
+    double real = 0.0;
+    constexpr long long longest = 1LL << 40;
+    if (name == "keydown-ms" && number(text, 0, longest, whole))
+        settings.keyDownMs = static_cast<long>(whole);
+    else if (name == "note-ms" && number(text, 0, longest, whole))
+        settings.noteTimeMs = static_cast<long>(whole);
+    else if (name == "max-note-ms" && number(text, 1, longest, whole))
+        settings.maxNoteMs = static_cast<long>(whole);
+    else if (name == "detect-end" && number(text, 0, 1, whole))
+        settings.detectNoteEnd = whole != 0;
+    else if (name == "relative" && number(text, 0, 1, whole))
+        settings.relativeEnd = whole != 0;
+    else if (name == "silent-gap" && number(text, 0, 1, whole))
+        settings.silentGap = whole != 0;
+    else if (name == "flush-after" && number(text, 0, 1, whole))
+        flushAfter = whole != 0;
+    else if (name == "end-threshold" && decimal(text, real) && real <= 0.0 && real >= -200.0)
+        settings.endThresholdDb = real;
+    else if (name == "rate" && number(text, 8000, 384000, whole)) {
+        settings.sampleRate = static_cast<int>(whole);
+        if (machineBody* machine = host.machineAt(machineHost::masterSlot))
+            machine->command(vstMachine::commandSetSampleRate, settings.sampleRate);
+    } else
+        return refuse("the setting \"" + name + "\" = \"" + text + "\"");
+    return step::next;
+}
+
+workerSession::step workerSession::record(const std::vector<std::string>& fields) {
+    long long index = 0;
+    long long programNumber = 0;
+    long long note = 0;
+    long long velocity = 0;
+    if (fields.size() != 6 || !number(fields[1], 0, 1LL << 40, index) ||
+        !number(fields[2], -1, 1LL << 20, programNumber) || !number(fields[3], 0, 127, note) ||
+        !number(fields[4], 0, 127, velocity) || fields[5].empty())
+        return refuse("this record message");
+    machineBody* const machine = host.machineAt(machineHost::masterSlot);
+    if (!machine)
+        return refuse("a record message before a plugin was loaded");
+    // The preparation of a recording in one process: the program set as the window does it,
+    // and a flush before the first note of a program after the first.
+    if (programNumber >= 0 && programNumber != program) {
+        machine->command(vstMachine::commandSetProgram, static_cast<int>(programNumber));
+        if (recordedBefore)
+            flushMachine(host, settings.silentGap);
+        program = static_cast<int>(programNumber);
+    }
+    std::FILE* const capture = std::fopen(fields[5].c_str(), "wb");
+    if (!capture) {
+        send({"done", fields[1], "failed", "0", "0"});
+        return step::next;
+    }
+    captureSink sink(capture);
+    progressReporter reporter(out, index);
+    noteRenderer renderer(*machine, settings, reporter);
+    dumpProgress place;
+    const renderedNote rendered =
+        renderer.render(static_cast<int>(note), static_cast<int>(velocity), sink, place);
+    const bool closed = std::fclose(capture) == 0;
+    recordedBefore = true;
+    if (flushAfter)
+        flushMachine(host, settings.silentGap);
+    const char* outcome = rendered.outcome == noteOutcome::cutAtMaximum ? "cut" : "finished";
+    if (rendered.outcome == noteOutcome::sinkFailed || !closed)
+        outcome = "failed";
+    char peak[32];
+    std::snprintf(peak, sizeof peak, "%.9g", static_cast<double>(rendered.peak));
+    send({"done", fields[1], outcome, peak, std::to_string(rendered.frames)});
+    return step::next;
+}
+
+} // namespace kelvanorix

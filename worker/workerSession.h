@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dump/dumpSettings.h"
+#include "kernel/machineHost.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+// The worker's side of a dump (docs/worker-protocol.md): it reads messages from in and answers
+// on out, one line each. It loads one plugin into slot 0 of a host of its own, as the window
+// does, and records the notes it is given, each into the capture file the message names and no
+// other, with the timing, end detection and flush of a dump in one process. Anything it cannot
+// read ends the session with an "error" line.
+class workerSession {
+public:
+    static constexpr int exitDone = 0;       // after "quit", or the end of the input
+    static constexpr int exitLoadFailed = 1; // the plugin did not load
+    static constexpr int exitBadMessage = 2; // a message it could not read
+
+    workerSession(std::FILE* in, std::FILE* out);
+
+    int run();
+
+private:
+    enum class step { next, quit, failed };
+
+    step handle(const std::vector<std::string>& fields);
+    step load(const std::vector<std::string>& fields);
+    step set(const std::vector<std::string>& fields);
+    step record(const std::vector<std::string>& fields);
+    step refuse(const std::string& why);
+    void send(const std::vector<std::string>& fields);
+
+    std::FILE* in;
+    std::FILE* out;
+    machineHost host;
+    dumpSettings settings;
+    bool greeted = false;
+    bool flushAfter = true;
+    int program = -1;
+    bool recordedBefore = false;
+    int exitCode = exitDone;
+};
+
+} // namespace kelvanorix
