@@ -10,9 +10,11 @@
 #include "cli/version.h"
 #include "dump/dumpEngine.h"
 #include "dump/pluginLoading.h"
+#include "dump/workerPool.h"
 #include "kernel/machineHost.h"
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
+#include "platform/paths.h"
 #include "platform/userMessage.h"
 #include "vsthost/vstMachine.h"
 
@@ -25,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 using namespace kelvanorix;
 namespace fs = std::filesystem;
@@ -63,6 +66,9 @@ struct dumpOptions {
     double endThreshold = -40.0;
     bool relative = false;
     std::string gap = "full";
+    int jobs = 1;
+    bool inProcess = false;
+    int pluginTimeout = 60;
 };
 
 // Every line of a message to the user, after the program's name, as GNU tools write them.
@@ -116,8 +122,33 @@ std::string countOf(int count, const char* thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
-int info(const std::string& plugin) {
+// Where the dump's plugin computes: in worker processes unless --in-process.
+void useWorkers(dumpSettings& settings, const std::string& plugin, int jobs, int timeout) {
+    settings.workerProgram = siblingProgram("kelvanorix-worker");
+    settings.pluginPath = plugin;
+    settings.jobs =
+        jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    settings.pluginTimeoutSeconds = timeout;
+}
+
+// A plugin that crashes while loading is found in a worker first, so that this process lives on
+// to say so.
+bool loadsInAWorker(const dumpSettings& settings) {
+    if (settings.workerProgram.empty())
+        return true;
+    const std::string problem = workerPool::checkLoad(settings);
+    if (!problem.empty())
+        printMessage(problem, "");
+    return problem.empty();
+}
+
+int info(const std::string& plugin, bool inProcess) {
     statusOf(plugin, "plugin file");
+    dumpSettings settings;
+    if (!inProcess)
+        useWorkers(settings, plugin, 1, 60);
+    if (!loadsInAWorker(settings))
+        return exitFailed;
     machineHost host{vstMachine::factory()};
     if (!loadPlugin(host, plugin))
         return exitFailed;
@@ -221,6 +252,10 @@ void choosePrograms(const dumpOptions& options, const machineBody& machine,
 int dump(const dumpOptions& options) {
     statusOf(options.plugin, "plugin file");
     dumpSettings settings = settingsFrom(options);
+    if (!options.inProcess)
+        useWorkers(settings, options.plugin, options.jobs, options.pluginTimeout);
+    if (!loadsInAWorker(settings))
+        return exitFailed;
     machineHost host{vstMachine::factory()};
     wavWriter wavOut;
     if (!loadInstrument(host, options.plugin))
@@ -264,8 +299,11 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose", verbose, "show the host's diagnostic lines on standard error");
 
     std::string infoPlugin;
+    bool infoInProcess = false;
     CLI::App* infoCommand = app.add_subcommand("info", "show a plugin's name, kind and programs");
     infoCommand->add_option("PLUGIN", infoPlugin, "the plugin library")->required();
+    infoCommand->add_flag("--in-process", infoInProcess,
+                          "load the plugin only here, not in a worker first");
 
     dumpOptions o;
     CLI::App* dumpCommand = app.add_subcommand("dump", "record notes of a plugin's program");
@@ -309,6 +347,16 @@ int main(int argc, char** argv) {
     dumpCommand->add_option("--name", o.name,
                             "base file name (default: the program's name; with several "
                             "programs the plugin's for a bank, each program's for its WAV files)");
+    dumpCommand
+        ->add_option("--jobs", o.jobs,
+                     "worker processes recording at once (default 1; 0: one per core)")
+        ->check(CLI::Range(0, 256));
+    dumpCommand->add_flag("--in-process", o.inProcess,
+                          "record in this process rather than in workers");
+    dumpCommand
+        ->add_option("--plugin-timeout", o.pluginTimeout,
+                     "seconds a worker may go silent before it is ended (default 60)")
+        ->check(CLI::Range(1, 86400));
     dumpCommand->add_option("--step", o.step,
                             "record every Nth note from --from, and --to (1 to 12, default 1)");
     CLI::Option* layers = dumpCommand->add_option(
@@ -337,7 +385,7 @@ int main(int argc, char** argv) {
         return usageFailure("give --velocity or --velocities, not both");
     try {
         if (*infoCommand)
-            return info(infoPlugin);
+            return info(infoPlugin, infoInProcess);
         if (noteMs->count() > 0 && o.detectEnd)
             printMessage("--note-ms has no effect while note-end detection is on; add "
                          "--no-detect-end to use it",

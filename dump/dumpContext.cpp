@@ -1,8 +1,10 @@
 #include "dump/dumpContext.h"
 
 #include "dump/flush.h"
+#include "dump/frameSink.h"
 #include "kernel/machineHost.h"
 #include "kernel/sampleRoutines.h"
+#include "platform/temporaryFile.h"
 #include "soundfont/h8v2_sample.h"
 #include "vsthost/vstMachine.h"
 
@@ -14,7 +16,47 @@ namespace kelvanorix {
 dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, machineHost& host,
                          machineBody& machine, dumpObserver& observer)
     : settings(settings), plan(plan), observer(observer), host(host), machine(machine),
-      renderer(machine, settings, observer) {}
+      renderer(machine, settings, observer) {
+    if (!settings.workerProgram.empty())
+        pool = std::make_unique<workerPool>(settings, plan, observer, machine.currentProgram);
+}
+
+dumpContext::~dumpContext() = default;
+
+bool dumpContext::startWorkers() {
+    if (!pool || pool->start())
+        return true;
+    observer.message(pool->failure());
+    return false;
+}
+
+capturedRecording dumpContext::capture(std::size_t index) {
+    current = plan.describe(plan.recordings[index]);
+    if (pool) {
+        capturedRecording taken = pool->take(index);
+        if (taken.note.outcome == noteOutcome::cutAtMaximum)
+            cut.push_back(current);
+        return taken;
+    }
+    auto file = std::make_unique<temporaryFile>();
+    if (!file->isOpen())
+        return {{noteOutcome::sinkFailed, 0.0f, 0}, nullptr, "no temporary file could be made"};
+    captureSink sink(file->stream());
+    const renderedNote note = record(index, sink);
+    return {note, std::move(file), sink.failureText()};
+}
+
+bool dumpContext::nothingRecorded() const {
+    return pool && pool->skippedRecordings().size() == plan.recordings.size();
+}
+
+std::vector<std::string> dumpContext::skippedRecordings() const {
+    return pool ? pool->skippedRecordings() : std::vector<std::string>{};
+}
+
+std::string dumpContext::failure() const {
+    return pool ? pool->failure() : std::string();
+}
 
 renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
     const plannedRecording& r = plan.recordings[index];
@@ -39,7 +81,8 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
 }
 
 void dumpContext::flush() {
-    flushMachine(host, settings.silentGap);
+    if (!pool) // a worker flushes its own plugin
+        flushMachine(host, settings.silentGap);
 }
 
 dumpResult dumpContext::cannot(const char* verb, const std::string& path,

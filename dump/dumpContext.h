@@ -6,6 +6,9 @@
 #include "dump/dumpSettings.h"
 #include "dump/loopFinder.h"
 #include "dump/noteRenderer.h"
+#include "dump/workerPool.h"
+
+#include <memory>
 
 #include <optional>
 #include <string>
@@ -26,12 +29,24 @@ class dumpContext {
 public:
     dumpContext(const dumpSettings& settings, const dumpPlan& plan, machineHost& host,
                 machineBody& machine, dumpObserver& observer);
+    ~dumpContext();
+    dumpContext(const dumpContext&) = delete;
+    dumpContext& operator=(const dumpContext&) = delete;
 
     // Records recording number index of the plan into sink (noteRenderer::render). The plugin
     // is set to the recording's program first, as the window's preset list does it, and a
     // program after the first is flushed once before its first note. A recording cut at the
     // maximum length is remembered for the report at the end.
     renderedNote record(std::size_t index, frameSink& sink);
+    // Recording index into a capture file of its own: made here with record, or taken from a
+    // worker. A skipped recording (the plugin failed on it twice) has no file.
+    capturedRecording capture(std::size_t index);
+    // With workers: starts them; false, after telling the user why, when the plugin does not
+    // load in a worker. Without, true.
+    bool startWorkers();
+    bool inWorkers() const { return pool != nullptr; }
+    // Whether every recording of the plan was skipped: the dump then writes nothing.
+    bool nothingRecorded() const;
     // Lets whatever the last note left sounding die away (flushMachine).
     void flush();
     // Tells the user "Cannot VERB the file "PATH": REASON." and answers failed.
@@ -56,6 +71,9 @@ public:
     // The recordings cut at the maximum length, and those that clipped, as the user reads them.
     const std::vector<std::string>& cutRecordings() const { return cut; }
     const std::vector<std::string>& clippedRecordings() const { return clipped; }
+    // The recordings skipped because the plugin failed on them, and how it first failed.
+    std::vector<std::string> skippedRecordings() const;
+    std::string failure() const;
 
     static constexpr double normalizedPeakDb = -1.0;
 
@@ -67,6 +85,7 @@ private:
     machineHost& host;
     machineBody& machine;
     noteRenderer renderer;
+    std::unique_ptr<workerPool> pool;
     std::vector<std::string> cut;
     std::vector<std::string> clipped;
     std::string current;

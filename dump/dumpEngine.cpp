@@ -38,6 +38,8 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
                                    : "");
     const dumpPlan plan(settings, programNames);
     dumpContext dump(settings, plan, host, *machine, observer);
+    if (!dump.startWorkers())
+        return dumpResult::failed;
     // Plugins are other people's code: whatever they throw ends this dump, not the program.
     std::string error;
     try {
@@ -95,6 +97,8 @@ void dumpEngine::report(const dumpContext& dump) {
     }
     if (!dump.clippedRecordings().empty())
         observer.message("These notes clipped: " + listed(dump.clippedRecordings()) + ".");
+    if (const std::vector<std::string> skipped = dump.skippedRecordings(); !skipped.empty())
+        observer.message(dump.failure() + "; these notes were skipped: " + listed(skipped) + ".");
 }
 
 } // namespace kelvanorix

@@ -49,6 +49,14 @@ struct dumpSettings {
     bool relativeEnd = false;      // ... below the recording's own peak so far
     bool silentGap = false;        // end the flush once the output has been silent a while
 
+    // Where the plugin computes: with workerProgram empty in this process, as it always has;
+    // otherwise in worker processes (that program, loading pluginPath), jobs of them at once. A
+    // worker that sends nothing for pluginTimeoutSeconds while it records has failed.
+    std::string workerProgram;
+    std::string pluginPath;
+    int jobs = 1;
+    int pluginTimeoutSeconds = 60;
+
     int startNote() const { return noteNumber(startNoteIndex, startOctaveIndex); }
     int endNote() const { return noteNumber(endNoteIndex, endOctaveIndex); }
     // The velocity of each layer: velocities, or the single velocity.

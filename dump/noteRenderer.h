@@ -13,6 +13,7 @@ enum class noteOutcome {
     cutAtMaximum, // note-end detection found no end within the maximum note length
     stopped,      // the observer asked to stop
     sinkFailed,   // the frames could not be kept
+    skipped,      // the plugin failed on it twice, in two workers: there is no recording
 };
 
 // How a note's recording ended, and how loud it was.

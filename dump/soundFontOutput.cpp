@@ -146,9 +146,12 @@ dumpResult soundFontOutput::write() {
         const plannedRecording& r = plan.recordings[index];
         auto sample = std::make_unique<h8v2_sample>();
         float peak = 0.0f;
-        const dumpResult result = recordNote(index, *sample, peak);
+        bool skipped = false;
+        const dumpResult result = recordNote(index, *sample, peak, skipped);
         if (result != dumpResult::written)
             return result;
+        if (skipped)
+            continue;
         zoneFacts facts;
         facts.keyRange = !settings.singleNote;
         facts.keys = r.keys;
@@ -156,13 +159,16 @@ dumpResult soundFontOutput::write() {
         facts.velocities = r.velocities;
         facts.releaseTimecents = releaseTimecents(releaseSeconds(*sample, dump.noteOffFrame()));
         facts.looped = sample->looped();
-        const auto sampleIndex = static_cast<int>(index);
+        // Sample headers count the samples kept: a skipped recording leaves no gap.
+        const auto sampleIndex = static_cast<int>(recorded.size());
         recorded.push_back(bank.samples.add(std::move(sample), sampleIndex)->item.get());
         peaks.push_back(peak);
         addRecordingZones(*instruments[static_cast<std::size_t>(r.programIndex)], sampleIndex,
                           facts);
         dump.flush();
     }
+    if (dump.nothingRecorded())
+        return dumpResult::failed; // the plugin failed on every note: no bank of nothing
     // Every recording is known: normalise, fade and limit them for the bank.
     const float loudest = peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end());
     for (std::size_t i = 0; i < recorded.size(); ++i)
@@ -181,25 +187,26 @@ dumpResult soundFontOutput::write() {
     return dumpResult::written;
 }
 
-dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample, float& peak) {
+dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample, float& peak,
+                                       bool& skipped) {
     const plannedRecording& r = dump.plan.recordings[index];
     sample.rootKey = static_cast<std::uint8_t>(r.note);
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
-    temporaryFile capture;
-    if (!capture.isOpen()) {
-        dump.observer.message("Cannot create a temporary file for the recording.");
-        return dumpResult::failed;
-    }
-    captureSink sink(capture.stream());
-    const renderedNote rendered = dump.record(index, sink);
+    const capturedRecording captured = dump.capture(index);
+    const renderedNote& rendered = captured.note;
     if (rendered.outcome == noteOutcome::stopped)
         return dumpResult::stopped;
-    if (rendered.outcome == noteOutcome::sinkFailed)
-        return dump.cannot("write", capture.path(), sink.failureText());
+    skipped = rendered.outcome == noteOutcome::skipped;
+    if (skipped)
+        return dumpResult::written;
+    if (rendered.outcome == noteOutcome::sinkFailed || !captured.capture)
+        return dump.cannot("write",
+                           captured.capture ? captured.capture->path() : "a temporary file",
+                           captured.problem);
     copyTerminated(sample.name, sampleName(r));
-    if (!readCapture(capture.stream(), sample)) {
+    if (!readCapture(captured.capture->stream(), sample)) {
         dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
-                              " from \"" + capture.path() + "\".");
+                              " from \"" + captured.capture->path() + "\".");
         return dumpResult::failed;
     }
     peak = rendered.peak;

@@ -26,7 +26,8 @@ public:
 private:
     // Records recording index of the plan through a capture file into sample, looped if asked;
     // peak is how loud the plugin played it.
-    dumpResult recordNote(std::size_t index, h8v2_sample& sample, float& peak);
+    // skipped: the plugin failed on it, and the bank goes on without it.
+    dumpResult recordNote(std::size_t index, h8v2_sample& sample, float& peak, bool& skipped);
     std::string sampleName(const plannedRecording& r) const;
 
     dumpContext& dump;

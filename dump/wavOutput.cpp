@@ -58,7 +58,8 @@ dumpResult wavOutput::write() {
     writer.setFormat(bits, settings.sampleRate, true, settings.samples == sampleFormat::float32);
     // The plugin's frames can go straight into the file unless the recording must be seen
     // whole first.
-    const bool direct = settings.normalize == normalization::off && !settings.findLoops;
+    const bool direct =
+        settings.normalize == normalization::off && !settings.findLoops && !dump.inWorkers();
     const std::size_t count = dump.plan.recordings.size();
     for (std::size_t index = 0; index < count; ++index) {
         const dumpResult result = direct ? writeDirect(index) : recordTake(index);
@@ -67,6 +68,8 @@ dumpResult wavOutput::write() {
         if (!settings.singleNote)
             dump.flush();
     }
+    if (dump.nothingRecorded())
+        return dumpResult::failed; // the plugin failed on every note
     float loudest = 0.0f;
     for (const take& t : kept)
         loudest = std::max(loudest, t.peak);
@@ -159,52 +162,49 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
 }
 
 dumpResult wavOutput::recordTake(std::size_t index) {
-    // A recording written at once has a capture of its own; the kept ones share one.
-    const bool keep = dump.settings.normalize == normalization::bank;
-    std::unique_ptr<temporaryFile> own;
-    std::unique_ptr<temporaryFile>& capture = keep ? keptCaptures : own;
-    if (!capture)
-        capture = std::make_unique<temporaryFile>();
-    if (!capture->isOpen()) {
-        dump.observer.message("Cannot create a temporary file for the recording.");
-        return dumpResult::failed;
-    }
-    take t;
-    t.index = index;
-    std::fseek(capture->stream(), 0, SEEK_END);
-    t.offset = std::ftell(capture->stream());
-    captureSink sink(capture->stream());
-    const renderedNote rendered = dump.record(index, sink);
+    const capturedRecording captured = dump.capture(index);
+    const renderedNote& rendered = captured.note;
     if (rendered.outcome == noteOutcome::stopped)
         return dumpResult::stopped;
-    if (rendered.outcome == noteOutcome::sinkFailed)
-        return dump.cannot("write", capture->path(), sink.failureText());
-    t.peak = rendered.peak;
-    t.frames = rendered.frames;
+    if (rendered.outcome == noteOutcome::skipped)
+        return dumpResult::written; // the plugin failed on it: the dump goes on without it
+    if (rendered.outcome == noteOutcome::sinkFailed || !captured.capture)
+        return dump.cannot("write",
+                           captured.capture ? captured.capture->path() : "a temporary file",
+                           captured.problem);
     h8v2_sample sample;
-    if (t.offset < 0 || !readCapture(capture->stream(), t.offset, t.frames, sample)) {
+    if (!readCapture(captured.capture->stream(), sample)) {
         dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
-                              " from \"" + capture->path() + "\".");
+                              " from \"" + captured.capture->path() + "\".");
         return dumpResult::failed;
     }
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
-    t.loop = dump.loop(sample, dump.plan.recordings[index].note);
+    const std::optional<sustainLoop> loop = dump.loop(sample, dump.plan.recordings[index].note);
     recordingReport report;
     report.label = dump.inProgress();
     report.frames = sample.frames;
-    report.peak = t.peak;
-    report.clipped = dump.clips(t.peak);
-    report.looped = t.loop.has_value();
-    if (t.loop) {
-        report.loopStart = t.loop->start;
-        report.loopEnd = t.loop->end;
+    report.peak = rendered.peak;
+    report.clipped = dump.clips(rendered.peak);
+    report.looped = loop.has_value();
+    if (loop) {
+        report.loopStart = loop->start;
+        report.loopEnd = loop->end;
     }
     dump.finished(report);
-    if (keep) {
-        kept.push_back(t); // written once the loudest recording is known
-        return dumpResult::written;
-    }
-    return writeFile(index, sample, dump.gain(t.peak, t.peak));
+    if (dump.settings.normalize != normalization::bank)
+        return writeFile(index, sample, dump.gain(rendered.peak, rendered.peak));
+    // Kept, looped already, in one shared file until the loudest recording is known.
+    if (!keptCaptures)
+        keptCaptures = std::make_unique<temporaryFile>();
+    std::FILE* const shared = keptCaptures->stream();
+    take t{index, -1, sample.frames, rendered.peak, loop};
+    captureSink sink(shared);
+    if (!keptCaptures->isOpen() || std::fseek(shared, 0, SEEK_END) != 0 ||
+        (t.offset = std::ftell(shared)) < 0 ||
+        !sink.write(sample.channelData[0].data(), sample.channelData[1].data(), sample.frames))
+        return dump.cannot("write", keptCaptures->path(), sink.failureText());
+    kept.push_back(t);
+    return dumpResult::written;
 }
 
 dumpResult wavOutput::writeTake(const take& t, float loudest) {
@@ -215,9 +215,7 @@ dumpResult wavOutput::writeTake(const take& t, float loudest) {
         return dumpResult::failed;
     }
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
-    if (t.loop) {
-        for (std::vector<float>& channel : sample.channelData)
-            loopFinder::crossfade(channel.data(), *t.loop);
+    if (t.loop) { // crossfaded before it was kept
         sample.loopStart = t.loop->start;
         sample.loopEnd = t.loop->end;
     }

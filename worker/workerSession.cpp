@@ -4,8 +4,10 @@
 #include "dump/frameSink.h"
 #include "dump/noteRenderer.h"
 #include "dump/workerProtocol.h"
+#include "platform/systemError.h"
 #include "vsthost/vstMachine.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
@@ -187,7 +189,7 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
     }
     std::FILE* const capture = std::fopen(fields[5].c_str(), "wb");
     if (!capture) {
-        send({"done", fields[1], "failed", "0", "0"});
+        send({"done", fields[1], "failed", "0", "0", systemErrorText(errno)});
         return step::next;
     }
     captureSink sink(capture);
@@ -196,7 +198,10 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
     dumpProgress place;
     const renderedNote rendered =
         renderer.render(static_cast<int>(note), static_cast<int>(velocity), sink, place);
+    std::string problem = sink.failureText();
     const bool closed = std::fclose(capture) == 0;
+    if (!closed && problem.empty())
+        problem = systemErrorText(errno);
     recordedBefore = true;
     if (flushAfter)
         flushMachine(host, settings.silentGap);
@@ -205,7 +210,11 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
         outcome = "failed";
     char peak[32];
     std::snprintf(peak, sizeof peak, "%.9g", static_cast<double>(rendered.peak));
-    send({"done", fields[1], outcome, peak, std::to_string(rendered.frames)});
+    std::vector<std::string> done = {"done", fields[1], outcome, peak,
+                                     std::to_string(rendered.frames)};
+    if (!problem.empty())
+        done.push_back(problem);
+    send(done);
     return step::next;
 }
 

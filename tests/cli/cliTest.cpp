@@ -157,17 +157,28 @@ TEST(Cli, ReadsLikeAWellKeptTool) {
     EXPECT_EQ(testing::riffChunks(wav).at("RIFF:WAVE/data").size, 4u * 22080);
 }
 
-// A plugin that throws ends the dump with its text and exit code 1, leaving no file behind.
+// A plugin that throws: in this process the dump ends with its text; in a worker the worker
+// dies of it (abort), the note is tried once more and skipped. Exit code 1 either way, and no
+// file is left behind.
 TEST(Cli, AnExceptionFromThePlugin) {
-    testing::temporaryFolder folder;
-    const auto result = cli({"dump", testing::fixturePath("throws"), "--from", "C#3", "--format",
-                             "wav", "--out", folder.path()});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("kelvanorix-cli: The dump failed while recording C#3: the fixture "
-                              "throws on note 49"),
-              std::string::npos)
-        << result.err;
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    struct row {
+        const char* mode;
+        const char* says;
+    };
+    const row rows[] = {
+        {"--in-process",
+         "kelvanorix-cli: The dump failed while recording C#3: the fixture throws on note 49"},
+        {"--jobs=1", "kelvanorix-cli: The plugin crashed while recording C#3 (signal 6); these "
+                     "notes were skipped: C#3."},
+    };
+    for (const row& r : rows) {
+        testing::temporaryFolder folder;
+        const auto result = cli({"dump", testing::fixturePath("throws"), r.mode, "--from", "C#3",
+                                 "--format", "wav", "--out", folder.path()});
+        EXPECT_EQ(result.exitCode, 1) << r.mode;
+        EXPECT_NE(result.err.find(r.says), std::string::npos) << result.err;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << r.mode;
+    }
 }
 
 // Asked to end, a dump stops cleanly: no file under a final name, no temporary file, and the

@@ -1,0 +1,285 @@
+#include "dump/workerPool.h"
+
+#include "dump/workerProtocol.h"
+#include "platform/childProcess.h"
+#include "platform/temporaryFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace kelvanorix {
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+constexpr int pollMilliseconds = 20;
+
+long long wholeNumber(const std::string& text) {
+    long long value = -1;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// How a worker that ended went, and the detail that says so.
+workerPool::ending howItEnded(int status) {
+    if (status < 0)
+        return {"crashed", "(signal " + std::to_string(-status) + ")"};
+    return {"ended without finishing", "(exit code " + std::to_string(status) + ")"};
+}
+
+} // namespace
+
+struct workerPool::worker {
+    std::unique_ptr<childProcess> process;
+    long long busyWith = -1; // the recording it is making, or -1
+    std::unique_ptr<temporaryFile> capture;
+    clock::time_point lastHeard;
+};
+
+workerPool::workerPool(const dumpSettings& settings, const dumpPlan& plan, dumpObserver& observer,
+                       int currentProgram)
+    : settings(settings), plan(plan), observer(observer), currentProgram(currentProgram) {}
+
+workerPool::~workerPool() = default;
+
+workerPool::ending workerPool::timedOut() const {
+    return {"stopped answering", "(" + std::to_string(settings.pluginTimeoutSeconds) + " s)"};
+}
+
+bool workerPool::converse(worker& w, const std::string& message, const char* answer,
+                          std::vector<std::string>& reply, ending& whyNot) {
+    if (!w.process->send(message)) {
+        whyNot = howItEnded(w.process->wait());
+        return false;
+    }
+    const auto deadline = clock::now() + std::chrono::seconds(settings.pluginTimeoutSeconds);
+    std::vector<std::string> lines;
+    while (clock::now() < deadline) {
+        const bool open = w.process->receive(lines, pollMilliseconds);
+        for (const std::string& text : lines) {
+            const auto fields = workerProtocol::decode(text);
+            if (!fields || fields->empty())
+                continue;
+            if ((*fields)[0] == answer) {
+                reply = *fields;
+                return true;
+            }
+            if ((*fields)[0] == "failed" || (*fields)[0] == "error") {
+                whyNot = {"", fields->size() > 1 ? (*fields)[1] : std::string("failed")};
+                return false;
+            }
+        }
+        lines.clear();
+        if (!open) {
+            whyNot = howItEnded(w.process->wait());
+            return false;
+        }
+    }
+    w.process->kill();
+    whyNot = timedOut();
+    return false;
+}
+
+std::unique_ptr<workerPool::worker> workerPool::startWorker(std::string& whyNot) {
+    auto w = std::make_unique<worker>();
+    w->process = std::make_unique<childProcess>(settings.workerProgram, std::vector<std::string>{});
+    if (!w->process->started()) {
+        whyNot = "The worker \"" + settings.workerProgram + "\" could not be started.";
+        return nullptr;
+    }
+    std::vector<std::string> reply;
+    ending problem;
+    if (!converse(*w,
+                  workerProtocol::line(
+                      {workerProtocol::greeting, std::to_string(workerProtocol::version)}),
+                  "ready", reply, problem)) {
+        whyNot = "The worker \"" + settings.workerProgram + "\" " + problem.what + " " +
+                 problem.detail + ".";
+        return nullptr;
+    }
+    if (!converse(*w, workerProtocol::line({"load", settings.pluginPath}), "loaded", reply,
+                  problem)) {
+        // A reason of the host's own, or the way the worker went.
+        whyNot = problem.what.empty()
+                     ? "Error while loading VST plugin.\n" + problem.detail
+                     : "The plugin " + problem.what + " while loading " + problem.detail + ".";
+        return nullptr;
+    }
+    const bool flushAfter = settings.format == outputFormat::soundFont || !settings.singleNote;
+    char threshold[32];
+    std::snprintf(threshold, sizeof threshold, "%.17g", settings.endThresholdDb);
+    const std::vector<std::pair<const char*, std::string>> values = {
+        {"keydown-ms", std::to_string(std::max(0L, settings.keyDownMs))},
+        {"note-ms", std::to_string(std::max(0L, settings.noteTimeMs))},
+        {"max-note-ms", std::to_string(std::max(1L, settings.maxNoteMs))},
+        {"detect-end", settings.detectNoteEnd ? "1" : "0"},
+        {"relative", settings.relativeEnd ? "1" : "0"},
+        {"silent-gap", settings.silentGap ? "1" : "0"},
+        {"flush-after", flushAfter ? "1" : "0"},
+        {"end-threshold", threshold},
+        {"rate", std::to_string(settings.sampleRate)},
+    };
+    for (const auto& [name, value] : values)
+        if (!w->process->send(workerProtocol::line({"set", name, value}))) {
+            whyNot = "The worker ended while it was being set up.";
+            return nullptr;
+        }
+    w->lastHeard = clock::now();
+    return w;
+}
+
+std::string workerPool::checkLoad(const dumpSettings& settings) {
+    const dumpPlan none(settings, {});
+    dumpObserver quiet;
+    workerPool pool(settings, none, quiet, -1);
+    std::string whyNot;
+    const std::unique_ptr<worker> w = pool.startWorker(whyNot);
+    if (w)
+        w->process->send(workerProtocol::line({"quit"}));
+    return w ? std::string() : whyNot;
+}
+
+bool workerPool::start() {
+    const int jobs = std::max(1, settings.jobs);
+    for (int i = 0; i < jobs && static_cast<std::size_t>(i) < plan.recordings.size(); ++i) {
+        std::unique_ptr<worker> w = startWorker(firstFailure);
+        if (!w)
+            return false;
+        workers.push_back(std::move(w));
+    }
+    return true;
+}
+
+void workerPool::dispatch(std::size_t upTo) {
+    for (const std::unique_ptr<worker>& w : workers) {
+        if (w->busyWith >= 0)
+            continue;
+        std::size_t index = 0;
+        if (!waiting.empty()) {
+            index = waiting.front();
+            waiting.pop_front();
+        } else if (nextToGive < std::min(upTo, plan.recordings.size())) {
+            index = nextToGive++;
+        } else {
+            return;
+        }
+        const plannedRecording& r = plan.recordings[index];
+        w->capture = std::make_unique<temporaryFile>();
+        const int planned = plan.programs[static_cast<std::size_t>(r.programIndex)].number;
+        const int program = planned >= 0 ? planned : currentProgram;
+        w->busyWith = static_cast<long long>(index);
+        w->lastHeard = clock::now();
+        if (!w->capture->isOpen() ||
+            !w->process->send(workerProtocol::line(
+                {"record", std::to_string(index), std::to_string(program), std::to_string(r.note),
+                 std::to_string(r.velocity), w->capture->path()})))
+            fail(*w, howItEnded(w->process->wait()));
+    }
+}
+
+void workerPool::fail(worker& w, const ending& how) {
+    const auto index = static_cast<std::size_t>(w.busyWith);
+    w.process->kill();
+    w.process->wait();
+    w.busyWith = -1;
+    w.capture.reset();
+    if (++attempts[index] < 2) {
+        waiting.push_front(index); // once more, in a fresh worker
+    } else {
+        const std::string label = plan.describe(plan.recordings[index]);
+        skipped.push_back(label);
+        if (firstFailure.empty())
+            firstFailure =
+                "The plugin " + how.what + " while recording " + label + " " + how.detail;
+        finished[index] = {{noteOutcome::skipped, 0.0f, 0}, nullptr, ""};
+    }
+    std::string whyNot;
+    std::unique_ptr<worker> fresh = startWorker(whyNot);
+    if (fresh)
+        w = std::move(*fresh);
+    else
+        w.process.reset(); // no worker in this place any more
+}
+
+void workerPool::listen(worker& w) {
+    std::vector<std::string> lines;
+    const bool open = w.process->receive(lines, 0);
+    for (const std::string& text : lines) {
+        const auto fields = workerProtocol::decode(text);
+        if (!fields || fields->empty())
+            continue;
+        w.lastHeard = clock::now();
+        const std::vector<std::string>& f = *fields;
+        if (f[0] == "progress" && f.size() == 3 && wholeNumber(f[1]) == awaited.index &&
+            w.busyWith == awaited.index) {
+            awaited.frames = wholeNumber(f[2]);
+            observer.progress(awaited);
+        }
+        if (f[0] == "done" && f.size() >= 5 && wholeNumber(f[1]) == w.busyWith) {
+            renderedNote note;
+            note.outcome = f[2] == "cut"      ? noteOutcome::cutAtMaximum
+                           : f[2] == "failed" ? noteOutcome::sinkFailed
+                                              : noteOutcome::finished;
+            note.peak = std::strtof(f[3].c_str(), nullptr);
+            note.frames = wholeNumber(f[4]);
+            finished[static_cast<std::size_t>(w.busyWith)] = {
+                note, std::move(w.capture),
+                note.outcome == noteOutcome::sinkFailed
+                    ? (f.size() > 5 ? f[5] : std::string("the worker could not write it"))
+                    : ""};
+            w.busyWith = -1;
+        }
+    }
+    if (w.busyWith < 0)
+        return;
+    if (!open)
+        fail(w, howItEnded(w.process->wait()));
+    else if (clock::now() - w.lastHeard > std::chrono::seconds(settings.pluginTimeoutSeconds))
+        fail(w, timedOut());
+}
+
+capturedRecording workerPool::take(std::size_t index) {
+    const plannedRecording& r = plan.recordings[index];
+    dumpProgress& place = awaited;
+    place.index = static_cast<int>(index);
+    place.count = static_cast<int>(plan.recordings.size());
+    place.note = r.note;
+    place.frames = 0;
+    place.label = plan.describe(r);
+    observer.progress(place);
+    const std::size_t ahead = 2 * static_cast<std::size_t>(std::max(1, settings.jobs));
+    while (!stopped) {
+        if (const auto it = finished.find(index); it != finished.end()) {
+            capturedRecording result = std::move(it->second);
+            finished.erase(it);
+            return result;
+        }
+        workers.erase(std::remove_if(workers.begin(), workers.end(),
+                                     [](const std::unique_ptr<worker>& w) { return !w->process; }),
+                      workers.end());
+        if (workers.empty()) { // nothing left to record with
+            skipped.push_back(place.label);
+            return {{noteOutcome::skipped, 0.0f, 0}, nullptr, ""};
+        }
+        dispatch(index + ahead);
+        std::vector<childProcess*> processes;
+        for (const std::unique_ptr<worker>& w : workers)
+            processes.push_back(w->process.get());
+        childProcess::waitForAny(processes, pollMilliseconds);
+        for (const std::unique_ptr<worker>& w : workers)
+            if (w->process)
+                listen(*w);
+        if (observer.stopRequested()) {
+            stopped = true;
+            for (const std::unique_ptr<worker>& w : workers)
+                if (w->process)
+                    w->process->kill();
+        }
+    }
+    return {{noteOutcome::stopped, 0.0f, 0}, nullptr, ""};
+}
+
+} // namespace kelvanorix

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "dump/dumpObserver.h"
+#include "dump/dumpPlan.h"
+#include "dump/dumpSettings.h"
+#include "dump/noteRenderer.h"
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+class childProcess;
+class temporaryFile;
+
+// A recording in its capture file (8 bytes a frame, see captureSink), as a dump's outputs read
+// it; no file when the recording was skipped or stopped.
+struct capturedRecording {
+    renderedNote note;
+    std::unique_ptr<temporaryFile> capture;
+    std::string problem; // why the capture could not be written (sinkFailed), in the system's
+                         // words
+};
+
+// Records the recordings of a plan in worker processes (kelvanorix-worker, see
+// docs/worker-protocol.md), settings.jobs at once, and hands them out in the plan's order.
+//
+// A worker that dies, ends without "done", or sends nothing for the plugin timeout while it
+// records is ended; its recording is tried once more in a fresh worker, and skipped if that
+// fails too. Everything runs on the dump's thread: take polls the workers, reports progress,
+// and asks the observer whether to stop, in which case every worker is ended at once.
+class workerPool {
+public:
+    // currentProgram: the program the dump's own plugin is set to, which the workers take for
+    // recordings of no program of their own.
+    workerPool(const dumpSettings& settings, const dumpPlan& plan, dumpObserver& observer,
+               int currentProgram);
+    ~workerPool();
+    workerPool(const workerPool&) = delete;
+    workerPool& operator=(const workerPool&) = delete;
+
+    // Loads settings.pluginPath in a worker of settings.workerProgram, and ends it: empty when
+    // it loads, otherwise what the user is told ("The plugin crashed while loading (signal
+    // 11).", or "Error while loading VST plugin." and the reason).
+    static std::string checkLoad(const dumpSettings& settings);
+
+    // Starts the workers, each loading the plugin. False, with the reason in failure(), when
+    // the plugin does not load in a worker, or crashes or hangs while loading.
+    bool start();
+    // Recording index of the plan: waits for it, keeping the workers busy with those after it.
+    // Asked for in the plan's order.
+    capturedRecording take(std::size_t index);
+
+    // Why the start failed, or what happened to the first recording that was skipped: "The
+    // plugin crashed while recording C-4 (signal 11)".
+    const std::string& failure() const { return firstFailure; }
+    // The recordings skipped, as the user reads them.
+    const std::vector<std::string>& skippedRecordings() const { return skipped; }
+    // Whether the observer asked to stop.
+    bool wasStopped() const { return stopped; }
+
+    // How a worker went: "crashed", "(signal 11)".
+    struct ending {
+        std::string what;
+        std::string detail;
+    };
+
+private:
+    struct worker;
+
+    std::unique_ptr<worker> startWorker(std::string& whyNot);
+    void dispatch(std::size_t upTo);
+    void listen(worker& w);
+    void fail(worker& w, const ending& how);
+    ending timedOut() const;
+    bool converse(worker& w, const std::string& message, const char* answer,
+                  std::vector<std::string>& reply, ending& whyNot);
+
+    const dumpSettings& settings;
+    const dumpPlan& plan;
+    dumpObserver& observer;
+    std::vector<std::unique_ptr<worker>> workers;
+    std::deque<std::size_t> waiting; // recordings not yet given to a worker, in order
+    std::size_t nextToGive = 0;
+    std::map<std::size_t, int> attempts;
+    std::map<std::size_t, capturedRecording> finished;
+    std::vector<std::string> skipped;
+    std::string firstFailure;
+    bool stopped = false;
+    dumpProgress awaited; // the recording take waits for, as progress reports it
+    int currentProgram;
+};
+
+} // namespace kelvanorix

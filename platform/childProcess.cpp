@@ -1,0 +1,262 @@
+#include "platform/childProcess.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace kelvanorix {
+
+bool childProcess::receive(std::vector<std::string>& lines, int milliseconds) {
+    if (outputEnded)
+        return false;
+    waitForAny({this}, milliseconds);
+    return readSome(lines);
+}
+
+#ifdef _WIN32
+
+namespace {
+
+std::string quoted(const std::string& argument) {
+    std::string text = "\"";
+    for (const char c : argument)
+        text += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return text + "\"";
+}
+
+} // namespace
+
+childProcess::childProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE childInput = nullptr;
+    HANDLE childOutput = nullptr;
+    HANDLE ourInput = nullptr;
+    HANDLE ourOutput = nullptr;
+    if (!CreatePipe(&childInput, &ourInput, &inherit, 0) ||
+        !CreatePipe(&ourOutput, &childOutput, &inherit, 0))
+        return;
+    SetHandleInformation(ourInput, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(ourOutput, HANDLE_FLAG_INHERIT, 0);
+    std::string commandLine = quoted(program);
+    for (const std::string& argument : arguments)
+        commandLine += " " + quoted(argument);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childInput;
+    startup.hStdOutput = childOutput;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info{};
+    running = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, nullptr, &startup, &info) != 0;
+    CloseHandle(childInput);
+    CloseHandle(childOutput);
+    input = ourInput;
+    output = ourOutput;
+    if (running) {
+        CloseHandle(info.hThread);
+        process = info.hProcess;
+    }
+}
+
+childProcess::~childProcess() {
+    if (running && !waited)
+        kill();
+    if (running)
+        wait();
+    if (input)
+        CloseHandle(input);
+    if (output)
+        CloseHandle(output);
+    if (process)
+        CloseHandle(process);
+}
+
+bool childProcess::send(std::string_view text) {
+    DWORD written = 0;
+    return running &&
+           WriteFile(input, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+           written == text.size();
+}
+
+bool childProcess::readSome(std::vector<std::string>& lines) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(output, nullptr, 0, nullptr, &available, nullptr)) {
+        outputEnded = true;
+        return false;
+    }
+    while (available > 0) {
+        char buffer[4096];
+        DWORD got = 0;
+        if (!ReadFile(output, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) ||
+            got == 0) {
+            outputEnded = true;
+            return false;
+        }
+        available -= got;
+        for (DWORD i = 0; i < got; ++i)
+            if (buffer[i] == '\n') {
+                lines.push_back(partial);
+                partial.clear();
+            } else {
+                partial += buffer[i];
+            }
+    }
+    return true;
+}
+
+void childProcess::kill() {
+    if (running && !waited)
+        TerminateProcess(process, 1);
+}
+
+int childProcess::wait() {
+    if (!running)
+        return -1;
+    if (!waited) {
+        WaitForSingleObject(process, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process, &code);
+        exitStatus = static_cast<int>(code);
+        waited = true;
+    }
+    return exitStatus;
+}
+
+void childProcess::waitForAny(const std::vector<childProcess*>& children, int milliseconds) {
+    // Anonymous pipes cannot be waited on: look every few milliseconds.
+    for (int waitedFor = 0; waitedFor <= milliseconds; waitedFor += 5) {
+        for (childProcess* child : children) {
+            DWORD available = 0;
+            if (!PeekNamedPipe(child->output, nullptr, 0, nullptr, &available, nullptr) ||
+                available > 0)
+                return;
+        }
+        Sleep(5);
+    }
+}
+
+#else
+
+childProcess::childProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    static const bool ignoringBrokenPipes = [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)ignoringBrokenPipes;
+    int toChild[2] = {-1, -1};
+    int fromChild[2] = {-1, -1};
+    if (pipe(toChild) != 0)
+        return;
+    if (pipe(fromChild) != 0) {
+        close(toChild[0]);
+        close(toChild[1]);
+        return;
+    }
+    // Our ends must not leak into the child, nor into the other children.
+    fcntl(toChild[1], F_SETFD, FD_CLOEXEC);
+    fcntl(fromChild[0], F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    running = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    input = toChild[1];
+    output = fromChild[0];
+    pid = child;
+}
+
+childProcess::~childProcess() {
+    if (running && !waited)
+        kill();
+    if (running)
+        wait();
+    if (input >= 0)
+        close(input);
+    if (output >= 0)
+        close(output);
+}
+
+bool childProcess::send(std::string_view text) {
+    while (running && !text.empty()) {
+        const ssize_t n = write(input, text.data(), text.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return running;
+}
+
+bool childProcess::readSome(std::vector<std::string>& lines) {
+    pollfd ready{output, POLLIN, 0};
+    while (poll(&ready, 1, 0) > 0) {
+        char buffer[4096];
+        const ssize_t n = read(output, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            outputEnded = true;
+            return false;
+        }
+        for (ssize_t i = 0; i < n; ++i)
+            if (buffer[i] == '\n') {
+                lines.push_back(partial);
+                partial.clear();
+            } else {
+                partial += buffer[i];
+            }
+    }
+    return true;
+}
+
+void childProcess::kill() {
+    if (running && !waited)
+        ::kill(pid, SIGKILL);
+}
+
+int childProcess::wait() {
+    if (!running)
+        return -1;
+    if (!waited) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        waited = true;
+    }
+    return exitStatus;
+}
+
+void childProcess::waitForAny(const std::vector<childProcess*>& children, int milliseconds) {
+    std::vector<pollfd> watched;
+    for (const childProcess* child : children)
+        if (!child->outputEnded)
+            watched.push_back({child->output, POLLIN, 0});
+    if (!watched.empty())
+        poll(watched.data(), watched.size(), milliseconds);
+}
+
+#endif
+
+} // namespace kelvanorix

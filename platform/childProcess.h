@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvanorix {
+
+// A program started with its standard input and output on pipes to this process (its
+// standard error is this process's), ended at once if it still runs when the object goes.
+//
+// Writing to a child that has ended fails instead of ending this process: the first child
+// started makes the process ignore SIGPIPE.
+class childProcess {
+public:
+    childProcess(const std::string& program, const std::vector<std::string>& arguments);
+    ~childProcess();
+    childProcess(const childProcess&) = delete;
+    childProcess& operator=(const childProcess&) = delete;
+
+    bool started() const { return running; }
+    // Writes text to its standard input; false when it cannot take it.
+    bool send(std::string_view text);
+    // Appends the complete lines it has written so far (without their '\n'), waiting at most
+    // milliseconds for the first; false once its output has ended.
+    bool receive(std::vector<std::string>& lines, int milliseconds);
+    // Ends it at once.
+    void kill();
+    // Waits for it to end: its exit code, or minus the number of the signal that ended it.
+    int wait();
+
+    // Waits at most milliseconds until one of children has written something or ended.
+    static void waitForAny(const std::vector<childProcess*>& children, int milliseconds);
+
+private:
+    bool readSome(std::vector<std::string>& lines);
+
+    bool running = false;
+    bool outputEnded = false;
+    std::string partial; // a line not yet ended
+    int exitStatus = 0;
+    bool waited = false;
+#ifdef _WIN32
+    void* process = nullptr;
+    void* input = nullptr;
+    void* output = nullptr;
+#else
+    int pid = -1;
+    int input = -1;
+    int output = -1;
+#endif
+};
+
+} // namespace kelvanorix
