@@ -3,15 +3,20 @@
 #include "fixtureLog.h"
 #include "plugins/pluginEntry.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 using namespace kelvanorix;
 using namespace kelvanorix::vst;
+using failure = kelvanorix::fixture::description::failure;
 
 namespace kelvanorix::fixture {
 
@@ -38,7 +43,17 @@ const namedFixture fixtures[] = {
     {"gated.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true}},
     {"noPrograms.so", {.product = "", .numPrograms = 0}},
     {"modernEntry.so", {}},
-    {"throws.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .throwsOnNote = 49}},
+    {"throws.so",
+     {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::exception, .failsOnNote = 49}},
+    {"crashes.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::segmentationFault}},
+    {"crashesOnC4.so",
+     {.leftLevel = 0.5f,
+      .rightLevel = 0.5f,
+      .fails = failure::segmentationFault,
+      .failsOnNote = 60}},
+    {"aborts.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::abort}},
+    {"hangs.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::hang}},
+    {"crashesOnLoad.so", {.crashesOnLoad = true}},
     {"dynamic.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .velocityScaled = true}},
 };
 
@@ -147,6 +162,25 @@ VstIntPtr dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr
     }
 }
 
+// What a plugin that goes wrong in its audio call does. The segmentation fault is raised rather
+// than caused, so that it is the same signal under the sanitizers.
+void fail(const fixture::description& d) {
+    switch (d.fails) {
+    case failure::exception:
+        throw std::runtime_error("the fixture throws on note " + std::to_string(d.failsOnNote));
+    case failure::segmentationFault:
+        std::raise(SIGSEGV);
+        break;
+    case failure::abort:
+        std::abort();
+    case failure::hang:
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    case failure::none:
+        break;
+    }
+}
+
 float levelOf(const plugin& self, int channel) {
     const fixture::description& d = fixture::thisFixture();
     if (d.gated && self.heldNotes == 0)
@@ -160,8 +194,8 @@ void render(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
     plugin& self = *of(effect);
     const fixture::description& d = fixture::thisFixture();
     ++recorded.audioCalls;
-    if (self.heldNotes > 0 && self.lastNoteOn == d.throwsOnNote)
-        throw std::runtime_error("the fixture throws on note " + std::to_string(d.throwsOnNote));
+    if (self.heldNotes > 0 && (d.failsOnNote < 0 || self.lastNoteOn == d.failsOnNote))
+        fail(d);
     volatile float zero = 0.0f;
     // Every declared channel is touched, as a careless plugin would.
     float sink = 0.0f;
@@ -191,6 +225,8 @@ float getParameter(AEffect* effect, VstInt32 index) {
 
 AEffect* kelvanorix::createPlugin(audioMasterCallback host) {
     const fixture::description& d = fixture::thisFixture();
+    if (d.crashesOnLoad)
+        std::raise(SIGSEGV);
     if (!d.returnsEffect)
         return nullptr;
     auto* self = new plugin;

@@ -23,8 +23,12 @@ struct description {
     bool gated = false;
     // Channel 0 computes 1 / 0 in every sample.
     bool dividesByZero = false;
-    // The audio call throws a std::runtime_error while this note is held.
-    int throwsOnNote = -1;
+    // How the audio call fails while a note is held: on failsOnNote, or on every note (-1).
+    enum class failure { none, exception, segmentationFault, abort, hang };
+    failure fails = failure::none;
+    int failsOnNote = -1;
+    // The entry dies of a segmentation fault: the plugin crashes while it loads.
+    bool crashesOnLoad = false;
     // The levels are scaled by the last note-on's velocity / 127.
     bool velocityScaled = false;
 };

@@ -1,0 +1,256 @@
+// Dumps through worker processes, as a user runs them: plugins that crash, abort, throw or hang
+// cost only their notes; the results are the same whatever the number of workers; the worker
+// refuses what it cannot read; a stop ends every worker.
+
+#include "dump/workerProtocol.h"
+#include "tests/support/audioSupport.h"
+#include "tests/support/testSupport.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Marks the programs a test starts (they inherit it) and points their temporary files at a
+// folder of the test, so that what they leave behind can be found.
+class traced {
+public:
+    traced() {
+        setenv("KELVANORIX_TEST_TRACE", mark.c_str(), 1);
+        setenv("TMPDIR", temporaries.path().c_str(), 1);
+    }
+    ~traced() {
+        unsetenv("KELVANORIX_TEST_TRACE");
+        unsetenv("TMPDIR");
+    }
+    traced(const traced&) = delete;
+    traced& operator=(const traced&) = delete;
+
+    // The processes still running that carry the mark.
+    int processesLeft() const {
+        int left = 0;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream environment(entry.path() / "environ", std::ios::binary);
+            std::stringstream text;
+            text << environment.rdbuf();
+            if (text.str().find("KELVANORIX_TEST_TRACE=" + mark) != std::string::npos)
+                ++left;
+        }
+        return left;
+    }
+    // The names of what the programs left in their temporary folder, if anything.
+    std::string temporariesLeft() const {
+        std::string left;
+        for (const auto& entry : fs::directory_iterator(temporaries.path()))
+            left += entry.path().filename().string() + " ";
+        return left;
+    }
+
+    testing::temporaryFolder temporaries;
+    std::string mark = std::to_string(reinterpret_cast<std::uintptr_t>(this));
+};
+
+testing::commandResult cli(const std::vector<std::string>& arguments) {
+    return testing::runProgram("kelvanorix-cli", arguments);
+}
+
+// A plugin that fails on every note fails the dump: each note is tried twice, in two workers,
+// and skipped; nothing is written. One that fails on one note costs only that note.
+TEST(Workers, PluginsThatFail) {
+    struct row {
+        const char* fixture;
+        std::vector<std::string> options;
+        const char* says;
+        std::vector<std::string> files; // what the dump leaves
+    };
+    const std::vector<row> rows = {
+        {"crashes",
+         {"--to", "C#3"},
+         "The plugin crashed while recording C-3 (signal 11); these notes were skipped: C-3, C#3.",
+         {}},
+        {"aborts", {}, "The plugin crashed while recording C-3 (signal 6)", {}},
+        {"throws", {"--from", "C#3"}, "The plugin crashed while recording C#3 (signal 6)", {}},
+        {"hangs",
+         {"--plugin-timeout", "1"},
+         "The plugin stopped answering while recording C-3 (1 s); these notes were skipped: C-3.",
+         {}},
+        {"crashesOnC4",
+         {"--to", "C4", "--step", "6", "--jobs", "2"},
+         "The plugin crashed while recording C-4 (signal 11); these notes were skipped: C-4.",
+         {"Take.sf2"}},
+    };
+    for (const row& r : rows) {
+        testing::temporaryFolder folder;
+        const traced trace;
+        std::vector<std::string> arguments = {"dump",
+                                              testing::fixturePath(r.fixture),
+                                              "--out",
+                                              folder.path(),
+                                              "--name",
+                                              "Take",
+                                              "--no-detect-end",
+                                              "--note-ms",
+                                              "50"};
+        arguments.insert(arguments.end(), r.options.begin(), r.options.end());
+        const testing::commandResult result = cli(arguments);
+        EXPECT_EQ(result.exitCode, r.files.empty() ? 1 : 0) << r.fixture << "\n" << result.err;
+        EXPECT_NE(result.err.find("kelvanorix-cli: " + std::string(r.says)), std::string::npos)
+            << r.fixture << "\n"
+            << result.err;
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, r.files) << r.fixture;
+        EXPECT_EQ(trace.processesLeft(), 0) << r.fixture;
+        EXPECT_EQ(trace.temporariesLeft(), "") << r.fixture;
+        if (!r.files.empty()) { // the notes that worked are in the bank, and it plays
+            testing::bankPlayer player(folder.file("Take.sf2"));
+            ASSERT_TRUE(player.loaded);
+            EXPECT_GT(testing::levelDb(player.play(54, 4000).left, 0, 2000), -20.0);
+        }
+    }
+}
+
+// A plugin that crashes while it loads is found in a worker: the command line says so and lives.
+TEST(Workers, APluginThatCrashesWhileLoading) {
+    testing::temporaryFolder folder;
+    const std::string plugin = testing::fixturePath("crashesOnLoad");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"info", plugin},
+          std::vector<std::string>{"dump", plugin, "--out", folder.path()}}) {
+        const testing::commandResult result = cli(arguments);
+        EXPECT_EQ(result.exitCode, 1) << arguments[0] << "\n" << result.err;
+        EXPECT_NE(result.err.find("The plugin crashed while loading (signal 11)."),
+                  std::string::npos)
+            << arguments[0] << "\n"
+            << result.err;
+        EXPECT_EQ(result.out, "") << arguments[0];
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// The same notes, whether in this process, in one worker or in two: byte for byte. amsynth's
+// oscillators run free from note to note, so its notes match only when played in the same order
+// by one process.
+TEST(Workers, TheSameRecordingsWhateverTheJobs) {
+    struct row {
+        std::string plugin;
+        std::vector<std::string> options;
+        std::vector<const char*> modes;
+    };
+    const std::vector<row> rows = {
+        {testing::demoPluginPath(), {"--program", "3"}, {"--in-process", "--jobs=1", "--jobs=2"}},
+        {"/usr/lib/vst/amsynth_vst.so",
+         {"--program", "3583", "--keydown-ms", "200"},
+         {"--in-process", "--jobs=1"}},
+    };
+    for (const row& r : rows)
+        for (const char* format : {"sf2", "wav"}) {
+            std::vector<std::string> contents;
+            for (const char* mode : r.modes) {
+                testing::temporaryFolder folder;
+                std::vector<std::string> arguments = {
+                    "dump",     r.plugin, "--from",          "C3",        "--to",
+                    "D#3",      "--out",  folder.path(),     "--name",    "Take",
+                    "--format", format,   "--no-detect-end", "--note-ms", "400",
+                    mode};
+                arguments.insert(arguments.end(), r.options.begin(), r.options.end());
+                const testing::commandResult result = cli(arguments);
+                ASSERT_EQ(result.exitCode, 0) << result.err;
+                std::string all;
+                for (const std::string& file :
+                     {std::string("Take.sf2"), std::string("Take_C-3.wav"),
+                      std::string("Take_D#3.wav")})
+                    if (fs::exists(folder.file(file)))
+                        all += testing::readFile(folder.file(file));
+                ASSERT_FALSE(all.empty());
+                contents.push_back(all);
+            }
+            for (std::size_t i = 1; i < contents.size(); ++i)
+                EXPECT_TRUE(contents[i] == contents[0])
+                    << r.plugin << " " << format << ": " << r.modes[i] << " differs";
+        }
+}
+
+// Run straight, the worker refuses what it cannot read, and writes no file but the captures it
+// is given.
+TEST(Workers, TheWorkerRefusesWhatItCannotRead) {
+    testing::temporaryFolder folder;
+    const std::string demo = testing::demoPluginPath();
+    const std::string hello = "kelvanorix-worker 1\n";
+    const std::string load = "load " + demo + "\n";
+    struct row {
+        std::string input;
+        int exitCode;
+        const char* says;
+    };
+    const std::vector<row> rows = {
+        {"hello\n", 2, "a greeting other than"},
+        {hello + "play 0\n", 2, "a message of kind \"play\""},
+        {hello + load + "record 0 -1 60 100", 2, "cut short"},
+        {hello + load + "record 0 -1 999 100 " + folder.file("x.raw") + "\n", 2, "this record"},
+        {hello + load + "set note-ms 1e999\n", 2, "the setting"},
+        {hello + std::string(70000, 'x') + "\n", 2, "longer than 65536 bytes"},
+        {hello + "load %zz\n", 2, "not well encoded"},
+        {hello + "load /nonexistent/x.so\n", 1, "failed"},
+        {hello + load + "set note-ms 20\nset detect-end 0\nrecord 7 -1 60 100 " +
+             folder.file("take%20one.raw") + "\nquit\n",
+         0, "done 7 finished"},
+    };
+    for (const row& r : rows) {
+        const std::string input = folder.write("input", r.input);
+        const std::string command = "'" + fs::canonical("/proc/self/exe").parent_path().string() +
+                                    "/kelvanorix-worker' <'" + input + "' >'" +
+                                    folder.file("output") + "' 2>/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), r.exitCode) << r.input.substr(0, 80);
+        // The worker percent-encodes its fields; read them back as text.
+        std::istringstream lines(testing::readFile(folder.file("output")));
+        std::string output;
+        for (std::string line; std::getline(lines, line);)
+            if (const auto fields = workerProtocol::decode(line))
+                for (const std::string& field : *fields)
+                    output += field + " ";
+        EXPECT_NE(output.find(r.says), std::string::npos) << r.input.substr(0, 80) << "\n"
+                                                          << output;
+    }
+    // Nothing but the inputs, the outputs and the one capture it was given.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"input", "output", "take one.raw"}));
+}
+
+// Ctrl+C during a dump in two workers ends both, and leaves no file and no capture.
+TEST(Workers, AStopEndsEveryWorker) {
+    testing::temporaryFolder folder;
+    const traced trace;
+    {
+        // The test's own record of the program's output lives in the traced folder too.
+        testing::runningProgram dump("kelvanorix-cli",
+                                     {"dump", testing::fixturePath("neverSilent"), "--to", "C4",
+                                      "--jobs", "2", "--max-note-ms", "100000000", "--format",
+                                      "wav", "--out", folder.path()});
+        ASSERT_TRUE(dump.waitForError("recording C-3", 20.0));
+        dump.sendSignal(SIGINT);
+        const testing::commandResult result = dump.finish();
+        EXPECT_EQ(result.exitCode, 130) << result.err;
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+    EXPECT_EQ(trace.processesLeft(), 0);
+    EXPECT_EQ(trace.temporariesLeft(), "");
+}
+
+} // namespace
+} // namespace kelvanorix
