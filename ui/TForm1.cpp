@@ -2,7 +2,9 @@
 
 #include "dump/dumpEngine.h"
 #include "dump/pluginLoading.h"
+#include "dump/workerPool.h"
 #include "platform/floatingPoint.h"
+#include "platform/paths.h"
 #include "platform/userMessage.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
@@ -91,6 +93,7 @@ TForm1::TForm1(QWidget* parent)
     // The first open dialog starts where the demo instrument is.
     pluginFolder = QDir(QCoreApplication::applicationDirPath() + "/../plugins").absolutePath();
     choosePluginFile = [this] { return askForPlugin(); };
+    workerProgram = siblingProgram("kelvanorix-worker");
 }
 
 TForm1::~TForm1() {
@@ -251,7 +254,10 @@ void TForm1::LoadVSTplugin1Click() {
     const QString path = choosePluginFile();
     if (path.isEmpty())
         return;
-    if (!loadInstrument(*host, path.toLocal8Bit().constData())) {
+    const std::string file = path.toLocal8Bit().constData();
+    if (!loadsInAWorker(file))
+        return;
+    if (!loadInstrument(*host, file)) {
         // An effect replaced what was loaded before, and was removed again.
         if (host->isSlotFree(machineHost::masterSlot)) {
             ComboBox5->clear();
@@ -259,12 +265,25 @@ void TForm1::LoadVSTplugin1Click() {
         }
         return;
     }
+    pluginPath = file;
     const machineBody& machine = *host->machineAt(machineHost::masterSlot);
     ComboBox5->clear();
     for (const programName& name : machine.programNames)
         ComboBox5->addItem(QString::fromLocal8Bit(name.data()));
     setWindowTitle(QString(caption) + " - " + QString::fromLocal8Bit(machine.name));
     ComboBox5->setCurrentIndex(0);
+}
+
+bool TForm1::loadsInAWorker(const std::string& file) {
+    if (workerProgram.empty())
+        return true;
+    dumpSettings settings;
+    settings.workerProgram = workerProgram;
+    settings.pluginPath = file;
+    const std::string problem = workerPool::checkLoad(settings);
+    if (!problem.empty())
+        userMessage(problem, caption);
+    return problem.empty();
 }
 
 void TForm1::ComboBox5Select(int index) {
@@ -319,6 +338,8 @@ dumpSettings TForm1::readSettings(const TForm2& dialog) const {
     s.outDirectory = dialog.outDirectory;
     s.outBaseName = dialog.outBaseName;
     s.format = dialog.outSoundFont ? outputFormat::soundFont : outputFormat::wavSeries;
+    s.workerProgram = workerProgram;
+    s.pluginPath = pluginPath;
     return s;
 }
 

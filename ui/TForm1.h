@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QAction;
 class QCheckBox;
@@ -24,8 +25,8 @@ struct dumpSettings;
 
 // The main window: the settings of a dump in its controls, the host whose slot 0 holds the
 // loaded plugin, and the WAV writer of the WAV outputs. "&Dump" reads the controls into the
-// dump engine's settings and runs the engine; while it runs the window repaints, the progress
-// bar moves, and "&Dump" becomes "&Stop" (Escape stops too).
+// dump engine's settings and runs the engine, which records in a worker process; while it runs
+// the window repaints, the progress bar moves, and "&Dump" becomes "&Stop" (Escape stops too).
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -68,6 +69,10 @@ public:
 
     // Asks for the plugin file; an empty answer is a cancelled dialog. Tests replace it.
     std::function<QString()> choosePluginFile;
+    // The worker program the plugin is first loaded in, and its dumps recorded in, so that a
+    // plugin that crashes or hangs costs its notes and never the window. Empty: everything runs
+    // in this process.
+    std::string workerProgram;
 
     bool dumping() const { return dumpRunning; }
 
@@ -89,11 +94,14 @@ private:
     // Runs a handler; what it throws is shown in a message box and the window goes on.
     void showingErrors(const std::function<void()>& handler);
     QString askForPlugin();
+    // Loads the file in a worker first: false, with the reason shown, when it fails there.
+    bool loadsInAWorker(const std::string& file);
     dumpSettings readSettings(const TForm2& dialog) const;
     void runDump(const dumpSettings& settings);
     void setDumping(bool on);
 
     QString pluginFolder;
+    std::string pluginPath; // of the plugin in slot 0, for the workers
     bool dumpRunning = false;
     bool stopAsked = false;
     bool closeAfterDump = false;

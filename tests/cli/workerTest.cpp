@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,46 +140,77 @@ TEST(Workers, APluginThatCrashesWhileLoading) {
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
-// The same notes, whether in this process, in one worker or in two: byte for byte. amsynth's
-// oscillators run free from note to note, so its notes match only when played in the same order
-// by one process.
+// The same notes, whether in this process, in one worker or in two. The demo instrument's are
+// byte for byte the same. amsynth's oscillators run on from note to note in every program, so
+// its notes are byte for byte the same only when one process plays them in the dump's order;
+// with two workers each note follows another one, and its recording differs in phase only: the
+// same length, the same level.
 TEST(Workers, TheSameRecordingsWhateverTheJobs) {
+    struct mode {
+        const char* option;
+        bool identical;
+    };
     struct row {
         std::string plugin;
         std::vector<std::string> options;
-        std::vector<const char*> modes;
+        std::vector<mode> modes;
     };
     const std::vector<row> rows = {
-        {testing::demoPluginPath(), {"--program", "3"}, {"--in-process", "--jobs=1", "--jobs=2"}},
+        {testing::demoPluginPath(),
+         {"--program", "3"},
+         {{"--in-process", true}, {"--jobs=1", true}, {"--jobs=2", true}}},
         {"/usr/lib/vst/amsynth_vst.so",
          {"--program", "3583", "--keydown-ms", "200"},
-         {"--in-process", "--jobs=1"}},
+         {{"--in-process", true}, {"--jobs=1", true}, {"--jobs=2", false}}},
     };
+    const std::vector<std::string> files = {"Take.sf2", "Take_C-3.wav", "Take_C#3.wav",
+                                            "Take_D-3.wav", "Take_D#3.wav"};
     for (const row& r : rows)
         for (const char* format : {"sf2", "wav"}) {
-            std::vector<std::string> contents;
-            for (const char* mode : r.modes) {
-                testing::temporaryFolder folder;
-                std::vector<std::string> arguments = {
-                    "dump",     r.plugin, "--from",          "C3",        "--to",
-                    "D#3",      "--out",  folder.path(),     "--name",    "Take",
-                    "--format", format,   "--no-detect-end", "--note-ms", "400",
-                    mode};
+            std::vector<std::unique_ptr<testing::temporaryFolder>> folders;
+            for (const mode& m : r.modes) {
+                folders.push_back(std::make_unique<testing::temporaryFolder>());
+                std::vector<std::string> arguments = {"dump",
+                                                      r.plugin,
+                                                      "--from",
+                                                      "C3",
+                                                      "--to",
+                                                      "D#3",
+                                                      "--out",
+                                                      folders.back()->path(),
+                                                      "--name",
+                                                      "Take",
+                                                      "--format",
+                                                      format,
+                                                      "--no-detect-end",
+                                                      "--note-ms",
+                                                      "400",
+                                                      m.option};
                 arguments.insert(arguments.end(), r.options.begin(), r.options.end());
                 const testing::commandResult result = cli(arguments);
                 ASSERT_EQ(result.exitCode, 0) << result.err;
-                std::string all;
-                for (const std::string& file :
-                     {std::string("Take.sf2"), std::string("Take_C-3.wav"),
-                      std::string("Take_D#3.wav")})
-                    if (fs::exists(folder.file(file)))
-                        all += testing::readFile(folder.file(file));
-                ASSERT_FALSE(all.empty());
-                contents.push_back(all);
             }
-            for (std::size_t i = 1; i < contents.size(); ++i)
-                EXPECT_TRUE(contents[i] == contents[0])
-                    << r.plugin << " " << format << ": " << r.modes[i] << " differs";
+            for (std::size_t i = 1; i < r.modes.size(); ++i)
+                for (const std::string& file : files) {
+                    const std::string first = folders[0]->file(file);
+                    const std::string other = folders[i]->file(file);
+                    ASSERT_EQ(fs::exists(other), fs::exists(first)) << file;
+                    if (!fs::exists(first))
+                        continue;
+                    const std::string why = r.plugin + " " + r.modes[i].option + " " + file;
+                    if (r.modes[i].identical) {
+                        EXPECT_TRUE(testing::readFile(other) == testing::readFile(first)) << why;
+                        continue;
+                    }
+                    EXPECT_EQ(fs::file_size(other), fs::file_size(first)) << why;
+                    if (format == std::string("wav")) {
+                        const std::vector<float> a = testing::readWav(first).left;
+                        const std::vector<float> b = testing::readWav(other).left;
+                        EXPECT_NEAR(testing::levelDb(b, 0, b.size()),
+                                    testing::levelDb(a, 0, a.size()), 0.5)
+                            << why;
+                    }
+                }
         }
 }
 

@@ -4,7 +4,6 @@
 #include "plugins/pluginEntry.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,14 +161,20 @@ VstIntPtr dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr
     }
 }
 
-// What a plugin that goes wrong in its audio call does. The segmentation fault is raised rather
-// than caused, so that it is the same signal under the sanitizers.
+// A write through a null pointer, as a faulty plugin makes it. The undefined-behaviour sanitizer
+// is kept out of it so that the sanitizer builds see the same segmentation fault.
+[[gnu::no_sanitize("undefined")]] void writeThroughNull() {
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+// What a plugin that goes wrong in its audio call does.
 void fail(const fixture::description& d) {
     switch (d.fails) {
     case failure::exception:
         throw std::runtime_error("the fixture throws on note " + std::to_string(d.failsOnNote));
     case failure::segmentationFault:
-        std::raise(SIGSEGV);
+        writeThroughNull();
         break;
     case failure::abort:
         std::abort();
@@ -226,7 +231,7 @@ float getParameter(AEffect* effect, VstInt32 index) {
 AEffect* kelvanorix::createPlugin(audioMasterCallback host) {
     const fixture::description& d = fixture::thisFixture();
     if (d.crashesOnLoad)
-        std::raise(SIGSEGV);
+        writeThroughNull();
     if (!d.returnsEffect)
         return nullptr;
     auto* self = new plugin;

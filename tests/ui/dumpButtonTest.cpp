@@ -112,26 +112,56 @@ TEST_F(DumpButton, StartAboveEndWarnsAfterTheDialog) {
     EXPECT_TRUE(written().empty());
 }
 
-// A plugin that throws ends the dump with its text; the window stays and dumps again.
+// A plugin that throws while recording C#3: in this process it ends the dump with its text and
+// nothing is written; in a worker it costs C#3 only. Either way the window stays and dumps again.
 TEST_F(DumpButton, AnExceptionFromThePluginIsShown) {
-    load(testing::fixturePath("throws"));
-    window.Edit1->setText("0");
-    window.Edit2->setText("2");
-    window.CheckBox1->click();
-    window.CheckBox2->click(); // the range C3..C4 reaches the throwing C#3
-    saveAs("Take", true);
-    window.Button1->click();
-    EXPECT_EQ(messageTexts(),
-              std::vector<std::string>{
-                  "The dump failed while recording C#3: the fixture throws on note 49"});
-    EXPECT_TRUE(written().empty());
-    EXPECT_FALSE(window.dumping());
-    EXPECT_EQ(window.Button1->text(), "&Dump");
+    struct row {
+        bool inWorker;
+        std::string says;
+        std::vector<std::string> written;
+    };
+    const std::vector<row> rows = {
+        {false, "The dump failed while recording C#3: the fixture throws on note 49", {}},
+        {true,
+         "The plugin crashed while recording C#3 (signal 6); these notes were skipped: C#3.",
+         {"Take.sf2"}},
+    };
+    const std::string worker = window.workerProgram;
+    for (const row& r : rows) {
+        std::filesystem::remove_all(folder.path() + "/Take.sf2");
+        messages.messages.clear();
+        window.workerProgram = r.inWorker ? worker : std::string();
+        load(testing::fixturePath("throws"));
+        window.Edit1->setText("0");
+        window.Edit2->setText("2");
+        if (window.CheckBox1->isChecked())
+            window.CheckBox1->click();
+        if (window.CheckBox2->isChecked())
+            window.CheckBox2->click(); // the range C3..C4 reaches the throwing C#3
+        saveAs("Take", true);
+        window.Button1->click();
+        EXPECT_EQ(messageTexts(), std::vector<std::string>{r.says});
+        EXPECT_EQ(written(), r.written);
+        EXPECT_FALSE(window.dumping());
+        EXPECT_EQ(window.Button1->text(), "&Dump");
 
-    loadRecorder();
-    saveAs("Take", true);
-    window.Button1->click();
-    EXPECT_EQ(written(), std::vector<std::string>{"Take.sf2"});
+        std::filesystem::remove_all(folder.path() + "/Take.sf2");
+        loadRecorder();
+        saveAs("Take", true);
+        window.Button1->click();
+        EXPECT_EQ(written(), std::vector<std::string>{"Take.sf2"});
+    }
+}
+
+// A plugin that crashes while it loads is found in a worker; the window says so and keeps what
+// it had loaded.
+TEST_F(DumpButton, APluginThatCrashesWhileLoadingIsShown) {
+    load(testing::demoPluginPath());
+    load(testing::fixturePath("crashesOnLoad"));
+    EXPECT_EQ(messageTexts(),
+              std::vector<std::string>{"The plugin crashed while loading (signal 11)."});
+    EXPECT_EQ(window.windowTitle(), "Kelvanorix - Kelvanorix Demo");
+    EXPECT_EQ(window.ComboBox5->count(), 6);
 }
 
 TEST_F(DumpButton, StoppingLeavesNoIncompleteFile) {

@@ -1,0 +1,93 @@
+// Dumps through worker processes against the same dump in this process: 13 notes of amsynth,
+// C3..C4, key-down 1000 ms, note 2000 ms, no note-end detection, as a bank. WorkerDump's
+// argument is the number of workers, 0 for this process. WorkerFirstNote is what one note costs
+// when it needs a worker of its own (start, load, program, the note) against the same note in
+// this process with the plugin already loaded. Real time throughout: the work is done in other
+// processes.
+
+#include "audiofile/wavWriter.h"
+#include "dump/dumpEngine.h"
+#include "kernel/machineHost.h"
+#include "platform/diagnostics.h"
+#include "platform/floatingPoint.h"
+#include "platform/paths.h"
+#include "vsthost/vstMachine.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <string>
+
+using namespace kelvanorix;
+
+namespace {
+
+std::string pluginPath(int which) {
+    if (which == 0)
+        return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
+                "plugins/kelvanorix-demo.so")
+            .string();
+    return "/usr/lib/vst/amsynth_vst.so";
+}
+
+dumpSettings benchSettings(const std::string& plugin, int jobs, bool range) {
+    dumpSettings s;
+    s.startNoteIndex = 0;
+    s.startOctaveIndex = 3;
+    s.endNoteIndex = 0;
+    s.endOctaveIndex = 4;
+    s.singleNote = !range;
+    s.detectNoteEnd = false;
+    s.outDirectory = std::filesystem::temp_directory_path().string();
+    s.outBaseName = "workerBench";
+    s.format = outputFormat::soundFont;
+    if (jobs > 0) {
+        s.workerProgram = siblingProgram("kelvanorix-worker");
+        s.pluginPath = plugin;
+        s.jobs = jobs;
+    }
+    return s;
+}
+
+void dumpRepeatedly(benchmark::State& state, const std::string& plugin,
+                    const dumpSettings& settings) {
+    setDiagnosticStream(nullptr);
+    setupFloatingPoint();
+    machineHost host{vstMachine::factory()};
+    if (!host.loadMachine(0, plugin.c_str())) {
+        state.SkipWithError("plugin did not load");
+        return;
+    }
+    wavWriter wavOut;
+    dumpObserver observer;
+    for (auto _ : state)
+        if (dumpEngine(host, wavOut, observer).run(settings) != dumpResult::written)
+            state.SkipWithError("dump failed");
+    std::filesystem::remove(settings.outDirectory + "/workerBench.sf2");
+}
+
+void WorkerDump(benchmark::State& state) {
+    const std::string plugin = pluginPath(1);
+    dumpRepeatedly(state, plugin, benchSettings(plugin, static_cast<int>(state.range(0)), true));
+}
+
+void WorkerFirstNote(benchmark::State& state) {
+    const std::string plugin = pluginPath(static_cast<int>(state.range(0)));
+    dumpRepeatedly(state, plugin, benchSettings(plugin, state.range(1) != 0 ? 1 : 0, false));
+}
+
+} // namespace
+
+BENCHMARK(WorkerDump)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("jobs")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WorkerFirstNote)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"amsynth", "inWorker"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
