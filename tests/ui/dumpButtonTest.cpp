@@ -10,6 +10,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace kelvanorix {
 namespace {
@@ -31,7 +34,8 @@ protected:
         load(testing::fixturePath("recorder"));
         window.Edit1->setText("0");
         window.Edit2->setText("2");
-        window.CheckBox1->click();
+        if (window.CheckBox1->isChecked())
+            window.CheckBox1->click();
     }
 
     // Answers the next dialog with "&Save", a base name and a format.
@@ -164,21 +168,43 @@ TEST_F(DumpButton, APluginThatCrashesWhileLoadingIsShown) {
     EXPECT_EQ(window.ComboBox5->count(), 6);
 }
 
+// The processes this one started that still run (or wait to be reaped).
+int childrenLeft() {
+    int left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line == "PPid:\t" + std::to_string(getpid()))
+                ++left;
+    }
+    return left;
+}
+
+// Escape, or closing the window, stops a dump: the worker is ended, and no file is left.
 TEST_F(DumpButton, StoppingLeavesNoIncompleteFile) {
-    loadRecorder();
-    window.Edit2->setText("6000000"); // 100 minutes of audio: long enough to be stopped
-    saveAs("Long", false);
-    QTimer::singleShot(300, [this] {
-        EXPECT_TRUE(window.dumping());
-        EXPECT_EQ(window.Button1->text(), "&Stop");
-        EXPECT_FALSE(window.GroupBox2->isEnabled());
-        QTest::keyClick(&window, Qt::Key_Escape);
-    });
-    window.Button1Click();
-    EXPECT_FALSE(window.dumping());
-    EXPECT_TRUE(written().empty());
-    EXPECT_TRUE(messages.messages.empty());
-    EXPECT_EQ(window.Button1->text(), "&Dump");
+    for (const bool byClosing : {false, true}) {
+        loadRecorder();
+        window.Edit2->setText("6000000"); // 100 minutes of audio: long enough to be stopped
+        saveAs("Long", false);
+        int childrenWhileDumping = 0;
+        QTimer::singleShot(300, [&] {
+            EXPECT_TRUE(window.dumping());
+            EXPECT_EQ(window.Button1->text(), "&Stop");
+            EXPECT_FALSE(window.GroupBox2->isEnabled());
+            childrenWhileDumping = childrenLeft();
+            if (byClosing)
+                window.close();
+            else
+                QTest::keyClick(&window, Qt::Key_Escape);
+        });
+        window.Button1Click();
+        EXPECT_EQ(childrenWhileDumping, 1) << byClosing;
+        EXPECT_EQ(childrenLeft(), 0) << byClosing;
+        EXPECT_FALSE(window.dumping());
+        EXPECT_TRUE(written().empty());
+        EXPECT_TRUE(messages.messages.empty());
+        EXPECT_EQ(window.Button1->text(), "&Dump");
+    }
 }
 
 } // namespace
