@@ -1,6 +1,7 @@
 // Dumps through worker processes against the same dump in this process: 13 notes of amsynth,
-// C3..C4, key-down 1000 ms, note 2000 ms, no note-end detection, as a bank. WorkerDump's
-// argument is the number of workers, 0 for this process. WorkerFirstNote is what one note costs
+// C3..C4, key-down 1000 ms, note 2000 ms, no note-end detection, as a bank; and 61 notes, C2..C7,
+// where the workers' start weighs less. WorkerDump's first argument is the number of workers, 0
+// for this process; its second the notes. WorkerFirstNote is what one note costs
 // when it needs a worker of its own (start, load, program, the note) against the same note in
 // this process with the plugin already loaded. Real time throughout: the work is done in other
 // processes.
@@ -29,12 +30,12 @@ std::string pluginPath(int which) {
     return "/usr/lib/vst/amsynth_vst.so";
 }
 
-dumpSettings benchSettings(const std::string& plugin, int jobs, bool range) {
+dumpSettings benchSettings(const std::string& plugin, int jobs, bool range, int notes = 13) {
     dumpSettings s;
     s.startNoteIndex = 0;
-    s.startOctaveIndex = 3;
+    s.startOctaveIndex = notes > 13 ? 2 : 3;
     s.endNoteIndex = 0;
-    s.endOctaveIndex = 4;
+    s.endOctaveIndex = notes > 13 ? 7 : 4;
     s.singleNote = !range;
     s.detectNoteEnd = false;
     s.outDirectory = std::filesystem::temp_directory_path().string();
@@ -67,7 +68,9 @@ void dumpRepeatedly(benchmark::State& state, const std::string& plugin,
 
 void WorkerDump(benchmark::State& state) {
     const std::string plugin = pluginPath(1);
-    dumpRepeatedly(state, plugin, benchSettings(plugin, static_cast<int>(state.range(0)), true));
+    dumpRepeatedly(state, plugin,
+                   benchSettings(plugin, static_cast<int>(state.range(0)), true,
+                                 static_cast<int>(state.range(1))));
 }
 
 void WorkerFirstNote(benchmark::State& state) {
@@ -78,10 +81,8 @@ void WorkerFirstNote(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(WorkerDump)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->ArgName("jobs")
+    ->ArgsProduct({{0, 1, 2}, {13, 61}})
+    ->ArgNames({"jobs", "notes"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(WorkerFirstNote)

@@ -37,6 +37,7 @@ struct workerPool::worker {
     long long busyWith = -1; // the recording it is making, or -1
     std::unique_ptr<temporaryFile> capture;
     clock::time_point lastHeard;
+    std::deque<std::string> unread; // lines received after the answer awaited
 };
 
 workerPool::workerPool(const dumpSettings& settings, const dumpPlan& plan, dumpObserver& observer,
@@ -49,18 +50,14 @@ workerPool::ending workerPool::timedOut() const {
     return {"stopped answering", "(" + std::to_string(settings.pluginTimeoutSeconds) + " s)"};
 }
 
-bool workerPool::converse(worker& w, const std::string& message, const char* answer,
-                          std::vector<std::string>& reply, ending& whyNot) {
-    if (!w.process->send(message)) {
-        whyNot = howItEnded(w.process->wait());
-        return false;
-    }
+bool workerPool::await(worker& w, const char* answer, std::vector<std::string>& reply,
+                       ending& whyNot) {
     const auto deadline = clock::now() + std::chrono::seconds(settings.pluginTimeoutSeconds);
     std::vector<std::string> lines;
-    while (clock::now() < deadline) {
-        const bool open = w.process->receive(lines, pollMilliseconds);
-        for (const std::string& text : lines) {
-            const auto fields = workerProtocol::decode(text);
+    for (;;) {
+        while (!w.unread.empty()) {
+            const auto fields = workerProtocol::decode(w.unread.front());
+            w.unread.pop_front();
             if (!fields || fields->empty())
                 continue;
             if ((*fields)[0] == answer) {
@@ -72,8 +69,12 @@ bool workerPool::converse(worker& w, const std::string& message, const char* ans
                 return false;
             }
         }
+        if (clock::now() >= deadline)
+            break;
         lines.clear();
-        if (!open) {
+        const bool open = w.process->receive(lines, pollMilliseconds);
+        w.unread.insert(w.unread.end(), lines.begin(), lines.end());
+        if (!open && w.unread.empty()) {
             whyNot = howItEnded(w.process->wait());
             return false;
         }
@@ -83,30 +84,35 @@ bool workerPool::converse(worker& w, const std::string& message, const char* ans
     return false;
 }
 
-std::unique_ptr<workerPool::worker> workerPool::startWorker(std::string& whyNot) {
+std::unique_ptr<workerPool::worker> workerPool::launch(std::string& whyNot) {
     auto w = std::make_unique<worker>();
     w->process = std::make_unique<childProcess>(settings.workerProgram, std::vector<std::string>{});
     if (!w->process->started()) {
         whyNot = "The worker \"" + settings.workerProgram + "\" could not be started.";
         return nullptr;
     }
+    // The load goes with the greeting, so that workers started together load together. A worker
+    // that refuses the greeting ends; the load it never reads is lost with it.
+    w->process->send(
+        workerProtocol::line({workerProtocol::greeting, std::to_string(workerProtocol::version)}) +
+        workerProtocol::line({"load", settings.pluginPath}));
+    return w;
+}
+
+bool workerPool::settle(worker& w, std::string& whyNot) {
     std::vector<std::string> reply;
     ending problem;
-    if (!converse(*w,
-                  workerProtocol::line(
-                      {workerProtocol::greeting, std::to_string(workerProtocol::version)}),
-                  "ready", reply, problem)) {
+    if (!await(w, "ready", reply, problem)) {
         whyNot = "The worker \"" + settings.workerProgram + "\" " + problem.what + " " +
                  problem.detail + ".";
-        return nullptr;
+        return false;
     }
-    if (!converse(*w, workerProtocol::line({"load", settings.pluginPath}), "loaded", reply,
-                  problem)) {
+    if (!await(w, "loaded", reply, problem)) {
         // A reason of the host's own, or the way the worker went.
         whyNot = problem.what.empty()
                      ? "Error while loading VST plugin.\n" + problem.detail
                      : "The plugin " + problem.what + " while loading " + problem.detail + ".";
-        return nullptr;
+        return false;
     }
     const bool flushAfter = settings.format == outputFormat::soundFont || !settings.singleNote;
     char threshold[32];
@@ -123,11 +129,18 @@ std::unique_ptr<workerPool::worker> workerPool::startWorker(std::string& whyNot)
         {"rate", std::to_string(settings.sampleRate)},
     };
     for (const auto& [name, value] : values)
-        if (!w->process->send(workerProtocol::line({"set", name, value}))) {
+        if (!w.process->send(workerProtocol::line({"set", name, value}))) {
             whyNot = "The worker ended while it was being set up.";
-            return nullptr;
+            return false;
         }
-    w->lastHeard = clock::now();
+    w.lastHeard = clock::now();
+    return true;
+}
+
+std::unique_ptr<workerPool::worker> workerPool::startWorker(std::string& whyNot) {
+    std::unique_ptr<worker> w = launch(whyNot);
+    if (!w || !settle(*w, whyNot))
+        return nullptr;
     return w;
 }
 
@@ -145,11 +158,15 @@ std::string workerPool::checkLoad(const dumpSettings& settings) {
 bool workerPool::start() {
     const int jobs = std::max(1, settings.jobs);
     for (int i = 0; i < jobs && static_cast<std::size_t>(i) < plan.recordings.size(); ++i) {
-        std::unique_ptr<worker> w = startWorker(firstFailure);
+        std::unique_ptr<worker> w = launch(firstFailure);
         if (!w)
             return false;
         workers.push_back(std::move(w));
     }
+    // All of them load at once; the first that fails fails the start.
+    for (const std::unique_ptr<worker>& w : workers)
+        if (!settle(*w, firstFailure))
+            return false;
     return true;
 }
 
@@ -205,7 +222,8 @@ void workerPool::fail(worker& w, const ending& how) {
 }
 
 void workerPool::listen(worker& w) {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines(w.unread.begin(), w.unread.end());
+    w.unread.clear();
     const bool open = w.process->receive(lines, 0);
     for (const std::string& text : lines) {
         const auto fields = workerProtocol::decode(text);
@@ -252,19 +270,21 @@ capturedRecording workerPool::take(std::size_t index) {
     observer.progress(place);
     const std::size_t ahead = 2 * static_cast<std::size_t>(std::max(1, settings.jobs));
     while (!stopped) {
+        workers.erase(std::remove_if(workers.begin(), workers.end(),
+                                     [](const std::unique_ptr<worker>& w) { return !w->process; }),
+                      workers.end());
+        // A worker that has just finished gets its next recording before this one is handed
+        // on, so that it records while the dump writes.
+        dispatch(index + ahead);
         if (const auto it = finished.find(index); it != finished.end()) {
             capturedRecording result = std::move(it->second);
             finished.erase(it);
             return result;
         }
-        workers.erase(std::remove_if(workers.begin(), workers.end(),
-                                     [](const std::unique_ptr<worker>& w) { return !w->process; }),
-                      workers.end());
         if (workers.empty()) { // nothing left to record with
             skipped.push_back(place.label);
             return {{noteOutcome::skipped, 0.0f, 0}, nullptr, ""};
         }
-        dispatch(index + ahead);
         std::vector<childProcess*> processes;
         for (const std::unique_ptr<worker>& w : workers)
             processes.push_back(w->process.get());

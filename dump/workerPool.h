@@ -72,13 +72,18 @@ public:
 private:
     struct worker;
 
+    // Starts a worker and sends it the greeting and the plugin to load, without waiting.
+    std::unique_ptr<worker> launch(std::string& whyNot);
+    // Waits for a launched worker to be ready and loaded, and sends it the settings.
+    bool settle(worker& w, std::string& whyNot);
     std::unique_ptr<worker> startWorker(std::string& whyNot);
     void dispatch(std::size_t upTo);
     void listen(worker& w);
     void fail(worker& w, const ending& how);
     ending timedOut() const;
-    bool converse(worker& w, const std::string& message, const char* answer,
-                  std::vector<std::string>& reply, ending& whyNot);
+    // Reads a worker's lines until one of kind answer, which goes into reply; a "failed" or
+    // "error" line, the worker's end or the plugin timeout is whyNot.
+    bool await(worker& w, const char* answer, std::vector<std::string>& reply, ending& whyNot);
 
     const dumpSettings& settings;
     const dumpPlan& plan;
