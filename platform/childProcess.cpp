@@ -22,6 +22,16 @@ bool childProcess::receive(std::vector<std::string>& lines, int milliseconds) {
     return readSome(lines);
 }
 
+void childProcess::splitLines(std::string_view bytes, std::vector<std::string>& lines) {
+    for (const char c : bytes)
+        if (c == '\n') {
+            lines.push_back(partial);
+            partial.clear();
+        } else {
+            partial += c;
+        }
+}
+
 #ifdef _WIN32
 
 namespace {
@@ -103,13 +113,7 @@ bool childProcess::readSome(std::vector<std::string>& lines) {
             return false;
         }
         available -= got;
-        for (DWORD i = 0; i < got; ++i)
-            if (buffer[i] == '\n') {
-                lines.push_back(partial);
-                partial.clear();
-            } else {
-                partial += buffer[i];
-            }
+        splitLines(std::string_view(buffer, got), lines);
     }
     return true;
 }
@@ -219,13 +223,7 @@ bool childProcess::readSome(std::vector<std::string>& lines) {
             outputEnded = true;
             return false;
         }
-        for (ssize_t i = 0; i < n; ++i)
-            if (buffer[i] == '\n') {
-                lines.push_back(partial);
-                partial.clear();
-            } else {
-                partial += buffer[i];
-            }
+        splitLines(std::string_view(buffer, static_cast<std::size_t>(n)), lines);
     }
     return true;
 }

@@ -34,6 +34,8 @@ public:
 
 private:
     bool readSome(std::vector<std::string>& lines);
+    // Adds bytes read to the line not yet ended, and the lines they end to lines.
+    void splitLines(std::string_view bytes, std::vector<std::string>& lines);
 
     bool running = false;
     bool outputEnded = false;
