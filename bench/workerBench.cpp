@@ -1,13 +1,15 @@
 // Dumps through worker processes against the same dump in this process: 13 notes of amsynth,
 // C3..C4, key-down 1000 ms, note 2000 ms, no note-end detection, as a bank; and 61 notes, C2..C7,
 // where the workers' start weighs less. WorkerDump's first argument is the number of workers, 0
-// for this process; its second the notes. WorkerFirstNote is what one note costs
-// when it needs a worker of its own (start, load, program, the note) against the same note in
-// this process with the plugin already loaded. Real time throughout: the work is done in other
-// processes.
+// for this process; its second the notes; its third whether the dump starts with a spare
+// worker that has loaded the plugin already, as it does when a front end has checked the load.
+// WorkerFirstNote is what one note costs when it needs a worker of its own (start, load, program,
+// the note) against the same note in this process with the plugin already loaded. Real time
+// throughout: the work is done in other processes.
 
 #include "audiofile/wavWriter.h"
 #include "dump/dumpEngine.h"
+#include "dump/workerPool.h"
 #include "kernel/machineHost.h"
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
@@ -49,8 +51,10 @@ dumpSettings benchSettings(const std::string& plugin, int jobs, bool range, int 
     return s;
 }
 
+// spare: each dump starts with a worker that has loaded the plugin, as a front end's dump
+// does after checking the load; it is made outside the time measured.
 void dumpRepeatedly(benchmark::State& state, const std::string& plugin,
-                    const dumpSettings& settings) {
+                    const dumpSettings& settings, bool spare = false) {
     setDiagnosticStream(nullptr);
     setupFloatingPoint();
     machineHost host{vstMachine::factory()};
@@ -60,9 +64,15 @@ void dumpRepeatedly(benchmark::State& state, const std::string& plugin,
     }
     wavWriter wavOut;
     dumpObserver observer;
-    for (auto _ : state)
-        if (dumpEngine(host, wavOut, observer).run(settings) != dumpResult::written)
+    for (auto _ : state) {
+        state.PauseTiming();
+        spareWorkers spares;
+        if (spare && !spares.checkLoad(settings).empty())
+            state.SkipWithError("the worker did not load the plugin");
+        state.ResumeTiming();
+        if (dumpEngine(host, wavOut, observer, &spares).run(settings) != dumpResult::written)
             state.SkipWithError("dump failed");
+    }
     std::filesystem::remove(settings.outDirectory + "/workerBench.sf2");
 }
 
@@ -70,7 +80,8 @@ void WorkerDump(benchmark::State& state) {
     const std::string plugin = pluginPath(1);
     dumpRepeatedly(state, plugin,
                    benchSettings(plugin, static_cast<int>(state.range(0)), true,
-                                 static_cast<int>(state.range(1))));
+                                 static_cast<int>(state.range(1))),
+                   state.range(2) != 0);
 }
 
 void WorkerFirstNote(benchmark::State& state) {
@@ -81,8 +92,9 @@ void WorkerFirstNote(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(WorkerDump)
-    ->ArgsProduct({{0, 1, 2}, {13, 61}})
-    ->ArgNames({"jobs", "notes"})
+    ->ArgsProduct({{0}, {13, 61}, {0}})
+    ->ArgsProduct({{1, 2}, {13, 61}, {0, 1}})
+    ->ArgNames({"jobs", "notes", "spare"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(WorkerFirstNote)

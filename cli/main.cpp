@@ -132,11 +132,11 @@ void useWorkers(dumpSettings& settings, const std::string& plugin, int jobs, int
 }
 
 // A plugin that crashes while loading is found in a worker first, so that this process lives on
-// to say so.
-bool loadsInAWorker(const dumpSettings& settings) {
+// to say so; the worker is kept in spares for the dump.
+bool loadsInAWorker(const dumpSettings& settings, spareWorkers& spares) {
     if (settings.workerProgram.empty())
         return true;
-    const std::string problem = workerPool::checkLoad(settings);
+    const std::string problem = spares.checkLoad(settings);
     if (!problem.empty())
         printMessage(problem, "");
     return problem.empty();
@@ -147,7 +147,8 @@ int info(const std::string& plugin, bool inProcess) {
     dumpSettings settings;
     if (!inProcess)
         useWorkers(settings, plugin, 1, 60);
-    if (!loadsInAWorker(settings))
+    spareWorkers spares;
+    if (!loadsInAWorker(settings, spares))
         return exitFailed;
     machineHost host{vstMachine::factory()};
     if (!loadPlugin(host, plugin))
@@ -254,7 +255,8 @@ int dump(const dumpOptions& options) {
     dumpSettings settings = settingsFrom(options);
     if (!options.inProcess)
         useWorkers(settings, options.plugin, options.jobs, options.pluginTimeout);
-    if (!loadsInAWorker(settings))
+    spareWorkers spares;
+    if (!loadsInAWorker(settings, spares))
         return exitFailed;
     machineHost host{vstMachine::factory()};
     wavWriter wavOut;
@@ -270,7 +272,7 @@ int dump(const dumpOptions& options) {
     }
     cliObserver observer;
     observer.reportLoops = settings.findLoops;
-    switch (dumpEngine(host, wavOut, observer).run(settings)) {
+    switch (dumpEngine(host, wavOut, observer, &spares).run(settings)) {
     case dumpResult::written:
     case dumpResult::nothingToWrite:
         return 0;

@@ -14,11 +14,12 @@
 namespace kelvanorix {
 
 dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, machineHost& host,
-                         machineBody& machine, dumpObserver& observer)
+                         machineBody& machine, dumpObserver& observer, spareWorkers* spares)
     : settings(settings), plan(plan), observer(observer), host(host), machine(machine),
       renderer(machine, settings, observer) {
     if (!settings.workerProgram.empty())
-        pool = std::make_unique<workerPool>(settings, plan, observer, machine.currentProgram);
+        pool =
+            std::make_unique<workerPool>(settings, plan, observer, machine.currentProgram, spares);
 }
 
 dumpContext::~dumpContext() = default;

@@ -20,6 +20,7 @@ class frameSink;
 class h8v2_sample;
 class machineBody;
 class machineHost;
+class spareWorkers;
 
 // What the outputs of one dump share: its settings and plan, the machine in slot 0 of the
 // host, the observer, the note renderer, and what the dump reports when it ends. The engine
@@ -27,8 +28,9 @@ class machineHost;
 // thread that runs the dump.
 class dumpContext {
 public:
+    // spares: workers that have loaded the plugin, for a dump in workers to start with.
     dumpContext(const dumpSettings& settings, const dumpPlan& plan, machineHost& host,
-                machineBody& machine, dumpObserver& observer);
+                machineBody& machine, dumpObserver& observer, spareWorkers* spares = nullptr);
     ~dumpContext();
     dumpContext(const dumpContext&) = delete;
     dumpContext& operator=(const dumpContext&) = delete;

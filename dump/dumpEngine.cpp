@@ -12,8 +12,9 @@
 
 namespace kelvanorix {
 
-dumpEngine::dumpEngine(machineHost& host, wavWriter& wavOut, dumpObserver& observer)
-    : host(host), wavOut(wavOut), observer(observer) {}
+dumpEngine::dumpEngine(machineHost& host, wavWriter& wavOut, dumpObserver& observer,
+                       spareWorkers* spares)
+    : host(host), wavOut(wavOut), observer(observer), spares(spares) {}
 
 dumpResult dumpEngine::run(const dumpSettings& settings) {
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
@@ -37,7 +38,7 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
                                    ? machine->programNames[static_cast<std::size_t>(number)].data()
                                    : "");
     const dumpPlan plan(settings, programNames);
-    dumpContext dump(settings, plan, host, *machine, observer);
+    dumpContext dump(settings, plan, host, *machine, observer, spares);
     if (!dump.startWorkers())
         return dumpResult::failed;
     // Plugins are other people's code: whatever they throw ends this dump, not the program.

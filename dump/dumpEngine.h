@@ -11,6 +11,7 @@ namespace kelvanorix {
 class dumpContext;
 class machineBody;
 class machineHost;
+class spareWorkers;
 class wavWriter;
 
 // Plays the notes of a range through the machine in slot 0 of a host and writes them as one
@@ -26,7 +27,10 @@ class wavWriter;
 // the writer and the observer are the caller's and must outlive the run.
 class dumpEngine {
 public:
-    dumpEngine(machineHost& host, wavWriter& wavOut, dumpObserver& observer);
+    // spares: workers that have loaded the plugin already (see spareWorkers), which a dump in
+    // workers takes before it starts any.
+    dumpEngine(machineHost& host, wavWriter& wavOut, dumpObserver& observer,
+               spareWorkers* spares = nullptr);
 
     // Never throws: an exception from the plugin ends the dump as a failed one, with its text.
     dumpResult run(const dumpSettings& settings);
@@ -42,6 +46,7 @@ private:
     machineHost& host;
     wavWriter& wavOut;
     dumpObserver& observer;
+    spareWorkers* spares;
 };
 
 } // namespace kelvanorix

@@ -41,8 +41,9 @@ struct workerPool::worker {
 };
 
 workerPool::workerPool(const dumpSettings& settings, const dumpPlan& plan, dumpObserver& observer,
-                       int currentProgram)
-    : settings(settings), plan(plan), observer(observer), currentProgram(currentProgram) {}
+                       int currentProgram, spareWorkers* spares)
+    : settings(settings), plan(plan), observer(observer), currentProgram(currentProgram),
+      spares(spares) {}
 
 workerPool::~workerPool() = default;
 
@@ -114,6 +115,10 @@ bool workerPool::settle(worker& w, std::string& whyNot) {
                      : "The plugin " + problem.what + " while loading " + problem.detail + ".";
         return false;
     }
+    return true;
+}
+
+bool workerPool::configure(worker& w, std::string& whyNot) {
     const bool flushAfter = settings.format == outputFormat::soundFont || !settings.singleNote;
     char threshold[32];
     std::snprintf(threshold, sizeof threshold, "%.17g", settings.endThresholdDb);
@@ -139,34 +144,32 @@ bool workerPool::settle(worker& w, std::string& whyNot) {
 
 std::unique_ptr<workerPool::worker> workerPool::startWorker(std::string& whyNot) {
     std::unique_ptr<worker> w = launch(whyNot);
-    if (!w || !settle(*w, whyNot))
+    if (!w || !settle(*w, whyNot) || !configure(*w, whyNot))
         return nullptr;
     return w;
 }
 
-std::string workerPool::checkLoad(const dumpSettings& settings) {
-    const dumpPlan none(settings, {});
-    dumpObserver quiet;
-    workerPool pool(settings, none, quiet, -1);
-    std::string whyNot;
-    const std::unique_ptr<worker> w = pool.startWorker(whyNot);
-    if (w)
-        w->process->send(workerProtocol::line({"quit"}));
-    return w ? std::string() : whyNot;
-}
-
 bool workerPool::start() {
     const int jobs = std::max(1, settings.jobs);
+    std::size_t loaded = 0; // the first workers, taken from the spares, have loaded already
     for (int i = 0; i < jobs && static_cast<std::size_t>(i) < plan.recordings.size(); ++i) {
-        std::unique_ptr<worker> w = launch(firstFailure);
-        if (!w)
+        std::unique_ptr<worker> w = spares ? spares->take(settings) : nullptr;
+        if (w)
+            ++loaded;
+        else if (!(w = launch(firstFailure)))
             return false;
         workers.push_back(std::move(w));
     }
-    // All of them load at once; the first that fails fails the start.
-    for (const std::unique_ptr<worker>& w : workers)
-        if (!settle(*w, firstFailure))
+    // The others load at once; the first that fails fails the start.
+    for (std::size_t i = loaded; i < workers.size(); ++i)
+        if (!settle(*workers[i], firstFailure))
             return false;
+    for (std::unique_ptr<worker>& w : workers)
+        if (!configure(*w, firstFailure)) { // a spare may have ended while it waited
+            firstFailure.clear();
+            if (!(w = startWorker(firstFailure)))
+                return false;
+        }
     return true;
 }
 
@@ -300,6 +303,36 @@ capturedRecording workerPool::take(std::size_t index) {
         }
     }
     return {{noteOutcome::stopped, 0.0f, 0}, nullptr, ""};
+}
+
+spareWorkers::spareWorkers() = default;
+
+spareWorkers::~spareWorkers() {
+    for (const std::unique_ptr<workerPool::worker>& w : workers)
+        w->process->send(workerProtocol::line({"quit"}));
+}
+
+std::string spareWorkers::checkLoad(const dumpSettings& settings) {
+    workers.clear();
+    const dumpPlan none(settings, {});
+    dumpObserver quiet;
+    workerPool pool(settings, none, quiet, -1);
+    std::string whyNot;
+    std::unique_ptr<workerPool::worker> w = pool.launch(whyNot);
+    if (!w || !pool.settle(*w, whyNot))
+        return whyNot;
+    program = settings.workerProgram;
+    plugin = settings.pluginPath;
+    workers.push_back(std::move(w));
+    return {};
+}
+
+std::unique_ptr<workerPool::worker> spareWorkers::take(const dumpSettings& settings) {
+    if (workers.empty() || settings.workerProgram != program || settings.pluginPath != plugin)
+        return nullptr;
+    std::unique_ptr<workerPool::worker> w = std::move(workers.back());
+    workers.pop_back();
+    return w;
 }
 
 } // namespace kelvanorix

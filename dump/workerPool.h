@@ -15,6 +15,7 @@
 namespace kelvanorix {
 
 class childProcess;
+class spareWorkers;
 class temporaryFile;
 
 // A recording in its capture file (8 bytes a frame, see captureSink), as a dump's outputs read
@@ -36,17 +37,13 @@ struct capturedRecording {
 class workerPool {
 public:
     // currentProgram: the program the dump's own plugin is set to, which the workers take for
-    // recordings of no program of their own.
+    // recordings of no program of their own. Workers that spares holds for the same plugin are
+    // taken before any is started.
     workerPool(const dumpSettings& settings, const dumpPlan& plan, dumpObserver& observer,
-               int currentProgram);
+               int currentProgram, spareWorkers* spares = nullptr);
     ~workerPool();
     workerPool(const workerPool&) = delete;
     workerPool& operator=(const workerPool&) = delete;
-
-    // Loads settings.pluginPath in a worker of settings.workerProgram, and ends it: empty when
-    // it loads, otherwise what the user is told ("The plugin crashed while loading (signal
-    // 11).", or "Error while loading VST plugin." and the reason).
-    static std::string checkLoad(const dumpSettings& settings);
 
     // Starts the workers, each loading the plugin. False, with the reason in failure(), when
     // the plugin does not load in a worker, or crashes or hangs while loading.
@@ -70,12 +67,15 @@ public:
     };
 
 private:
+    friend class spareWorkers;
     struct worker;
 
     // Starts a worker and sends it the greeting and the plugin to load, without waiting.
     std::unique_ptr<worker> launch(std::string& whyNot);
-    // Waits for a launched worker to be ready and loaded, and sends it the settings.
+    // Waits for a launched worker to be ready and loaded.
     bool settle(worker& w, std::string& whyNot);
+    // Sends a loaded worker the settings of the dump.
+    bool configure(worker& w, std::string& whyNot);
     std::unique_ptr<worker> startWorker(std::string& whyNot);
     void dispatch(std::size_t upTo);
     void listen(worker& w);
@@ -98,6 +98,33 @@ private:
     bool stopped = false;
     dumpProgress awaited; // the recording take waits for, as progress reports it
     int currentProgram;
+    spareWorkers* spares;
+};
+
+// Workers that have loaded a plugin and wait for a dump. A front end loads every plugin in a
+// worker first, so that one that crashes while loading is found before it is loaded in the
+// front end's own process; the worker is kept here, and the next dump of that plugin starts
+// with it instead of loading the plugin once more.
+class spareWorkers {
+public:
+    spareWorkers();
+    ~spareWorkers();
+    spareWorkers(const spareWorkers&) = delete;
+    spareWorkers& operator=(const spareWorkers&) = delete;
+
+    // Loads settings.pluginPath in a worker of settings.workerProgram and keeps it, in place of
+    // any kept before: empty when it loads, otherwise what the user is told ("The plugin
+    // crashed while loading (signal 11).", or "Error while loading VST plugin." and the reason).
+    std::string checkLoad(const dumpSettings& settings);
+
+private:
+    friend class workerPool;
+    // A kept worker of that program and plugin, if there is one.
+    std::unique_ptr<workerPool::worker> take(const dumpSettings& settings);
+
+    std::string program;
+    std::string plugin;
+    std::vector<std::unique_ptr<workerPool::worker>> workers;
 };
 
 } // namespace kelvanorix

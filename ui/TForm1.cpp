@@ -94,6 +94,7 @@ TForm1::TForm1(QWidget* parent)
     pluginFolder = QDir(QCoreApplication::applicationDirPath() + "/../plugins").absolutePath();
     choosePluginFile = [this] { return askForPlugin(); };
     workerProgram = siblingProgram("kelvanorix-worker");
+    spares = std::make_unique<spareWorkers>();
 }
 
 TForm1::~TForm1() {
@@ -280,7 +281,7 @@ bool TForm1::loadsInAWorker(const std::string& file) {
     dumpSettings settings;
     settings.workerProgram = workerProgram;
     settings.pluginPath = file;
-    const std::string problem = workerPool::checkLoad(settings);
+    const std::string problem = spares->checkLoad(settings);
     if (!problem.empty())
         userMessage(problem, caption);
     return problem.empty();
@@ -346,7 +347,7 @@ dumpSettings TForm1::readSettings(const TForm2& dialog) const {
 void TForm1::runDump(const dumpSettings& settings) {
     setDumping(true);
     windowObserver observer(*ProgressBar1, stopAsked);
-    dumpEngine(*host, *wavOut, observer).run(settings);
+    dumpEngine(*host, *wavOut, observer, spares.get()).run(settings);
     setDumping(false);
     if (closeAfterDump)
         close();

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,7 @@ class QPushButton;
 
 namespace kelvanorix {
 
+class spareWorkers;
 class TForm2;
 struct dumpSettings;
 
@@ -102,6 +104,8 @@ private:
 
     QString pluginFolder;
     std::string pluginPath; // of the plugin in slot 0, for the workers
+    // The worker that loaded it first, kept for the first dump.
+    std::unique_ptr<spareWorkers> spares;
     bool dumpRunning = false;
     bool stopAsked = false;
     bool closeAfterDump = false;

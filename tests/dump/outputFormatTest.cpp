@@ -80,10 +80,11 @@ TEST_F(OutputFormats, TwentyFourBitBanks) {
         const bool wide = samples == sampleFormat::pcm24;
         EXPECT_EQ(chunks.count("RIFF:sfbk/LIST:sdta/sm24"), wide ? 1u : 0u);
         EXPECT_EQ(le16At(bank, chunks.at("RIFF:sfbk/LIST:INFO/ifil").offset + 2), wide ? 4 : 1);
-        if (wide) // 0.3 is 0x266666 in 24 bits: 0x2666 above, 0x66 below
+        if (wide) { // 0.3 is 0x266666 in 24 bits: 0x2666 above, 0x66 below
             EXPECT_EQ(
                 static_cast<unsigned char>(bank[chunks.at("RIFF:sfbk/LIST:sdta/sm24").offset]),
                 0x66);
+        }
     }
 }
 
