@@ -190,10 +190,15 @@ void workerPool::dispatch(std::size_t upTo) {
         w->capture = std::make_unique<temporaryFile>();
         const int planned = plan.programs[static_cast<std::size_t>(r.programIndex)].number;
         const int program = planned >= 0 ? planned : currentProgram;
+        if (!w->capture->isOpen()) { // as in one process: the recording cannot be kept
+            finished[index] = {
+                {noteOutcome::sinkFailed, 0.0f, 0}, nullptr, "no temporary file could be made"};
+            w->capture.reset();
+            continue;
+        }
         w->busyWith = static_cast<long long>(index);
         w->lastHeard = clock::now();
-        if (!w->capture->isOpen() ||
-            !w->process->send(workerProtocol::line(
+        if (!w->process->send(workerProtocol::line(
                 {"record", std::to_string(index), std::to_string(program), std::to_string(r.note),
                  std::to_string(r.velocity), w->capture->path()})))
             fail(*w, howItEnded(w->process->wait()));
