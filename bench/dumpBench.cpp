@@ -6,6 +6,7 @@
 // -96 dBFS), 3583 at once.
 
 #include "audiofile/wavWriter.h"
+#include "bench/benchPlugins.h"
 #include "dump/dumpEngine.h"
 #include "kernel/machineHost.h"
 #include "platform/diagnostics.h"
@@ -26,13 +27,7 @@ constexpr int notes = 13;
 constexpr int recordedBlocks = 1379; // 88256 frames
 constexpr int noteOffAfter = 690;
 
-std::string pluginPath(int which) {
-    if (which == 0)
-        return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
-                "plugins/kelvanorix-demo.so")
-            .string();
-    return "/usr/lib/vst/amsynth_vst.so";
-}
+using bench::pluginPath;
 
 dumpSettings benchSettings(const std::string& folder) {
     dumpSettings s;

@@ -8,6 +8,7 @@
 // throughout: the work is done in other processes.
 
 #include "audiofile/wavWriter.h"
+#include "bench/benchPlugins.h"
 #include "dump/dumpEngine.h"
 #include "dump/workerPool.h"
 #include "kernel/machineHost.h"
@@ -24,13 +25,7 @@ using namespace kelvanorix;
 
 namespace {
 
-std::string pluginPath(int which) {
-    if (which == 0)
-        return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
-                "plugins/kelvanorix-demo.so")
-            .string();
-    return "/usr/lib/vst/amsynth_vst.so";
-}
+using bench::pluginPath;
 
 dumpSettings benchSettings(const std::string& plugin, int jobs, bool range, int notes = 13) {
     dumpSettings s;
