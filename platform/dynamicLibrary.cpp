@@ -28,11 +28,32 @@ dynamicLibrary::~dynamicLibrary() {
 
 #ifdef _WIN32
 
+namespace {
+
+// The system's words for a loader error, after the file's path, as the POSIX loader gives them:
+// "C:\\x.dll: Bad EXE format for the file. (error 193)".
+std::string loadFailure(const std::string& path, DWORD code) {
+    char text[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, text, sizeof text, nullptr);
+    std::string words(text, length);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
+        words.pop_back();
+    if (words.empty())
+        words = "the library could not be loaded";
+    // Some texts name the file as an insert: "Bad EXE format for %1."
+    for (std::size_t at = words.find("%1"); at != std::string::npos; at = words.find("%1", at))
+        words.replace(at, 2, "the file");
+    return path + ": " + words + " (error " + std::to_string(code) + ")";
+}
+
+} // namespace
+
 bool dynamicLibrary::open(const std::string& path) {
     close();
-    handle = reinterpret_cast<void*>(LoadLibraryA(asFilePath(path).c_str()));
-    error =
-        handle ? std::string() : "LoadLibrary failed with error " + std::to_string(GetLastError());
+    const std::string file = asFilePath(path);
+    handle = reinterpret_cast<void*>(LoadLibraryA(file.c_str()));
+    error = handle ? std::string() : loadFailure(file, GetLastError());
     return handle != nullptr;
 }
 

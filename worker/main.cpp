@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <unistd.h>
@@ -20,7 +21,10 @@ int main() {
     kelvanorix::setDiagnosticStream(nullptr);
     // The messages keep the real standard output; the plugin's own printing goes to the errors.
 #ifdef _WIN32
+    // The messages end their lines with '\n' alone, and are read as they are sent.
+    _setmode(_fileno(stdin), _O_BINARY);
     const int messages = _dup(1);
+    _setmode(messages, _O_BINARY);
     _dup2(2, 1);
     std::FILE* const out = _fdopen(messages, "wb");
 #else
