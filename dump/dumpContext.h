@@ -49,7 +49,8 @@ public:
     bool inWorkers() const { return pool != nullptr; }
     // Whether every recording of the plan was skipped: the dump then writes nothing.
     bool nothingRecorded() const;
-    // Lets whatever the last note left sounding die away (flushMachine).
+    // Lets whatever the last note left sounding die away (flushMachine); a worker flushes its
+    // own plugin, so with workers this does nothing.
     void flush();
     // Tells the user "Cannot VERB the file "PATH": REASON." and answers failed.
     dumpResult cannot(const char* verb, const std::string& path, const std::string& reason);

@@ -14,9 +14,10 @@ class machineHost;
 class spareWorkers;
 class wavWriter;
 
-// Plays the notes of a range through the machine in slot 0 of a host and writes them as one
-// SoundFont bank (soundFontOutput) or as WAV files (wavOutput). It knows nothing of windows:
-// messages, progress and the stop request go through the observer.
+// Plays the notes of a range through the machine in slot 0 of a host, or through the same
+// plugin in worker processes when the settings name a worker program (workerPool), and writes
+// them as one SoundFont bank (soundFontOutput) or as WAV files (wavOutput). It knows nothing of
+// windows: messages, progress and the stop request go through the observer.
 //
 // Every file is written under a temporary name in the output folder and takes its own name
 // only once complete, so a failure, a stop or an exception thrown by the plugin never leaves a
