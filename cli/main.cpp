@@ -1,6 +1,7 @@
 // kelvanorix-cli: the dump engine from the command line.
 //   kelvanorix-cli info PLUGIN
 //   kelvanorix-cli dump PLUGIN [options]     (kelvanorix-cli dump --help lists them)
+// A Windows plugin (a PE file, whatever its name) is loaded by the Windows worker under Wine.
 // Exit codes: 0 done, 1 the dump or the plugin failed, 2 a usage error, 128 + N when signal N
 // stopped the dump.
 
@@ -38,6 +39,9 @@ const char* const commandName = "kelvanorix-cli";
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
 constexpr int exitSignalBase = 128;
+const char* const wineHelp =
+    "the Wine program that runs the Windows worker for a Windows plugin (default: wine64 or wine "
+    "on the PATH)";
 
 struct usageError {
     std::string text;
@@ -69,6 +73,7 @@ struct dumpOptions {
     int jobs = 1;
     bool inProcess = false;
     int pluginTimeout = 60;
+    std::string wine; // empty: look for it
 };
 
 // Every line of a message to the user, after the program's name, as GNU tools write them.
@@ -123,35 +128,22 @@ std::string countOf(int count, const char* thing) {
 }
 
 // Where the dump's plugin computes: in worker processes unless --in-process.
-void useWorkers(dumpSettings& settings, const std::string& plugin, int jobs, int timeout) {
-    settings.workerProgram = siblingProgram("kelvanorix-worker");
-    settings.pluginPath = plugin;
-    settings.jobs =
-        jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    settings.pluginTimeoutSeconds = timeout;
+workerSetup workersFor(bool inProcess, const std::string& wine, bool instrumentsOnly) {
+    workerSetup setup;
+    if (!inProcess)
+        setup.worker = siblingProgram("kelvanorix-worker");
+    setup.wine = wine;
+    setup.instrumentsOnly = instrumentsOnly;
+    setup.showStep = [](const std::string& step) { std::fprintf(stderr, "%s\n", step.c_str()); };
+    return setup;
 }
 
-// A plugin that crashes while loading is found in a worker first, so that this process lives on
-// to say so; the worker is kept in spares for the dump.
-bool loadsInAWorker(const dumpSettings& settings, spareWorkers& spares) {
-    if (settings.workerProgram.empty())
-        return true;
-    const std::string problem = spares.checkLoad(settings);
-    if (!problem.empty())
-        printMessage(problem, "");
-    return problem.empty();
-}
-
-int info(const std::string& plugin, bool inProcess) {
+int info(const std::string& plugin, bool inProcess, const std::string& wine) {
     statusOf(plugin, "plugin file");
     dumpSettings settings;
-    if (!inProcess)
-        useWorkers(settings, plugin, 1, 60);
     spareWorkers spares;
-    if (!loadsInAWorker(settings, spares))
-        return exitFailed;
     machineHost host{vstMachine::factory()};
-    if (!loadPlugin(host, plugin))
+    if (!loadForDumps(host, spares, plugin, workersFor(inProcess, wine, false), settings))
         return exitFailed;
     const machineBody& machine = *host.machineAt(machineHost::masterSlot);
     std::printf("name: %s\n", machine.name);
@@ -253,14 +245,15 @@ void choosePrograms(const dumpOptions& options, const machineBody& machine,
 int dump(const dumpOptions& options) {
     statusOf(options.plugin, "plugin file");
     dumpSettings settings = settingsFrom(options);
-    if (!options.inProcess)
-        useWorkers(settings, options.plugin, options.jobs, options.pluginTimeout);
+    settings.jobs = options.jobs > 0
+                        ? options.jobs
+                        : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    settings.pluginTimeoutSeconds = options.pluginTimeout;
     spareWorkers spares;
-    if (!loadsInAWorker(settings, spares))
-        return exitFailed;
     machineHost host{vstMachine::factory()};
     wavWriter wavOut;
-    if (!loadInstrument(host, options.plugin))
+    if (!loadForDumps(host, spares, options.plugin,
+                      workersFor(options.inProcess, options.wine, true), settings))
         return exitFailed;
     machineBody& machine = *host.machineAt(machineHost::masterSlot);
     if (options.programs) {
@@ -306,6 +299,8 @@ int main(int argc, char** argv) {
     infoCommand->add_option("PLUGIN", infoPlugin, "the plugin library")->required();
     infoCommand->add_flag("--in-process", infoInProcess,
                           "load the plugin only here, not in a worker first");
+    std::string infoWine;
+    infoCommand->add_option("--wine", infoWine, wineHelp);
 
     dumpOptions o;
     CLI::App* dumpCommand = app.add_subcommand("dump", "record notes of a plugin's program");
@@ -359,6 +354,7 @@ int main(int argc, char** argv) {
         ->add_option("--plugin-timeout", o.pluginTimeout,
                      "seconds a worker may go silent before it is ended (default 60)")
         ->check(CLI::Range(1, 86400));
+    dumpCommand->add_option("--wine", o.wine, wineHelp);
     dumpCommand->add_option("--step", o.step,
                             "record every Nth note from --from, and --to (1 to 12, default 1)");
     CLI::Option* layers = dumpCommand->add_option(
@@ -387,7 +383,7 @@ int main(int argc, char** argv) {
         return usageFailure("give --velocity or --velocities, not both");
     try {
         if (*infoCommand)
-            return info(infoPlugin, infoInProcess);
+            return info(infoPlugin, infoInProcess, infoWine);
         if (noteMs->count() > 0 && o.detectEnd)
             printMessage("--note-ms has no effect while note-end detection is on; add "
                          "--no-detect-end to use it",

@@ -53,6 +53,11 @@ struct dumpSettings {
     // otherwise in worker processes (that program, loading pluginPath), jobs of them at once. A
     // worker that sends nothing for pluginTimeoutSeconds while it records has failed.
     std::string workerProgram;
+    std::vector<std::string> workerArguments;
+    std::vector<std::string> workerEnvironment; // "NAME=VALUE" entries the workers get
+    // The worker is a Windows program that Wine runs (workerProgram is Wine, the first argument
+    // the worker): it is handed the plugin's and the capture files' paths as Wine sees them.
+    bool workerUnderWine = false;
     std::string pluginPath;
     int jobs = 1;
     int pluginTimeoutSeconds = 60;

@@ -1,12 +1,63 @@
 #include "dump/pluginLoading.h"
 
+#include "dump/dumpSettings.h"
+#include "dump/standInMachine.h"
+#include "dump/workerPool.h"
 #include "kernel/machineHost.h"
+#include "platform/libraryFormat.h"
+#include "platform/paths.h"
 #include "platform/userMessage.h"
+#include "platform/wine.h"
+#include "vsthost/vstMachine.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace kelvanorix {
 
 namespace {
+
 const char* const caption = "Kelvanorix";
+
+#ifndef _WIN32
+// What the user is told when only the Windows worker under Wine could load plugin, and it
+// cannot; empty when it can, with settings set up for it.
+std::string useWineWorker(const std::string& plugin, const workerSetup& setup,
+                          dumpSettings& settings) {
+    switch (libraryFormatOf(plugin)) {
+    case libraryFormat::windows64:
+        break;
+    case libraryFormat::windows32:
+        return "\"" + plugin +
+               "\" is a 32-bit Windows plugin. Only 64-bit Windows plugins can be loaded so far.";
+    case libraryFormat::windowsOther:
+        return "\"" + plugin +
+               "\" is a Windows plugin for a processor other than x86; it cannot be loaded.";
+    case libraryFormat::other:
+        return {};
+    }
+    if (setup.worker.empty())
+        return "\"" + plugin +
+               "\" is a Windows plugin, which only the Windows worker loads, under Wine; it "
+               "cannot be loaded in this process.";
+    const std::string wineProgram = wine::find(setup.wine);
+    if (wineProgram.empty())
+        return wine::missingText;
+    const std::string worker = joinPath(std::filesystem::path(setup.worker).parent_path().string(),
+                                        "kelvanorix-worker.exe");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(worker, error))
+        return "The Windows worker \"" + worker +
+               "\" is missing, which Windows plugins are loaded with. Build the Windows side "
+               "(the README says how).";
+    settings.workerProgram = wineProgram;
+    settings.workerArguments = {worker};
+    settings.workerUnderWine = true;
+    settings.workerEnvironment = wine::quietEnvironment();
+    return {};
+}
+#endif
+
 } // namespace
 
 bool loadPlugin(machineHost& host, const std::string& path) {
@@ -24,6 +75,39 @@ bool loadInstrument(machineHost& host, const std::string& path) {
     userMessage("Not a VSTi plugin!", caption);
     host.deleteMachine(machineHost::masterSlot);
     return false;
+}
+
+bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& plugin,
+                  const workerSetup& setup, dumpSettings& settings) {
+    dumpSettings chosen = settings;
+    chosen.workerProgram = setup.worker;
+    chosen.workerArguments.clear();
+    chosen.workerUnderWine = false;
+    chosen.workerEnvironment.clear();
+    chosen.pluginPath = plugin;
+#ifndef _WIN32
+    if (const std::string problem = useWineWorker(plugin, setup, chosen); !problem.empty()) {
+        userMessage(problem, caption);
+        return false;
+    }
+#endif
+    pluginDescription description;
+    if (!chosen.workerProgram.empty()) {
+        if (chosen.workerUnderWine && !wine::prefixExists() && setup.showStep)
+            setup.showStep("Starting Wine…");
+        const std::string problem =
+            spares.checkLoad(chosen, chosen.workerUnderWine ? &description : nullptr);
+        if (!problem.empty()) {
+            userMessage(problem, caption);
+            return false;
+        }
+    }
+    host.useFactory(chosen.workerUnderWine ? standInMachine::factory(description)
+                                           : vstMachine::factory());
+    if (!(setup.instrumentsOnly ? loadInstrument(host, plugin) : loadPlugin(host, plugin)))
+        return false;
+    settings = chosen;
+    return true;
 }
 
 } // namespace kelvanorix

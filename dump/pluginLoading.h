@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kelvanorix {
 
 class machineHost;
+class spareWorkers;
+struct dumpSettings;
 
 // Loads a plugin into slot 0 of host, as both front ends do. On failure the user is told
 // "Error while loading VST plugin." with the reason on a second line, slot 0 keeps what it held,
@@ -14,5 +17,27 @@ bool loadPlugin(machineHost& host, const std::string& path);
 // As loadPlugin, and a plugin that is no instrument is refused with "Not a VSTi plugin!" and
 // removed again (slot 0 is then empty).
 bool loadInstrument(machineHost& host, const std::string& path);
+
+// Where a front end has its plugins computed.
+struct workerSetup {
+    std::string worker;          // the worker program; empty: load and record in this process
+    std::string wine;            // the Wine the user named for Windows plugins; empty: look for one
+    bool instrumentsOnly = true; // refuse a plugin that is no instrument, as loadInstrument does
+    // Shows a step that takes a while before anything else is seen ("Starting Wine…").
+    std::function<void(const std::string&)> showStep;
+};
+
+// Loads plugin for dumps, as both front ends do:
+// - the worker fields of settings are set for it (program, arguments, Wine, plugin path):
+//   the worker of setup, or, for a Windows plugin on another system, the Windows worker beside
+//   it ("kelvanorix-worker.exe") run by Wine;
+// - with a worker, the plugin is loaded in one first, which spares keeps for the first dump, so
+//   that a plugin that crashes while loading is found while this process lives on to say so;
+// - slot 0 of host gets the plugin itself, or, when only the Windows worker can load it, a
+//   stand-in that knows what the worker told of it.
+// On failure the user is told why (no Wine, a 32-bit Windows plugin, the load failure of the
+// worker or the host), and settings and slot 0 keep what they held.
+bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& plugin,
+                  const workerSetup& setup, dumpSettings& settings);
 
 } // namespace kelvanorix

@@ -3,11 +3,13 @@
 #include "dump/workerProtocol.h"
 #include "platform/childProcess.h"
 #include "platform/temporaryFile.h"
+#include "platform/wine.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace kelvanorix {
 
@@ -37,7 +39,8 @@ struct workerPool::worker {
     long long busyWith = -1; // the recording it is making, or -1
     std::unique_ptr<temporaryFile> capture;
     clock::time_point lastHeard;
-    std::deque<std::string> unread; // lines received after the answer awaited
+    std::deque<std::string> unread;  // lines received after the answer awaited
+    std::vector<std::string> loaded; // its "loaded" message
 };
 
 workerPool::workerPool(const dumpSettings& settings, const dumpPlan& plan, dumpObserver& observer,
@@ -47,12 +50,16 @@ workerPool::workerPool(const dumpSettings& settings, const dumpPlan& plan, dumpO
 
 workerPool::~workerPool() = default;
 
+std::string workerPool::workerPath(const std::string& path) const {
+    return settings.workerUnderWine ? wine::windowsPath(path) : path;
+}
+
 workerPool::ending workerPool::timedOut() const {
     return {"stopped answering", "(" + std::to_string(settings.pluginTimeoutSeconds) + " s)"};
 }
 
-bool workerPool::await(worker& w, const char* answer, std::vector<std::string>& reply,
-                       ending& whyNot) {
+bool workerPool::await(worker& w, std::initializer_list<std::string_view> answers,
+                       std::vector<std::string>& reply, ending& whyNot) {
     const auto deadline = clock::now() + std::chrono::seconds(settings.pluginTimeoutSeconds);
     std::vector<std::string> lines;
     for (;;) {
@@ -61,7 +68,7 @@ bool workerPool::await(worker& w, const char* answer, std::vector<std::string>& 
             w.unread.pop_front();
             if (!fields || fields->empty())
                 continue;
-            if ((*fields)[0] == answer) {
+            if (std::find(answers.begin(), answers.end(), (*fields)[0]) != answers.end()) {
                 reply = *fields;
                 return true;
             }
@@ -87,35 +94,73 @@ bool workerPool::await(worker& w, const char* answer, std::vector<std::string>& 
 
 std::unique_ptr<workerPool::worker> workerPool::launch(std::string& whyNot) {
     auto w = std::make_unique<worker>();
-    w->process = std::make_unique<childProcess>(settings.workerProgram, std::vector<std::string>{});
+    w->process = std::make_unique<childProcess>(settings.workerProgram, settings.workerArguments,
+                                                settings.workerEnvironment);
     if (!w->process->started()) {
-        whyNot = "The worker \"" + settings.workerProgram + "\" could not be started.";
+        whyNot = (settings.workerUnderWine ? "Wine (\"" : "The worker \"") +
+                 settings.workerProgram + "\" could not be started.";
         return nullptr;
     }
     // The load goes with the greeting, so that workers started together load together. A worker
     // that refuses the greeting ends; the load it never reads is lost with it.
     w->process->send(
         workerProtocol::line({workerProtocol::greeting, std::to_string(workerProtocol::version)}) +
-        workerProtocol::line({"load", settings.pluginPath}));
+        workerProtocol::line({"load", workerPath(settings.pluginPath)}));
     return w;
 }
 
 bool workerPool::settle(worker& w, std::string& whyNot) {
     std::vector<std::string> reply;
     ending problem;
-    if (!await(w, "ready", reply, problem)) {
-        whyNot = "The worker \"" + settings.workerProgram + "\" " + problem.what + " " +
-                 problem.detail + ".";
+    if (!await(w, {"ready"}, reply, problem)) {
+        const std::string how = problem.what + " " + problem.detail + ".";
+        whyNot = settings.workerUnderWine ? "Wine (\"" + settings.workerProgram +
+                                                "\") could not start the Windows worker: it " + how
+                                          : "The worker \"" + settings.workerProgram + "\" " + how;
         return false;
     }
-    if (!await(w, "loaded", reply, problem)) {
+    if (!await(w, {"loaded"}, reply, problem)) {
         // A reason of the host's own, or the way the worker went.
         whyNot = problem.what.empty()
                      ? "Error while loading VST plugin.\n" + problem.detail
                      : "The plugin " + problem.what + " while loading " + problem.detail + ".";
         return false;
     }
+    w.loaded = reply;
     return true;
+}
+
+bool workerPool::describe(worker& w, pluginDescription& description, std::string& whyNot) {
+    const std::vector<std::string>& loaded = w.loaded;
+    if (loaded.size() != 5) {
+        whyNot = "The worker did not say what it loaded.";
+        return false;
+    }
+    description.kind = static_cast<int>(wholeNumber(loaded[1]));
+    description.parameters = static_cast<int>(wholeNumber(loaded[2]));
+    description.name = loaded[4];
+    description.programNames.clear();
+    const long long programs = wholeNumber(loaded[3]);
+    if (!w.process->send(workerProtocol::line({"names"}))) {
+        whyNot = "The worker ended before it named the plugin's programs.";
+        return false;
+    }
+    std::vector<std::string> reply;
+    ending problem;
+    while (await(w, {"name", "names-end"}, reply, problem)) {
+        if (reply[0] == "names-end")
+            return true;
+        // The names come in order; one out of place means a worker of another version.
+        if (reply.size() != 3 ||
+            wholeNumber(reply[1]) != static_cast<long long>(description.programNames.size()) ||
+            wholeNumber(reply[1]) >= programs)
+            break;
+        description.programNames.push_back(reply[2]);
+    }
+    whyNot = "The worker did not name the plugin's programs" +
+             (problem.what.empty() ? std::string(".")
+                                   : ": it " + problem.what + " " + problem.detail + ".");
+    return false;
 }
 
 bool workerPool::configure(worker& w, std::string& whyNot) {
@@ -200,7 +245,7 @@ void workerPool::dispatch(std::size_t upTo) {
         w->lastHeard = clock::now();
         if (!w->process->send(workerProtocol::line(
                 {"record", std::to_string(index), std::to_string(program), std::to_string(r.note),
-                 std::to_string(r.velocity), w->capture->path()})))
+                 std::to_string(r.velocity), workerPath(w->capture->path())})))
             fail(*w, howItEnded(w->process->wait()));
     }
 }
@@ -317,14 +362,14 @@ spareWorkers::~spareWorkers() {
         w->process->send(workerProtocol::line({"quit"}));
 }
 
-std::string spareWorkers::checkLoad(const dumpSettings& settings) {
+std::string spareWorkers::checkLoad(const dumpSettings& settings, pluginDescription* description) {
     workers.clear();
     const dumpPlan none(settings, {});
     dumpObserver quiet;
     workerPool pool(settings, none, quiet, -1);
     std::string whyNot;
     std::unique_ptr<workerPool::worker> w = pool.launch(whyNot);
-    if (!w || !pool.settle(*w, whyNot))
+    if (!w || !pool.settle(*w, whyNot) || (description && !pool.describe(*w, *description, whyNot)))
         return whyNot;
     program = settings.workerProgram;
     plugin = settings.pluginPath;

@@ -4,12 +4,15 @@
 #include "dump/dumpPlan.h"
 #include "dump/dumpSettings.h"
 #include "dump/noteRenderer.h"
+#include "dump/standInMachine.h"
 
 #include <chrono>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvanorix {
@@ -81,9 +84,14 @@ private:
     void listen(worker& w);
     void fail(worker& w, const ending& how);
     ending timedOut() const;
-    // Reads a worker's lines until one of kind answer, which goes into reply; a "failed" or
-    // "error" line, the worker's end or the plugin timeout is whyNot.
-    bool await(worker& w, const char* answer, std::vector<std::string>& reply, ending& whyNot);
+    // A path of this process as the worker sees it.
+    std::string workerPath(const std::string& path) const;
+    // Asks a loaded worker for the program names, and describes the plugin it loaded.
+    bool describe(worker& w, pluginDescription& description, std::string& whyNot);
+    // Reads a worker's lines until one of a kind in answers, which goes into reply; a "failed"
+    // or "error" line, the worker's end or the plugin timeout is whyNot.
+    bool await(worker& w, std::initializer_list<std::string_view> answers,
+               std::vector<std::string>& reply, ending& whyNot);
 
     const dumpSettings& settings;
     const dumpPlan& plan;
@@ -115,7 +123,8 @@ public:
     // Loads settings.pluginPath in a worker of settings.workerProgram and keeps it, in place of
     // any kept before: empty when it loads, otherwise what the user is told ("The plugin
     // crashed while loading (signal 11).", or "Error while loading VST plugin." and the reason).
-    std::string checkLoad(const dumpSettings& settings);
+    // With description, the worker also tells what it loaded, program names included.
+    std::string checkLoad(const dumpSettings& settings, pluginDescription* description = nullptr);
 
 private:
     friend class workerPool;

@@ -43,6 +43,10 @@ machineHost::machineHost(machineFactory factory) : factory(std::move(factory)) {
     diagnostic("trying to attach masterMachine at slot 0...");
 }
 
+void machineHost::useFactory(machineFactory made) {
+    factory = std::move(made);
+}
+
 machineHost::~machineHost() {
     for (auto& slot : slots)
         slot.reset();

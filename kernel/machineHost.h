@@ -35,6 +35,9 @@ public:
     machineHost(const machineHost&) = delete;
     machineHost& operator=(const machineHost&) = delete;
 
+    // The machines made from now on come from factory; those in the slots stay.
+    void useFactory(machineFactory made);
+
     // Deletes the machines of slots 1 to 255.
     virtual bool clearSlots();
     // 0: no loadable plugin, 1: instrument, 2: effect. No slot is touched.

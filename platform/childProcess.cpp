@@ -1,6 +1,7 @@
 #include "platform/childProcess.h"
 
 #ifdef _WIN32
+#include <cstring>
 #include <windows.h>
 #else
 #include <cerrno>
@@ -20,6 +21,30 @@ bool childProcess::receive(std::vector<std::string>& lines, int milliseconds) {
         return false;
     waitForAny({this}, milliseconds);
     return readSome(lines);
+}
+
+std::vector<std::string>
+childProcess::mergedEnvironment(const std::vector<std::string>& additions) {
+    const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> entries;
+    const auto keep = [&](std::string_view entry) {
+        for (const std::string& added : additions)
+            if (nameOf(added) == nameOf(entry))
+                return;
+        entries.emplace_back(entry);
+    };
+#ifdef _WIN32
+    char* const block = GetEnvironmentStringsA();
+    for (const char* entry = block; entry && *entry; entry += std::strlen(entry) + 1)
+        keep(entry);
+    if (block)
+        FreeEnvironmentStringsA(block);
+#else
+    for (char** entry = environ; *entry; ++entry)
+        keep(*entry);
+#endif
+    entries.insert(entries.end(), additions.begin(), additions.end());
+    return entries;
 }
 
 void childProcess::splitLines(std::string_view bytes, std::vector<std::string>& lines) {
@@ -45,7 +70,8 @@ std::string quoted(const std::string& argument) {
 
 } // namespace
 
-childProcess::childProcess(const std::string& program, const std::vector<std::string>& arguments) {
+childProcess::childProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE childInput = nullptr;
     HANDLE childOutput = nullptr;
@@ -66,8 +92,13 @@ childProcess::childProcess(const std::string& program, const std::vector<std::st
     startup.hStdOutput = childOutput;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    running = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                             nullptr, nullptr, &startup, &info) != 0;
+    std::string block; // entries ended by '\0', and one more at the end
+    for (const std::string& entry : mergedEnvironment(environment))
+        block += entry + '\0';
+    block += '\0';
+    running =
+        CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                       environment.empty() ? nullptr : block.data(), nullptr, &startup, &info) != 0;
     CloseHandle(childInput);
     CloseHandle(childOutput);
     input = ourInput;
@@ -151,7 +182,8 @@ void childProcess::waitForAny(const std::vector<childProcess*>& children, int mi
 
 #else
 
-childProcess::childProcess(const std::string& program, const std::vector<std::string>& arguments) {
+childProcess::childProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment) {
     static const bool ignoringBrokenPipes = [] {
         std::signal(SIGPIPE, SIG_IGN);
         return true;
@@ -179,8 +211,14 @@ childProcess::childProcess(const std::string& program, const std::vector<std::st
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<std::string> entries = mergedEnvironment(environment);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     pid_t child = -1;
-    running = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    running = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(),
+                          environment.empty() ? environ : envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(toChild[0]);
     close(fromChild[1]);

@@ -13,7 +13,10 @@ namespace kelvanorix {
 // started makes the process ignore SIGPIPE.
 class childProcess {
 public:
-    childProcess(const std::string& program, const std::vector<std::string>& arguments);
+    // environment: "NAME=VALUE" entries the child gets on top of this process's environment,
+    // in place of any of the same name.
+    childProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment = {});
     ~childProcess();
     childProcess(const childProcess&) = delete;
     childProcess& operator=(const childProcess&) = delete;
@@ -33,6 +36,8 @@ public:
     static void waitForAny(const std::vector<childProcess*>& children, int milliseconds);
 
 private:
+    // This process's environment entries with those of additions in place of their names'.
+    static std::vector<std::string> mergedEnvironment(const std::vector<std::string>& additions);
     bool readSome(std::vector<std::string>& lines);
     // Adds bytes read to the line not yet ended, and the lines they end to lines.
     void splitLines(std::string_view bytes, std::vector<std::string>& lines);

@@ -38,7 +38,8 @@ const char* const caption = "Kelvanorix";
 #ifdef _WIN32
 const char* const pluginFilter = "VST plugin (*.dll)";
 #else
-const char* const pluginFilter = "VST plugin (*.so)";
+// Windows plugins load too, in the Windows worker under Wine.
+const char* const pluginFilter = "VST plugin (*.so *.dll)";
 #endif
 
 // Tells the window how the dump goes, and keeps it painting: events are handled a few times
@@ -256,9 +257,15 @@ void TForm1::LoadVSTplugin1Click() {
     if (path.isEmpty())
         return;
     const std::string file = path.toLocal8Bit().constData();
-    if (!loadsInAWorker(file))
-        return;
-    if (!loadInstrument(*host, file)) {
+    workerSetup setup;
+    setup.worker = workerProgram;
+    setup.showStep = [this](const std::string& step) {
+        ProgressBar1->setFormat(QString::fromStdString(step));
+        ProgressBar1->repaint();
+    };
+    const bool loaded = loadForDumps(*host, *spares, file, setup, loadedWith);
+    ProgressBar1->resetFormat();
+    if (!loaded) {
         // An effect replaced what was loaded before, and was removed again.
         if (host->isSlotFree(machineHost::masterSlot)) {
             ComboBox5->clear();
@@ -266,25 +273,12 @@ void TForm1::LoadVSTplugin1Click() {
         }
         return;
     }
-    pluginPath = file;
     const machineBody& machine = *host->machineAt(machineHost::masterSlot);
     ComboBox5->clear();
     for (const programName& name : machine.programNames)
         ComboBox5->addItem(QString::fromLocal8Bit(name.data()));
     setWindowTitle(QString(caption) + " - " + QString::fromLocal8Bit(machine.name));
     ComboBox5->setCurrentIndex(0);
-}
-
-bool TForm1::loadsInAWorker(const std::string& file) {
-    if (workerProgram.empty())
-        return true;
-    dumpSettings settings;
-    settings.workerProgram = workerProgram;
-    settings.pluginPath = file;
-    const std::string problem = spares->checkLoad(settings);
-    if (!problem.empty())
-        userMessage(problem, caption);
-    return problem.empty();
 }
 
 void TForm1::ComboBox5Select(int index) {
@@ -339,8 +333,10 @@ dumpSettings TForm1::readSettings(const TForm2& dialog) const {
     s.outDirectory = dialog.outDirectory;
     s.outBaseName = dialog.outBaseName;
     s.format = dialog.outSoundFont ? outputFormat::soundFont : outputFormat::wavSeries;
-    s.workerProgram = workerProgram;
-    s.pluginPath = pluginPath;
+    s.workerProgram = loadedWith.workerProgram;
+    s.workerArguments = loadedWith.workerArguments;
+    s.workerUnderWine = loadedWith.workerUnderWine;
+    s.pluginPath = loadedWith.pluginPath;
     return s;
 }
 

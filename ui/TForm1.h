@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audiofile/wavWriter.h"
+#include "dump/dumpSettings.h"
 #include "kernel/machineHost.h"
 
 #include <QMainWindow>
@@ -96,14 +97,12 @@ private:
     // Runs a handler; what it throws is shown in a message box and the window goes on.
     void showingErrors(const std::function<void()>& handler);
     QString askForPlugin();
-    // Loads the file in a worker first: false, with the reason shown, when it fails there.
-    bool loadsInAWorker(const std::string& file);
     dumpSettings readSettings(const TForm2& dialog) const;
     void runDump(const dumpSettings& settings);
     void setDumping(bool on);
 
     QString pluginFolder;
-    std::string pluginPath; // of the plugin in slot 0, for the workers
+    dumpSettings loadedWith; // the worker fields for the plugin in slot 0
     // The worker that loaded it first, kept for the first dump.
     std::unique_ptr<spareWorkers> spares;
     bool dumpRunning = false;

@@ -115,6 +115,8 @@ workerSession::step workerSession::handle(const std::vector<std::string>& fields
         return set(fields);
     if (kind == "record")
         return record(fields);
+    if (kind == "names" && fields.size() == 1)
+        return names();
     if (kind == "quit" && fields.size() == 1)
         return step::quit;
     return refuse("a message of kind \"" + kind + "\"");
@@ -131,6 +133,17 @@ workerSession::step workerSession::load(const std::vector<std::string>& fields) 
     const machineBody& machine = *host.machineAt(machineHost::masterSlot);
     send({"loaded", std::to_string(machine.kind), std::to_string(machine.nParams),
           std::to_string(machine.nPrograms), machine.name});
+    return step::next;
+}
+
+workerSession::step workerSession::names() {
+    const machineBody* const machine = host.machineAt(machineHost::masterSlot);
+    if (!machine)
+        return refuse("a names message before a plugin was loaded");
+    for (int i = 0; i < machine->nPrograms; ++i)
+        send(
+            {"name", std::to_string(i), machine->programNames[static_cast<std::size_t>(i)].data()});
+    send({"names-end"});
     return step::next;
 }
 

@@ -29,6 +29,7 @@ private:
 
     step handle(const std::vector<std::string>& fields);
     step load(const std::vector<std::string>& fields);
+    step names();
     step set(const std::vector<std::string>& fields);
     step record(const std::vector<std::string>& fields);
     step refuse(const std::string& why);

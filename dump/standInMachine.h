@@ -1,0 +1,40 @@
+#pragma once
+
+#include "kernel/machineBody.h"
+#include "kernel/machineFactory.h"
+
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+// What a worker tells of the plugin it has loaded ("loaded" and "names").
+struct pluginDescription {
+    int kind = kindInstrument;
+    int parameters = 0;
+    std::string name;
+    std::vector<std::string> programNames;
+};
+
+// Stands in a front end's host for a plugin that only workers can load: a Windows plugin on
+// another system, which the Windows worker loads under Wine. It knows what the worker told of
+// the plugin (name, kind, the number of parameters, the program names) and which program the
+// front end selected, and computes nothing: a dump of it records in workers only.
+class standInMachine : public machineBody {
+public:
+    explicit standInMachine(const pluginDescription& description);
+
+    // Takes the path, as a loaded plugin does; every path "loads".
+    bool load(const char* path) override;
+    // Selecting a program is remembered; every other command is the plugin's, in the workers.
+    bool command(int code, int value) override;
+
+    // A factory whose machines stand in for the plugin described, and whose probe answers the
+    // plugin's kind.
+    static machineFactory factory(const pluginDescription& description);
+
+private:
+    pluginDescription description;
+};
+
+} // namespace kelvanorix
