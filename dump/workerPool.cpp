@@ -41,6 +41,7 @@ struct workerPool::worker {
     clock::time_point lastHeard;
     std::deque<std::string> unread;  // lines received after the answer awaited
     std::vector<std::string> loaded; // its "loaded" message
+    std::string crash;               // what its "crashed" message said
 };
 
 workerPool::workerPool(const dumpSettings& settings, const dumpPlan& plan, dumpObserver& observer,
@@ -52,6 +53,11 @@ workerPool::~workerPool() = default;
 
 std::string workerPool::workerPath(const std::string& path) const {
     return settings.workerUnderWine ? wine::windowsPath(path) : path;
+}
+
+workerPool::ending workerPool::endingOf(worker& w) {
+    const int status = w.process->wait();
+    return w.crash.empty() ? howItEnded(status) : ending{"crashed", "(" + w.crash + ")"};
 }
 
 workerPool::ending workerPool::timedOut() const {
@@ -72,6 +78,8 @@ bool workerPool::await(worker& w, std::initializer_list<std::string_view> answer
                 reply = *fields;
                 return true;
             }
+            if ((*fields)[0] == "crashed" && fields->size() == 2)
+                w.crash = (*fields)[1];
             if ((*fields)[0] == "failed" || (*fields)[0] == "error") {
                 whyNot = {"", fields->size() > 1 ? (*fields)[1] : std::string("failed")};
                 return false;
@@ -83,7 +91,7 @@ bool workerPool::await(worker& w, std::initializer_list<std::string_view> answer
         const bool open = w.process->receive(lines, pollMilliseconds);
         w.unread.insert(w.unread.end(), lines.begin(), lines.end());
         if (!open && w.unread.empty()) {
-            whyNot = howItEnded(w.process->wait());
+            whyNot = endingOf(w);
             return false;
         }
     }
@@ -246,7 +254,7 @@ void workerPool::dispatch(std::size_t upTo) {
         if (!w->process->send(workerProtocol::line(
                 {"record", std::to_string(index), std::to_string(program), std::to_string(r.note),
                  std::to_string(r.velocity), workerPath(w->capture->path())})))
-            fail(*w, howItEnded(w->process->wait()));
+            fail(*w, endingOf(*w));
     }
 }
 
@@ -284,6 +292,8 @@ void workerPool::listen(worker& w) {
             continue;
         w.lastHeard = clock::now();
         const std::vector<std::string>& f = *fields;
+        if (f[0] == "crashed" && f.size() == 2)
+            w.crash = f[1];
         if (f[0] == "progress" && f.size() == 3 && wholeNumber(f[1]) == awaited.index &&
             w.busyWith == awaited.index) {
             awaited.frames = wholeNumber(f[2]);
@@ -307,7 +317,7 @@ void workerPool::listen(worker& w) {
     if (w.busyWith < 0)
         return;
     if (!open)
-        fail(w, howItEnded(w.process->wait()));
+        fail(w, endingOf(w));
     else if (clock::now() - w.lastHeard > std::chrono::seconds(settings.pluginTimeoutSeconds))
         fail(w, timedOut());
 }

@@ -83,6 +83,8 @@ private:
     void dispatch(std::size_t upTo);
     void listen(worker& w);
     void fail(worker& w, const ending& how);
+    // How a worker that has ended went: its "crashed" message, or its exit status.
+    static ending endingOf(worker& w);
     ending timedOut() const;
     // A path of this process as the worker sees it.
     std::string workerPath(const std::string& path) const;

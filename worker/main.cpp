@@ -10,10 +10,33 @@
 #include <cstdio>
 
 #ifdef _WIN32
+#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
+#endif
+
+#ifdef _WIN32
+namespace {
+
+HANDLE messageHandle = INVALID_HANDLE_VALUE;
+
+// Windows has no signal that tells the dump how the worker ended: a plugin that crashes is
+// reported in a "crashed" message, and the worker ends at once, with no debugger and no dialog.
+LONG WINAPI reportCrash(EXCEPTION_POINTERS* exception) {
+    const DWORD code = exception->ExceptionRecord->ExceptionCode;
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "crashed exception%%200x%08lX\n",
+                                     static_cast<unsigned long>(code));
+    DWORD written = 0;
+    WriteFile(messageHandle, line, static_cast<DWORD>(length), &written, nullptr);
+    TerminateProcess(GetCurrentProcess(), code);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+} // namespace
 #endif
 
 int main() {
@@ -27,6 +50,9 @@ int main() {
     _setmode(messages, _O_BINARY);
     _dup2(2, 1);
     std::FILE* const out = _fdopen(messages, "wb");
+    messageHandle = reinterpret_cast<HANDLE>(_get_osfhandle(messages));
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(reportCrash);
 #else
     const int messages = dup(1);
     dup2(2, 1);

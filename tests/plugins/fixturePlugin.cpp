@@ -7,11 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 using namespace kelvanorix;
 using namespace kelvanorix::vst;
@@ -29,40 +34,56 @@ struct namedFixture {
 };
 
 const namedFixture fixtures[] = {
-    {"recorder.so", {}},
-    {"effect.so", {.product = "Effect", .flags = effFlagsCanReplacing}},
-    {"noEffect.so", {.returnsEffect = false}},
-    {"badMagic.so", {.magic = 0x12345678}},
-    {"noReplacing.so", {.flags = effFlagsIsSynth}},
-    {"mono.so", {.numInputs = 0, .numOutputs = 1, .leftLevel = 0.25f}},
-    {"manyChannels.so", {.numInputs = 6, .numOutputs = 4, .leftLevel = 0.5f, .rightLevel = 0.25f}},
-    {"neverSilent.so", {.leftLevel = 0.5f, .rightLevel = 0.5f}},
-    {"oldProgramNames.so", {.indexedProgramNames = false}},
-    {"divideByZero.so", {.dividesByZero = true}},
-    {"gated.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true}},
-    {"noPrograms.so", {.product = "", .numPrograms = 0}},
-    {"modernEntry.so", {}},
-    {"throws.so",
+    {"recorder", {}},
+    {"effect", {.product = "Effect", .flags = effFlagsCanReplacing}},
+    {"noEffect", {.returnsEffect = false}},
+    {"badMagic", {.magic = 0x12345678}},
+    {"noReplacing", {.flags = effFlagsIsSynth}},
+    {"mono", {.numInputs = 0, .numOutputs = 1, .leftLevel = 0.25f}},
+    {"manyChannels", {.numInputs = 6, .numOutputs = 4, .leftLevel = 0.5f, .rightLevel = 0.25f}},
+    {"neverSilent", {.leftLevel = 0.5f, .rightLevel = 0.5f}},
+    {"oldProgramNames", {.indexedProgramNames = false}},
+    {"divideByZero", {.dividesByZero = true}},
+    {"gated", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true}},
+    {"noPrograms", {.product = "", .numPrograms = 0}},
+    {"modernEntry", {}},
+    {"throws",
      {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::exception, .failsOnNote = 49}},
-    {"crashes.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::segmentationFault}},
-    {"crashesOnC4.so",
+    {"crashes", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::segmentationFault}},
+    {"crashesOnC4",
      {.leftLevel = 0.5f,
       .rightLevel = 0.5f,
       .fails = failure::segmentationFault,
       .failsOnNote = 60}},
-    {"aborts.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::abort}},
-    {"hangs.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::hang}},
-    {"crashesOnLoad.so", {.crashesOnLoad = true}},
-    {"dynamic.so", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .velocityScaled = true}},
+    {"aborts", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::abort}},
+    {"hangs", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::hang}},
+    {"crashesOnLoad", {.crashesOnLoad = true}},
+    {"dynamic", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .velocityScaled = true}},
 };
 
-const description& lookUp() {
+// The fixture's name: its file's, without folder and ending, so that a fixture built for
+// Windows behaves as the one built here.
+std::string_view fileStem() {
+#ifdef _WIN32
+    static char path[MAX_PATH + 1] = {};
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&fileStem), &self);
+    const std::string_view whole(path, GetModuleFileNameA(self, path, MAX_PATH));
+#else
     Dl_info info{};
-    dladdr(reinterpret_cast<void*>(&lookUp), &info);
-    const std::string_view path = info.dli_fname ? info.dli_fname : "";
-    const std::string_view file = path.substr(path.find_last_of('/') + 1);
+    dladdr(reinterpret_cast<void*>(&fileStem), &info);
+    const std::string_view whole = info.dli_fname ? info.dli_fname : "";
+#endif
+    std::string_view file = whole.substr(whole.find_last_of("/\\") + 1);
+    return file.substr(0, file.rfind('.'));
+}
+
+const description& lookUp() {
+    const std::string_view name = fileStem();
     for (const namedFixture& f : fixtures)
-        if (f.file == file)
+        if (f.file == name)
             return f.behaviour;
     return fixtures[0].behaviour;
 }
