@@ -105,8 +105,9 @@ std::unique_ptr<workerPool::worker> workerPool::launch(std::string& whyNot) {
     w->process = std::make_unique<childProcess>(settings.workerProgram, settings.workerArguments,
                                                 settings.workerEnvironment);
     if (!w->process->started()) {
-        whyNot = (settings.workerUnderWine ? "Wine (\"" : "The worker \"") +
-                 settings.workerProgram + "\" could not be started.";
+        whyNot = settings.workerUnderWine
+                     ? "Wine (\"" + settings.workerProgram + "\") could not be started."
+                     : "The worker \"" + settings.workerProgram + "\" could not be started.";
         return nullptr;
     }
     // The load goes with the greeting, so that workers started together load together. A worker

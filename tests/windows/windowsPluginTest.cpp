@@ -1,0 +1,165 @@
+// Windows plugins sampled on Linux, as a user runs kelvanorix-cli: the Windows worker under Wine
+// records the demo instrument built as a DLL exactly as the Linux build records its .so, with
+// several workers too; a DLL that crashes costs its note; what cannot be loaded says why.
+
+#include "tests/support/audioSupport.h"
+#include "tests/support/testSupport.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+testing::commandResult cli(const std::vector<std::string>& arguments) {
+    return testing::runProgram("kelvanorix-cli", arguments);
+}
+
+class WindowsPlugins : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (windowsBuild.empty())
+            GTEST_SKIP() << "no Windows build given";
+    }
+
+    std::string dll(const std::string& name) const {
+        return windowsBuild + "/plugins/" + name + ".dll";
+    }
+
+    const std::string windowsBuild = environment("KELVANORIX_WINDOWS_BUILD");
+};
+
+// The same code built for each system, in workers of each system: the same files.
+TEST_F(WindowsPlugins, RecordLikeTheLinuxBuild) {
+    struct row {
+        const char* format;
+        const char* jobs;
+        std::vector<std::string> files;
+    };
+    const std::vector<row> rows = {
+        {"sf2", "1", {"Organ.sf2"}},
+        {"wav", "2", {"Organ_C-3.wav", "Organ_D-3.wav", "Organ_E-3.wav"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.format);
+        testing::temporaryFolder windows;
+        testing::temporaryFolder linux;
+        const std::vector<std::string> options = {
+            "--program",       "5",         "--from", "C3",       "--to",   "E3",     "--step", "2",
+            "--no-detect-end", "--note-ms", "400",    "--format", r.format, "--jobs", r.jobs};
+        auto run = [&](const std::string& plugin, const testing::temporaryFolder& out) {
+            std::vector<std::string> arguments = {"dump", plugin, "--out", out.path()};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            return cli(arguments);
+        };
+        const testing::commandResult onWine =
+            run(windowsBuild + "/plugins/kelvanorix-demo.dll", windows);
+        ASSERT_EQ(onWine.exitCode, 0) << onWine.err;
+        ASSERT_EQ(run(testing::demoPluginPath(), linux).exitCode, 0);
+        for (const std::string& file : r.files) {
+            const std::string recorded = testing::readFile(windows.file(file));
+            ASSERT_FALSE(recorded.empty()) << file;
+            EXPECT_TRUE(recorded == testing::readFile(linux.file(file))) << file;
+        }
+        if (r.files.front().ends_with(".wav")) {
+            const testing::stereo take = testing::readWav(windows.file(r.files.front()));
+            EXPECT_GT(testing::levelDb(take.left, 0, take.left.size() / 2), -30.0);
+        } else {
+            // Keys between the steps play from the bank, at their own pitch.
+            testing::bankPlayer player(windows.file(r.files.front()));
+            ASSERT_TRUE(player.loaded);
+            const testing::stereo played = player.play(49, testing::testRate);
+            const double expected = 440.0 * std::pow(2.0, (49 - 69) / 12.0);
+            EXPECT_NEAR(testing::fundamental(played.left, testing::testRate / 4,
+                                             testing::testRate / 2, expected),
+                        expected, expected * 0.003);
+        }
+    }
+}
+
+TEST_F(WindowsPlugins, InfoNamesTheirPrograms) {
+    const testing::commandResult info =
+        cli({"info", windowsBuild + "/plugins/kelvanorix-demo.dll"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out.rfind("name: Kelvanorix Demo\nkind: instrument\nparameters: 7\nprograms: 6\n"
+                             "0: Soft Sine\n",
+                             0),
+              0u)
+        << info.out;
+    EXPECT_NE(info.out.find("\n5: Organ\n"), std::string::npos) << info.out;
+}
+
+// The Windows worker tells of the crash; the note is tried once more and skipped, the others
+// are written.
+TEST_F(WindowsPlugins, OneThatCrashesCostsItsNote) {
+    testing::temporaryFolder out;
+    const testing::commandResult dump =
+        cli({"dump", dll("test/crashesOnC4"), "--from", "B3", "--to", "C#4", "--no-detect-end",
+             "--note-ms", "200", "--out", out.path(), "--name", "take"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(dump.err.find("The plugin crashed while recording C-4 (exception 0xC0000005); these "
+                            "notes were skipped: C-4."),
+              std::string::npos)
+        << dump.err;
+    EXPECT_TRUE(fs::exists(out.file("take.sf2")));
+}
+
+// A PE header and nothing else: the machine it names is all that is read.
+std::string peHeader(std::uint16_t machine) {
+    std::string bytes = "MZ" + std::string(0x3A, '\0') + testing::le32(0x40);
+    return bytes + std::string("PE\0\0", 4) + testing::le16(machine) + std::string(32, '\0');
+}
+
+TEST_F(WindowsPlugins, SayWhyTheyCannotBeLoaded) {
+    testing::temporaryFolder folder;
+    const std::string old32 = folder.write("Old Synth.dll", peHeader(0x014C));
+    const std::string arm = folder.write("Arm Synth.dll", peHeader(0xAA64));
+    const std::string demo = windowsBuild + "/plugins/kelvanorix-demo.dll";
+    struct row {
+        std::vector<std::string> arguments;
+        const char* path; // in place of the PATH, when set
+        std::string says;
+    };
+    const std::vector<row> rows = {
+        {{"info", demo}, "/nonexistent", "Install it with \"sudo apt install wine wine64\"."},
+        {{"info", old32},
+         nullptr,
+         "is a 32-bit Windows plugin. Only 64-bit Windows plugins can be loaded so far."},
+        {{"info", arm}, nullptr, "is a Windows plugin for a processor other than x86"},
+        {{"dump", demo, "--in-process", "--out", folder.path()},
+         nullptr,
+         "cannot be loaded in this process"},
+        {{"info", demo, "--wine", "/no/such/wine"},
+         nullptr,
+         "Wine (\"/no/such/wine\") could not be started."},
+        {{"info", dll("test/noMain")},
+         nullptr,
+         "Error while loading VST plugin.\nkelvanorix-cli: no VST entry point (main or "
+         "VSTPluginMain)"},
+    };
+    const std::string path = environment("PATH");
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.arguments[1]);
+        if (r.path)
+            setenv("PATH", r.path, 1);
+        const testing::commandResult result = cli(r.arguments);
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_NE(result.err.find(r.says), std::string::npos) << result.err;
+    }
+}
+
+} // namespace
+} // namespace kelvanorix
