@@ -2,6 +2,7 @@
 // records the demo instrument built as a DLL exactly as the Linux build records its .so, with
 // several workers too; a DLL that crashes costs its note; what cannot be loaded says why.
 
+#include "platform/wine.h"
 #include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace kelvanorix {
@@ -87,6 +89,50 @@ TEST_F(WindowsPlugins, RecordLikeTheLinuxBuild) {
                         expected, expected * 0.003);
         }
     }
+}
+
+// The Windows build of the command line, under Wine, with two Windows workers it starts itself:
+// the Linux build's files, and the crash of a plugin reported as in the Linux build.
+TEST_F(WindowsPlugins, TheWindowsCommandLineRecordsTheSame) {
+    const std::string wine = environment("KELVANORIX_WINE");
+    if (wine.empty())
+        GTEST_SKIP() << "no Wine given";
+    testing::temporaryFolder windows;
+    testing::temporaryFolder linux;
+    auto onWindows = [&](const std::vector<std::string>& arguments) {
+        std::string line = "'" + wine + "' '" + windowsBuild + "/bin/kelvanorix-cli.exe'";
+        for (const std::string& argument : arguments)
+            line += " '" + argument + "'";
+        line += " >'" + windows.file("out") + "' 2>'" + windows.file("err") + "' </dev/null";
+        const int status = std::system(line.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const std::vector<std::string> options = {
+        "--program", "5",   "--from",   "C3",  "--to",   "D3", "--no-detect-end",
+        "--note-ms", "300", "--format", "wav", "--jobs", "2"};
+    std::vector<std::string> arguments = {"dump", wine::windowsPath(dll("kelvanorix-demo")),
+                                          "--out", wine::windowsPath(windows.path())};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    ASSERT_EQ(onWindows(arguments), 0) << testing::readFile(windows.file("err"));
+    arguments = {"dump", testing::demoPluginPath(), "--out", linux.path()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    ASSERT_EQ(cli(arguments).exitCode, 0);
+    for (const char* file : {"Organ_C-3.wav", "Organ_C#3.wav", "Organ_D-3.wav"}) {
+        const std::string recorded = testing::readFile(windows.file(file));
+        ASSERT_FALSE(recorded.empty()) << file;
+        EXPECT_TRUE(recorded == testing::readFile(linux.file(file))) << file;
+    }
+
+    EXPECT_EQ(onWindows({"dump", wine::windowsPath(dll("test/crashesOnC4")), "--from", "C4", "--to",
+                         "C#4", "--no-detect-end", "--note-ms", "200", "--out",
+                         wine::windowsPath(windows.path()), "--name", "take"}),
+              0);
+    EXPECT_NE(testing::readFile(windows.file("err"))
+                  .find("The plugin crashed while recording C-4 (exception 0xC0000005); these "
+                        "notes were skipped: C-4."),
+              std::string::npos)
+        << testing::readFile(windows.file("err"));
+    EXPECT_TRUE(fs::exists(windows.file("take.sf2")));
 }
 
 TEST_F(WindowsPlugins, InfoNamesTheirPrograms) {
