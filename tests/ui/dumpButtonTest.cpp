@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -166,6 +167,39 @@ TEST_F(DumpButton, APluginThatCrashesWhileLoadingIsShown) {
               std::vector<std::string>{"The plugin crashed while loading (signal 11)."});
     EXPECT_EQ(window.windowTitle(), "Kelvanorix - Kelvanorix Demo");
     EXPECT_EQ(window.ComboBox5->count(), 6);
+}
+
+// A Windows plugin loads in the Windows worker under Wine, where there is a Windows build: the
+// window shows its programs, and a dump records what the Linux build records.
+TEST_F(DumpButton, AWindowsPluginLoadsAndDumpsUnderWine) {
+    const char* windowsBuild = std::getenv("KELVANORIX_WINDOWS_BUILD");
+    if (!windowsBuild)
+        GTEST_SKIP() << "no Windows build given";
+    const std::string dll = std::string(windowsBuild) + "/plugins/kelvanorix-demo.dll";
+    load(dll);
+    ASSERT_TRUE(messages.messages.empty()) << messageTexts().front();
+    EXPECT_EQ(window.windowTitle(), "Kelvanorix - Kelvanorix Demo");
+    ASSERT_EQ(window.ComboBox5->count(), 6);
+    EXPECT_EQ(window.ComboBox5->itemText(5), "Organ");
+    window.ComboBox5->setCurrentIndex(5);
+    saveAs("Organ on Windows", false); // WAV files: a bank's dither goes on from bank to bank
+    window.Button1Click();
+    load(testing::demoPluginPath());
+    window.ComboBox5->setCurrentIndex(5);
+    saveAs("Organ on Linux", false);
+    window.Button1Click();
+    EXPECT_EQ(written(),
+              (std::vector<std::string>{"Organ on Linux_C-3.wav", "Organ on Windows_C-3.wav"}));
+    const std::string windows = testing::readFile(folder.file("Organ on Windows_C-3.wav"));
+    EXPECT_FALSE(windows.empty());
+    EXPECT_TRUE(windows == testing::readFile(folder.file("Organ on Linux_C-3.wav")));
+
+    // Only the worker can load it.
+    window.workerProgram.clear();
+    load(dll);
+    ASSERT_EQ(messageTexts().size(), 1u);
+    EXPECT_NE(messageTexts()[0].find("cannot be loaded in this process"), std::string::npos)
+        << messageTexts()[0];
 }
 
 // The processes this one started that still run (or wait to be reaped).
