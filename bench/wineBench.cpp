@@ -97,6 +97,9 @@ void WineStart(benchmark::State& state) {
     const bool freshPrefix = state.range(0) != 0;
     const temporaryFile marker;
     const fs::path prefixes = fs::path(marker.path()).string() + ".prefixes";
+    fs::create_directories(prefixes); // Wine makes the prefix, not the folders above it
+    const char* const named = std::getenv("WINEPREFIX");
+    const std::string usual = named ? named : "";
     int made = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -109,7 +112,10 @@ void WineStart(benchmark::State& state) {
         if (!load(state, host, spares, demoDll(), true, settings))
             break;
     }
-    unsetenv("WINEPREFIX");
+    if (usual.empty())
+        unsetenv("WINEPREFIX");
+    else
+        setenv("WINEPREFIX", usual.c_str(), 1);
     std::error_code error;
     fs::remove_all(prefixes, error);
 }
