@@ -147,6 +147,21 @@ TEST_F(WindowsPlugins, InfoNamesTheirPrograms) {
     EXPECT_NE(info.out.find("\n5: Organ\n"), std::string::npos) << info.out;
 }
 
+// Wine's first start, while it makes its prefix, is a step the user sees; later starts are not.
+TEST_F(WindowsPlugins, TheFirstStartOfWineShows) {
+    testing::temporaryFolder folder;
+    const std::string usual = environment("WINEPREFIX");
+    setenv("WINEPREFIX", folder.file("prefix").c_str(), 1);
+    const testing::commandResult first = cli({"info", dll("kelvanorix-demo")});
+    const testing::commandResult second = cli({"info", dll("kelvanorix-demo")});
+    setenv("WINEPREFIX", usual.c_str(), 1);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.err.find("Starting Wine…\n"), std::string::npos) << first.err;
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.err.find("Starting Wine…"), std::string::npos) << second.err;
+    EXPECT_EQ(first.out, second.out);
+}
+
 // The Windows worker tells of the crash; the note is tried once more and skipped, the others
 // are written.
 TEST_F(WindowsPlugins, OneThatCrashesCostsItsNote) {
