@@ -7,7 +7,7 @@
 
 #include "audiofile/wavWriter.h"
 #include "cli/cliObserver.h"
-#include "cli/valueLists.h"
+#include "dump/valueLists.h"
 #include "cli/version.h"
 #include "dump/dumpEngine.h"
 #include "dump/pluginLoading.h"

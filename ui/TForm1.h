@@ -14,11 +14,13 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 
 namespace kelvanorix {
 
@@ -58,12 +60,36 @@ public:
     QCheckBox* CheckBox1;       // "Detect note end"
     QGroupBox* GroupBox4;       // "Velocity"
     QLineEdit* Edit3;           // the velocity, 1 .. 127
-    QLabel* Label7;             // "Be carefull, no error detection :]"
+    QLabel* Label7;             // the status line: what is wrong with the settings, or ready
     QProgressBar* ProgressBar1; // how far the dump is
     QPushButton* Button1;       // "&Dump", "&Stop" while a dump runs
     QAction* LoadVSTplugin1;    // File > "&Load VST plugin"
     QAction* Exit1;             // File > "E&xit"
     QAction* About1;            // Help > "&About"
+
+    // Around them, every option of the command line, grouped as a dump is thought of.
+    QLineEdit* PresetFilter;      // typing narrows ComboBox5 to the presets that match
+    QLineEdit* PresetList;        // presets to record in turn, "0-3,7" or "all"; empty: ComboBox5's
+    QLabel* StepLabel;            // "Every"
+    QSpinBox* StepBox;            // record every Nth note of the range, 1 .. 12
+    QLabel* LayersLabel;          // "Layers"
+    QLineEdit* LayersEdit;        // velocity layers, "40,80,127"; empty: Edit3's velocity
+    QLabel* MaxNoteLabel;         // "Longest note"
+    QLineEdit* MaxNoteEdit;       // with note-end detection, ms
+    QLabel* ThresholdLabel;       // "Silence at"
+    QDoubleSpinBox* ThresholdBox; // note-end detection: silence at or below, dBFS
+    QCheckBox* RelativeBox;       // "below the note's peak"
+    QLabel* GapLabel;             // "After each note"
+    QComboBox* GapBox;            // a full flush, or until silent
+    QCheckBox* LoopBox;           // "Find sustain loops" (banks)
+    QGroupBox* GroupBox5;         // "Output"
+    QComboBox* BitsBox;           // 16-bit, 24-bit, 32-bit float
+    QComboBox* RateBox;           // 44100 .. 96000 Hz
+    QComboBox* NormalizeBox;      // off, one gain for all, each note
+    QSpinBox* JobsBox;            // workers recording at once
+    QPushButton* DefaultsButton;  // "De&faults": the settings a first start has
+    QLabel* ResultLabel;          // what the last dump wrote, and what went wrong in it
+    QPushButton* OpenFolderButton; // "&Open folder" of the last dump
 
     std::optional<machineHost> host; // slot 0 holds the loaded plugin; built after the controls
     bool singleNote = false;         // mirrors CheckBox2
@@ -77,7 +103,21 @@ public:
     // in this process.
     std::string workerProgram;
 
+    // Opens a folder in the desktop's file manager. Tests replace it.
+    std::function<void(const QString&)> openFolder;
+    // Where the settings are remembered; empty: the user's own settings of the program.
+    QString settingsFile;
+
     bool dumping() const { return dumpRunning; }
+
+    // The controls as they were when the window last closed, and back to a first start's.
+    void restoreSettings();
+    void saveSettings() const;
+    void DefaultsButtonClick();
+    // What is wrong with the settings, as the status line says it; empty when nothing is.
+    QString settingsProblem() const;
+    // The settings of a dump into dialog's folder and name, as Button1Click reads them.
+    dumpSettings readSettings(const TForm2& dialog) const;
 
 public slots:
     void LoadVSTplugin1Click();
@@ -94,11 +134,21 @@ protected:
 
 private:
     void buildControls();
+    void nameControls();
+    void orderTabs();
     // Runs a handler; what it throws is shown in a message box and the window goes on.
     void showingErrors(const std::function<void()>& handler);
     QString askForPlugin();
-    dumpSettings readSettings(const TForm2& dialog) const;
+    void connectControls();
     void runDump(const dumpSettings& settings);
+    // What is wrong with a control whose text must be read before the dialog, or empty.
+    QString inputProblem() const;
+    // The status line, after any change of the settings.
+    void updateStatus();
+    // ComboBox5 again, with the programs that match PresetFilter.
+    void fillPresets();
+    // The program of ComboBox5's item index.
+    int programAt(int index) const;
     void setDumping(bool on);
 
     QString pluginFolder;
@@ -108,6 +158,7 @@ private:
     bool dumpRunning = false;
     bool stopAsked = false;
     bool closeAfterDump = false;
+    std::string lastFolder; // of the last dump, for OpenFolderButton
 };
 
 } // namespace kelvanorix

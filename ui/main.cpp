@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
         return saveScreenshots(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     kelvanorix::installMessageBoxes();
     kelvanorix::TForm1 window;
+    window.restoreSettings();
     window.show();
-    return application.exec();
+    const int exitCode = application.exec();
+    window.saveSettings();
+    return exitCode;
 }

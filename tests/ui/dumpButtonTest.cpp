@@ -180,7 +180,7 @@ TEST_F(DumpButton, AWindowsPluginLoadsAndDumpsUnderWine) {
     ASSERT_TRUE(messages.messages.empty()) << messageTexts().front();
     EXPECT_EQ(window.windowTitle(), "Kelvanorix - Kelvanorix Demo");
     ASSERT_EQ(window.ComboBox5->count(), 6);
-    EXPECT_EQ(window.ComboBox5->itemText(5), "Organ");
+    EXPECT_EQ(window.ComboBox5->itemText(5), "5: Organ");
     window.ComboBox5->setCurrentIndex(5);
     saveAs("Organ on Windows", false); // WAV files: a bank's dither goes on from bank to bank
     window.Button1Click();

@@ -54,7 +54,7 @@ TEST_F(WindowTest, StateAfterStartUp) {
     EXPECT_EQ(window.ProgressBar1->value(), 0);
     EXPECT_EQ(window.ProgressBar1->maximum(), 100);
     EXPECT_EQ(window.Button1->text(), "&Dump");
-    EXPECT_EQ(window.Label7->text(), "Be carefull, no error detection :]");
+    EXPECT_EQ(window.Label7->text(), "No plugin loaded: File > Load VST plugin.");
     EXPECT_EQ(window.Image1->pixmap().size(), QSize(151, 42));
     EXPECT_TRUE(window.host->isSlotFree(0));
     EXPECT_FALSE(window.dumping());
@@ -78,7 +78,7 @@ TEST_F(WindowTest, LoadingPlugins) {
     load(testing::demoPluginPath());
     EXPECT_EQ(window.windowTitle(), "Kelvanorix - Kelvanorix Demo");
     EXPECT_EQ(items(window.ComboBox5).join(","),
-              "Soft Sine,Bright Saw,Hollow Square,Warm Pad,Pluck,Organ");
+              "0: Soft Sine,1: Bright Saw,2: Hollow Square,3: Warm Pad,4: Pluck,5: Organ");
     EXPECT_EQ(window.ComboBox5->currentIndex(), 0);
 
     load(testing::fixturePath("noPrograms"));

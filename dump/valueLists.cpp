@@ -1,4 +1,4 @@
-#include "cli/valueLists.h"
+#include "dump/valueLists.h"
 
 #include <algorithm>
 #include <charconv>

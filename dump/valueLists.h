@@ -5,7 +5,8 @@
 
 namespace kelvanorix {
 
-// A list of numbers read from the command line, or what is wrong with it.
+// A list of numbers the user typed (on the command line, or in the window), or what is wrong
+// with it.
 struct valueList {
     std::vector<int> values;
     std::string error; // empty when the list is good

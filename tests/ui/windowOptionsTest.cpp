@@ -1,0 +1,230 @@
+// The window's options around the seed's controls: each reaches the dump's settings, they are
+// remembered and brought back to a first start's, the status line says what is wrong before
+// "&Dump", the presets can be filtered and several recorded, and a finished dump says what it
+// wrote.
+
+#include "tests/ui/uiTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+using testing::WindowTest;
+
+// The settings a dump into "out" / "Take" (a bank) would have.
+dumpSettings settingsOf(TForm1& window) {
+    TForm2 dialog(&window);
+    dialog.outDirectory = "out";
+    dialog.outBaseName = "Take";
+    dialog.outSoundFont = true;
+    return window.readSettings(dialog);
+}
+
+TEST_F(WindowTest, EveryOptionReachesTheSettings) {
+    load(testing::demoPluginPath());
+    struct row {
+        const char* control;
+        std::function<void(TForm1&)> set;
+        std::function<bool(const dumpSettings&)> holds;
+    };
+    const std::vector<row> rows = {
+        {"StepBox", [](TForm1& w) { w.StepBox->setValue(3); },
+         [](const dumpSettings& s) { return s.noteStep == 3; }},
+        {"LayersEdit", [](TForm1& w) { w.LayersEdit->setText(" 40,80,127 "); },
+         [](const dumpSettings& s) {
+             return s.velocities == std::vector<int>{40, 80, 127};
+         }},
+        {"PresetList", [](TForm1& w) { w.PresetList->setText("0-2,5"); },
+         [](const dumpSettings& s) {
+             return s.programs == std::vector<int>{0, 1, 2, 5};
+         }},
+        {"PresetList all", [](TForm1& w) { w.PresetList->setText("all"); },
+         [](const dumpSettings& s) { return s.programs.size() == 6; }},
+        {"MaxNoteEdit", [](TForm1& w) { w.MaxNoteEdit->setText("5000"); },
+         [](const dumpSettings& s) { return s.maxNoteMs == 5000; }},
+        {"ThresholdBox", [](TForm1& w) { w.ThresholdBox->setValue(-60.0); },
+         [](const dumpSettings& s) { return s.endThresholdDb == -60.0; }},
+        {"RelativeBox", [](TForm1& w) { w.RelativeBox->setChecked(true); },
+         [](const dumpSettings& s) { return s.relativeEnd; }},
+        {"GapBox", [](TForm1& w) { w.GapBox->setCurrentIndex(1); },
+         [](const dumpSettings& s) { return s.silentGap; }},
+        {"LoopBox", [](TForm1& w) { w.LoopBox->setChecked(true); },
+         [](const dumpSettings& s) { return s.findLoops; }},
+        {"BitsBox 24", [](TForm1& w) { w.BitsBox->setCurrentIndex(1); },
+         [](const dumpSettings& s) { return s.samples == sampleFormat::pcm24; }},
+        // A bank holds no float samples: its 24 bits are the nearest.
+        {"BitsBox float", [](TForm1& w) { w.BitsBox->setCurrentIndex(2); },
+         [](const dumpSettings& s) { return s.samples == sampleFormat::pcm24; }},
+        {"RateBox", [](TForm1& w) { w.RateBox->setCurrentIndex(3); },
+         [](const dumpSettings& s) { return s.sampleRate == 96000; }},
+        {"NormalizeBox", [](TForm1& w) { w.NormalizeBox->setCurrentIndex(2); },
+         [](const dumpSettings& s) { return s.normalize == normalization::note; }},
+        {"JobsBox", [](TForm1& w) { w.JobsBox->setValue(3); },
+         [](const dumpSettings& s) { return s.jobs == 3; }},
+        {"Edit1", [](TForm1& w) { w.Edit1->setText("250"); },
+         [](const dumpSettings& s) { return s.keyDownMs == 250; }},
+    };
+    for (const row& r : rows) {
+        window.DefaultsButtonClick();
+        r.set(window);
+        EXPECT_TRUE(r.holds(settingsOf(window))) << r.control;
+    }
+    // The first start's settings are the dump's defaults, as the seed had them.
+    window.DefaultsButtonClick();
+    const dumpSettings s = settingsOf(window);
+    EXPECT_EQ(s.noteStep, 1);
+    EXPECT_TRUE(s.velocities.empty());
+    EXPECT_TRUE(s.programs.empty());
+    EXPECT_EQ(s.maxNoteMs, 60000);
+    EXPECT_EQ(s.endThresholdDb, -40.0);
+    EXPECT_EQ(s.samples, sampleFormat::pcm16);
+    EXPECT_EQ(s.sampleRate, 44100);
+    EXPECT_EQ(s.jobs, 1);
+}
+
+TEST_F(WindowTest, SettingsComeBackAfterARestart) {
+    testing::temporaryFolder folder;
+    window.settingsFile = QString::fromStdString(folder.file("settings.ini"));
+    window.ComboBox2->setCurrentIndex(5);
+    window.CheckBox2->click(); // a range
+    window.Edit1->setText("300");
+    window.StepBox->setValue(4);
+    window.LayersEdit->setText("60,127");
+    window.GapBox->setCurrentIndex(1);
+    window.BitsBox->setCurrentIndex(1);
+    window.JobsBox->setValue(2);
+    window.saveSettings();
+
+    TForm1 restarted;
+    restarted.settingsFile = window.settingsFile;
+    restarted.restoreSettings();
+    EXPECT_EQ(restarted.ComboBox2->currentIndex(), 5);
+    EXPECT_FALSE(restarted.CheckBox2->isChecked());
+    EXPECT_FALSE(restarted.singleNote);
+    EXPECT_TRUE(restarted.ComboBox3->isEnabled());
+    EXPECT_EQ(restarted.Edit1->text(), "300");
+    EXPECT_EQ(restarted.StepBox->value(), 4);
+    EXPECT_EQ(restarted.LayersEdit->text(), "60,127");
+    EXPECT_EQ(restarted.GapBox->currentIndex(), 1);
+    EXPECT_EQ(restarted.BitsBox->currentIndex(), 1);
+    EXPECT_EQ(restarted.JobsBox->value(), 2);
+
+    restarted.DefaultsButton->click();
+    EXPECT_EQ(restarted.ComboBox2->currentIndex(), 3);
+    EXPECT_TRUE(restarted.CheckBox2->isChecked());
+    EXPECT_TRUE(restarted.singleNote);
+    EXPECT_EQ(restarted.Edit1->text(), "1000");
+    EXPECT_EQ(restarted.StepBox->value(), 1);
+    EXPECT_TRUE(restarted.LayersEdit->text().isEmpty());
+    EXPECT_EQ(restarted.GapBox->currentIndex(), 0);
+    EXPECT_EQ(restarted.JobsBox->value(), 1);
+}
+
+TEST_F(WindowTest, TheStatusLineSaysWhatIsWrong) {
+    struct row {
+        const char* what;
+        std::function<void(TForm1&)> set;
+        const char* says;
+    };
+    const std::vector<row> rows = {
+        {"ready", [](TForm1&) {}, "Ready: 1 recording."},
+        {"range", [](TForm1& w) { w.CheckBox2->click(); }, "Ready: 13 recordings."},
+        {"step and layers",
+         [](TForm1& w) {
+             w.CheckBox2->click();
+             w.StepBox->setValue(3);
+             w.LayersEdit->setText("60,127");
+         },
+         "Ready: 10 recordings."},
+        {"start above end",
+         [](TForm1& w) {
+             w.CheckBox2->click();
+             w.ComboBox2->setCurrentIndex(6);
+         },
+         "The start note lies above the end note: nothing would be recorded."},
+        {"velocity", [](TForm1& w) { w.Edit3->setText("0"); },
+         "The velocity must be from 1 to 127."},
+        {"layers", [](TForm1& w) { w.LayersEdit->setText("80,40"); },
+         "The velocity layers must rise from 1 to 127, at most 16 of them, such as 40,80,127."},
+        {"presets", [](TForm1& w) { w.PresetList->setText("2-9"); },
+         "The presets to record are numbers and ranges from 0 to 5, such as 0-3,7, or all."},
+        {"times", [](TForm1& w) { w.Edit1->setText("-5"); }, "Times cannot be negative."},
+    };
+    EXPECT_EQ(window.Label7->text(), "No plugin loaded: File > Load VST plugin.");
+    load(testing::demoPluginPath());
+    for (const row& r : rows) {
+        window.DefaultsButtonClick();
+        r.set(window);
+        EXPECT_EQ(window.Label7->text().toStdString(), r.says) << r.what;
+    }
+    // A list the dump cannot read stops "&Dump" before the dialog.
+    window.DefaultsButtonClick();
+    window.LayersEdit->setText("loud");
+    dialogs.onNextDialog([](TForm2& dialog) { dialog.Button2->click(); });
+    window.Button1Click();
+    EXPECT_EQ(dialogs.shown, 0);
+    ASSERT_EQ(messageTexts().size(), 1u);
+    EXPECT_EQ(messageTexts()[0], window.Label7->text().toStdString());
+}
+
+TEST_F(WindowTest, PresetsFilterAndShowTheirNumbers) {
+    load(testing::demoPluginPath());
+    window.PresetFilter->setText("PAD");
+    ASSERT_EQ(window.ComboBox5->count(), 1);
+    EXPECT_EQ(window.ComboBox5->itemText(0), "3: Warm Pad");
+    // What shows is what is dumped.
+    EXPECT_EQ(window.host->machineAt(0)->currentProgram, 3);
+    dialogs.onNextDialog([](TForm2& dialog) {
+        EXPECT_EQ(dialog.Edit1->text(), "Warm Pad");
+        dialog.Button2->click();
+    });
+    window.Button1Click();
+    EXPECT_EQ(dialogs.shown, 1);
+
+    window.PresetFilter->setText("1:");
+    ASSERT_EQ(window.ComboBox5->count(), 1);
+    EXPECT_EQ(window.ComboBox5->itemText(0), "1: Bright Saw");
+    window.PresetFilter->clear();
+    EXPECT_EQ(window.ComboBox5->count(), 6);
+    EXPECT_EQ(window.ComboBox5->currentText(), "1: Bright Saw");
+}
+
+// Several presets into one bank, and what the window says when it is done.
+TEST_F(WindowTest, AFinishedDumpSaysWhatItWrote) {
+    testing::temporaryFolder folder;
+    load(testing::demoPluginPath());
+    window.CheckBox1->click(); // note times, not detection
+    window.Edit1->setText("50");
+    window.Edit2->setText("100");
+    window.PresetList->setText("1,4");
+    EXPECT_EQ(window.Label7->text(), "Ready: 2 recordings.");
+    dialogs.onNextDialog([&folder](TForm2& dialog) {
+        EXPECT_EQ(dialog.Edit1->text(), "Kelvanorix Demo");
+        dialog.openFolder(QString::fromStdString(folder.path()));
+        dialog.RadioButton1->setChecked(true); // WAV files
+        dialog.Button1->click();
+    });
+    window.Button1Click();
+    EXPECT_FALSE(window.ResultLabel->isHidden());
+    EXPECT_FALSE(window.OpenFolderButton->isHidden());
+    const std::string said = window.ResultLabel->text().toStdString();
+    EXPECT_EQ(said.rfind("Wrote 2 files to " + folder.path() + " in ", 0), 0u) << said;
+    QString opened;
+    window.openFolder = [&opened](const QString& path) { opened = path; };
+    window.OpenFolderButton->click();
+    EXPECT_EQ(opened.toStdString(), folder.path());
+}
+
+} // namespace
+} // namespace kelvanorix

@@ -1,0 +1,278 @@
+// The main window's controls and how they are laid out: Qt layouts that grow with the window and
+// the font, the seed's controls with their captions and tab order, and every option of the
+// command line beside them.
+
+#include "ui/TForm1.h"
+#include "ui/banner.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace kelvanorix {
+
+namespace {
+
+QStringList noteItems() {
+    return {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+}
+
+QStringList octaveItems() {
+    return {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
+}
+
+QComboBox* comboBox(QWidget* in, const QStringList& items) {
+    auto* box = new QComboBox(in);
+    box->addItems(items);
+    return box;
+}
+
+QLineEdit* lineEdit(QWidget* in, const char* text, const char* placeholder = "") {
+    auto* edit = new QLineEdit(text, in);
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+} // namespace
+
+void TForm1::buildControls() {
+    setObjectName("TForm1");
+    QMenu* file = menuBar()->addMenu("&File");
+    LoadVSTplugin1 = file->addAction("&Load VST plugin", this,
+                                     [this] { showingErrors([this] { LoadVSTplugin1Click(); }); });
+    Exit1 = file->addAction("E&xit", this, &QWidget::close);
+    QMenu* help = menuBar()->addMenu("&Help");
+    About1 = help->addAction("&About", this, &TForm1::About1Click);
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    // What to record: the preset or presets.
+    GroupBox3 = new QGroupBox("Preset", client);
+    ComboBox5 = new QComboBox(GroupBox3);
+    ComboBox5->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBox5->setMinimumContentsLength(24);
+    PresetFilter = lineEdit(GroupBox3, "", "Type to filter the presets");
+    PresetFilter->setClearButtonEnabled(true);
+    PresetList = lineEdit(GroupBox3, "", "e.g. 0-3,7 or all");
+    auto* presets = new QGridLayout(GroupBox3);
+    presets->addWidget(ComboBox5, 0, 0, 1, 2);
+    presets->addWidget(new QLabel("Filter", GroupBox3), 1, 0);
+    presets->addWidget(PresetFilter, 1, 1);
+    presets->addWidget(new QLabel("Record presets", GroupBox3), 2, 0);
+    presets->addWidget(PresetList, 2, 1);
+    presets->setColumnStretch(1, 1);
+    Image1 = new QLabel(client);
+    Image1->setPixmap(bannerPicture());
+    Image1->setAlignment(Qt::AlignCenter);
+
+    // Which notes.
+    GroupBox1 = new QGroupBox("Note range", client);
+    Label2 = new QLabel("Start", GroupBox1);
+    ComboBox1 = comboBox(GroupBox1, noteItems());
+    ComboBox2 = comboBox(GroupBox1, octaveItems());
+    Label3 = new QLabel("End", GroupBox1);
+    ComboBox3 = comboBox(GroupBox1, noteItems());
+    ComboBox4 = comboBox(GroupBox1, octaveItems());
+    CheckBox2 = new QCheckBox("single note", GroupBox1);
+    StepLabel = new QLabel("Every", GroupBox1);
+    StepBox = new QSpinBox(GroupBox1);
+    StepBox->setRange(1, 12);
+    StepBox->setSuffix(" semitones");
+    auto* notes = new QGridLayout(GroupBox1);
+    notes->addWidget(Label2, 0, 0);
+    notes->addWidget(ComboBox1, 0, 1);
+    notes->addWidget(ComboBox2, 0, 2);
+    notes->addWidget(Label3, 1, 0);
+    notes->addWidget(ComboBox3, 1, 1);
+    notes->addWidget(ComboBox4, 1, 2);
+    notes->addWidget(CheckBox2, 2, 0, 1, 3);
+    notes->addWidget(StepLabel, 3, 0);
+    notes->addWidget(StepBox, 3, 1, 1, 2);
+    notes->setRowStretch(4, 1);
+
+    // How each note is played and when it ends.
+    GroupBox2 = new QGroupBox("Timing", client);
+    Label1 = new QLabel("Keydown delay", GroupBox2);
+    Edit1 = lineEdit(GroupBox2, "1000");
+    Label4 = new QLabel("ms", GroupBox2);
+    Label5 = new QLabel("Note time", GroupBox2);
+    Edit2 = lineEdit(GroupBox2, "2000");
+    Label6 = new QLabel("ms", GroupBox2);
+    CheckBox1 = new QCheckBox("Detect note end", GroupBox2);
+    MaxNoteLabel = new QLabel("Longest note", GroupBox2);
+    MaxNoteEdit = lineEdit(GroupBox2, "60000");
+    ThresholdLabel = new QLabel("Silence at", GroupBox2);
+    ThresholdBox = new QDoubleSpinBox(GroupBox2);
+    ThresholdBox->setRange(-200.0, 0.0);
+    ThresholdBox->setDecimals(1);
+    ThresholdBox->setSuffix(" dB");
+    RelativeBox = new QCheckBox("below the note's peak", GroupBox2);
+    GapLabel = new QLabel("After each note", GroupBox2);
+    GapBox = comboBox(GroupBox2, {"a full flush", "wait for silence"});
+    LoopBox = new QCheckBox("Find sustain loops (banks)", GroupBox2);
+    auto* timing = new QGridLayout(GroupBox2);
+    timing->addWidget(Label1, 0, 0);
+    timing->addWidget(Edit1, 0, 1);
+    timing->addWidget(Label4, 0, 2);
+    timing->addWidget(Label5, 1, 0);
+    timing->addWidget(Edit2, 1, 1);
+    timing->addWidget(Label6, 1, 2);
+    timing->addWidget(CheckBox1, 2, 0, 1, 3);
+    timing->addWidget(MaxNoteLabel, 3, 0);
+    timing->addWidget(MaxNoteEdit, 3, 1);
+    timing->addWidget(new QLabel("ms", GroupBox2), 3, 2);
+    timing->addWidget(ThresholdLabel, 4, 0);
+    timing->addWidget(ThresholdBox, 4, 1);
+    timing->addWidget(RelativeBox, 5, 1, 1, 2);
+    timing->addWidget(GapLabel, 6, 0);
+    timing->addWidget(GapBox, 6, 1, 1, 2);
+    timing->addWidget(LoopBox, 7, 0, 1, 3);
+
+    // How loud.
+    GroupBox4 = new QGroupBox("Velocity", client);
+    Edit3 = lineEdit(GroupBox4, "127");
+    LayersLabel = new QLabel("Layers", GroupBox4);
+    LayersEdit = lineEdit(GroupBox4, "", "e.g. 40,80,127");
+    auto* velocity = new QGridLayout(GroupBox4);
+    velocity->addWidget(Edit3, 0, 0, 1, 2);
+    velocity->addWidget(LayersLabel, 1, 0);
+    velocity->addWidget(LayersEdit, 1, 1);
+
+    // The files; the folder, the base name and the format come from the output dialog.
+    GroupBox5 = new QGroupBox("Output", client);
+    BitsBox = comboBox(GroupBox5, {"16-bit", "24-bit", "32-bit float (WAV)"});
+    RateBox = comboBox(GroupBox5, {"44100 Hz", "48000 Hz", "88200 Hz", "96000 Hz"});
+    NormalizeBox = comboBox(GroupBox5, {"as played", "loudest at -1 dB", "each at -1 dB"});
+    JobsBox = new QSpinBox(GroupBox5);
+    JobsBox->setRange(1, 64);
+    auto* output = new QGridLayout(GroupBox5);
+    output->addWidget(new QLabel("Samples", GroupBox5), 0, 0);
+    output->addWidget(BitsBox, 0, 1);
+    output->addWidget(new QLabel("Rate", GroupBox5), 1, 0);
+    output->addWidget(RateBox, 1, 1);
+    output->addWidget(new QLabel("Level", GroupBox5), 2, 0);
+    output->addWidget(NormalizeBox, 2, 1);
+    output->addWidget(new QLabel("Workers", GroupBox5), 3, 0);
+    output->addWidget(JobsBox, 3, 1);
+
+    Label7 = new QLabel(client);
+    Label7->setWordWrap(true);
+    ProgressBar1 = new QProgressBar(client);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    DefaultsButton = new QPushButton("De&faults", client);
+    Button1 = new QPushButton("&Dump", client);
+    Button1->setDefault(true);
+    ResultLabel = new QLabel(client);
+    ResultLabel->setWordWrap(true);
+    ResultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    OpenFolderButton = new QPushButton("&Open folder", client);
+    ResultLabel->hide();
+    OpenFolderButton->hide();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(GroupBox3, 1);
+    top->addWidget(Image1);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(GroupBox1);
+    middle->addWidget(GroupBox2, 1);
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(GroupBox4);
+    lower->addWidget(GroupBox5, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ProgressBar1, 1);
+    buttons->addWidget(DefaultsButton);
+    buttons->addWidget(Button1);
+    auto* result = new QHBoxLayout;
+    result->addWidget(ResultLabel, 1);
+    result->addWidget(OpenFolderButton, 0, Qt::AlignTop);
+    auto* whole = new QVBoxLayout(client);
+    whole->addLayout(top);
+    whole->addLayout(middle, 1);
+    whole->addLayout(lower);
+    whole->addWidget(Label7);
+    whole->addLayout(buttons);
+    whole->addLayout(result);
+
+    ComboBox1->setCurrentIndex(0);
+    ComboBox2->setCurrentIndex(3);
+    ComboBox3->setCurrentIndex(0);
+    ComboBox4->setCurrentIndex(4);
+    nameControls();
+    orderTabs();
+}
+
+void TForm1::nameControls() {
+    const std::pair<QObject*, const char*> names[] = {{GroupBox1, "GroupBox1"},
+                                                      {GroupBox2, "GroupBox2"},
+                                                      {GroupBox3, "GroupBox3"},
+                                                      {GroupBox4, "GroupBox4"},
+                                                      {GroupBox5, "GroupBox5"},
+                                                      {ComboBox1, "ComboBox1"},
+                                                      {ComboBox2, "ComboBox2"},
+                                                      {ComboBox3, "ComboBox3"},
+                                                      {ComboBox4, "ComboBox4"},
+                                                      {ComboBox5, "ComboBox5"},
+                                                      {Edit1, "Edit1"},
+                                                      {Edit2, "Edit2"},
+                                                      {Edit3, "Edit3"},
+                                                      {CheckBox1, "CheckBox1"},
+                                                      {CheckBox2, "CheckBox2"},
+                                                      {Label1, "Label1"},
+                                                      {Label2, "Label2"},
+                                                      {Label3, "Label3"},
+                                                      {Label4, "Label4"},
+                                                      {Label5, "Label5"},
+                                                      {Label6, "Label6"},
+                                                      {Label7, "Label7"},
+                                                      {Image1, "Image1"},
+                                                      {ProgressBar1, "ProgressBar1"},
+                                                      {Button1, "Button1"},
+                                                      {LoadVSTplugin1, "LoadVSTplugin1"},
+                                                      {Exit1, "Exit1"},
+                                                      {About1, "About1"},
+                                                      {PresetFilter, "PresetFilter"},
+                                                      {PresetList, "PresetList"},
+                                                      {StepBox, "StepBox"},
+                                                      {LayersEdit, "LayersEdit"},
+                                                      {MaxNoteEdit, "MaxNoteEdit"},
+                                                      {ThresholdBox, "ThresholdBox"},
+                                                      {RelativeBox, "RelativeBox"},
+                                                      {GapBox, "GapBox"},
+                                                      {LoopBox, "LoopBox"},
+                                                      {BitsBox, "BitsBox"},
+                                                      {RateBox, "RateBox"},
+                                                      {NormalizeBox, "NormalizeBox"},
+                                                      {JobsBox, "JobsBox"},
+                                                      {DefaultsButton, "DefaultsButton"},
+                                                      {ResultLabel, "ResultLabel"},
+                                                      {OpenFolderButton, "OpenFolderButton"}};
+    for (const auto& [control, name] : names)
+        control->setObjectName(name);
+}
+
+// The seed's controls keep their order; each new one follows the seed's control it sits with.
+void TForm1::orderTabs() {
+    QWidget* const order[] = {
+        ComboBox1, ComboBox2,    ComboBox3,    ComboBox4,    CheckBox2,       StepBox, Edit1,
+        Edit2,     CheckBox1,    MaxNoteEdit,  ThresholdBox, RelativeBox,     GapBox,  LoopBox,
+        ComboBox5, PresetFilter, PresetList,   Button1,      DefaultsButton,  Edit3,   LayersEdit,
+        BitsBox,   RateBox,      NormalizeBox, JobsBox,      OpenFolderButton};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+} // namespace kelvanorix

@@ -1,0 +1,234 @@
+// The main window's settings: read into a dump's settings, checked for the status line,
+// remembered between runs, and brought back to a first start's.
+
+#include "dump/dumpPlan.h"
+#include "dump/valueLists.h"
+#include "kernel/machineHost.h"
+#include "ui/TForm1.h"
+#include "ui/TForm2.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSpinBox>
+#include <memory>
+
+namespace kelvanorix {
+
+namespace {
+
+constexpr int rates[] = {44100, 48000, 88200, 96000};
+
+// The remembered settings: the user's own, or those of a file (the tests').
+std::unique_ptr<QSettings> settingsStore(const QString& file) {
+    if (file.isEmpty())
+        return std::make_unique<QSettings>("Kelvanorix", "Kelvanorix");
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
+} // namespace
+
+dumpSettings TForm1::readSettings(const TForm2& dialog) const {
+    dumpSettings s;
+    s.startNoteIndex = ComboBox1->currentIndex();
+    s.startOctaveIndex = ComboBox2->currentIndex();
+    s.endNoteIndex = ComboBox3->currentIndex();
+    s.endOctaveIndex = ComboBox4->currentIndex();
+    s.singleNote = singleNote;
+    s.detectNoteEnd = detectNoteEnd;
+    s.keyDownMs = editNumber(Edit1->text().toStdString());
+    s.noteTimeMs = editNumber(Edit2->text().toStdString());
+    s.velocity = editNumber(Edit3->text().toStdString());
+    s.outDirectory = dialog.outDirectory;
+    s.outBaseName = dialog.outBaseName;
+    s.format = dialog.outSoundFont ? outputFormat::soundFont : outputFormat::wavSeries;
+    s.noteStep = StepBox->value();
+    if (!LayersEdit->text().trimmed().isEmpty())
+        s.velocities = parseVelocities(LayersEdit->text().trimmed().toStdString()).values;
+    if (const machineBody* machine = host->machineAt(machineHost::masterSlot);
+        machine && !PresetList->text().trimmed().isEmpty())
+        s.programs =
+            parsePrograms(PresetList->text().trimmed().toStdString(), machine->nPrograms).values;
+    s.maxNoteMs = std::max(1L, editNumber(MaxNoteEdit->text().toStdString()));
+    s.endThresholdDb = ThresholdBox->value();
+    s.relativeEnd = RelativeBox->isChecked();
+    s.silentGap = GapBox->currentIndex() == 1;
+    s.findLoops = LoopBox->isChecked();
+    s.samples = BitsBox->currentIndex() == 1   ? sampleFormat::pcm24
+                : BitsBox->currentIndex() == 2 ? sampleFormat::float32
+                                               : sampleFormat::pcm16;
+    // A bank holds 16 or 24 bits.
+    if (s.format == outputFormat::soundFont && s.samples == sampleFormat::float32)
+        s.samples = sampleFormat::pcm24;
+    s.sampleRate = rates[std::clamp(RateBox->currentIndex(), 0, 3)];
+    s.normalize = NormalizeBox->currentIndex() == 1   ? normalization::bank
+                  : NormalizeBox->currentIndex() == 2 ? normalization::note
+                                                      : normalization::off;
+    s.jobs = JobsBox->value();
+    s.workerProgram = loadedWith.workerProgram;
+    s.workerArguments = loadedWith.workerArguments;
+    s.workerEnvironment = loadedWith.workerEnvironment;
+    s.workerUnderWine = loadedWith.workerUnderWine;
+    s.pluginPath = loadedWith.pluginPath;
+    return s;
+}
+
+QString TForm1::inputProblem() const {
+    if (const QString layers = LayersEdit->text().trimmed();
+        !layers.isEmpty() && !parseVelocities(layers.toStdString()).error.empty())
+        return "The velocity layers must rise from 1 to 127, at most 16 of them, such as "
+               "40,80,127.";
+    const machineBody* const machine = host->machineAt(machineHost::masterSlot);
+    if (const QString presets = PresetList->text().trimmed(); machine && !presets.isEmpty()) {
+        const valueList programs = parsePrograms(presets.toStdString(), machine->nPrograms);
+        if (!programs.error.empty())
+            return machine->nPrograms == 0
+                       ? "The plugin has no presets to record in turn."
+                       : QString("The presets to record are numbers and ranges from 0 to %1, "
+                                 "such as 0-3,7, or all.")
+                             .arg(machine->nPrograms - 1);
+    }
+    if (editNumber(MaxNoteEdit->text().toStdString()) < 1)
+        return "The longest note must be at least 1 ms.";
+    return {};
+}
+
+QString TForm1::settingsProblem() const {
+    if (!host->machineAt(machineHost::masterSlot))
+        return "No plugin loaded: File > Load VST plugin.";
+    if (!singleNote && ComboBox1->currentIndex() + 12 * ComboBox2->currentIndex() >
+                           ComboBox3->currentIndex() + 12 * ComboBox4->currentIndex())
+        return "The start note lies above the end note: nothing would be recorded.";
+    const long velocity = editNumber(Edit3->text().toStdString());
+    if (LayersEdit->text().trimmed().isEmpty() && (velocity < 1 || velocity > 127))
+        return "The velocity must be from 1 to 127.";
+    if (editNumber(Edit1->text().toStdString()) < 0 || editNumber(Edit2->text().toStdString()) < 0)
+        return "Times cannot be negative.";
+    return inputProblem();
+}
+
+void TForm1::updateStatus() {
+    QString text = settingsProblem();
+    if (text.isEmpty()) {
+        const machineBody& machine = *host->machineAt(machineHost::masterSlot);
+        dumpSettings s;
+        s.startNoteIndex = ComboBox1->currentIndex();
+        s.startOctaveIndex = ComboBox2->currentIndex();
+        s.endNoteIndex = ComboBox3->currentIndex();
+        s.endOctaveIndex = ComboBox4->currentIndex();
+        s.singleNote = singleNote;
+        s.noteStep = StepBox->value();
+        s.velocity = editNumber(Edit3->text().toStdString());
+        if (!LayersEdit->text().trimmed().isEmpty())
+            s.velocities = parseVelocities(LayersEdit->text().trimmed().toStdString()).values;
+        if (!PresetList->text().trimmed().isEmpty())
+            s.programs =
+                parsePrograms(PresetList->text().trimmed().toStdString(), machine.nPrograms).values;
+        const std::size_t count =
+            dumpPlan(s, std::vector<std::string>(s.programs.size())).recordings.size();
+        text = QString("Ready: %1 recording%2.").arg(count).arg(count == 1 ? "" : "s");
+    }
+    Label7->setText(text);
+}
+
+void TForm1::DefaultsButtonClick() {
+    ComboBox1->setCurrentIndex(0);
+    ComboBox2->setCurrentIndex(3);
+    ComboBox3->setCurrentIndex(0);
+    ComboBox4->setCurrentIndex(4);
+    CheckBox2->setChecked(true);
+    CheckBox1->setChecked(true);
+    Edit1->setText("1000");
+    Edit2->setText("2000");
+    Edit3->setText("127");
+    StepBox->setValue(1);
+    LayersEdit->clear();
+    PresetList->clear();
+    MaxNoteEdit->setText("60000");
+    ThresholdBox->setValue(-40.0);
+    RelativeBox->setChecked(false);
+    GapBox->setCurrentIndex(0);
+    LoopBox->setChecked(false);
+    BitsBox->setCurrentIndex(0);
+    RateBox->setCurrentIndex(0);
+    NormalizeBox->setCurrentIndex(0);
+    JobsBox->setValue(1);
+}
+
+void TForm1::saveSettings() const {
+    const std::unique_ptr<QSettings> store = settingsStore(settingsFile);
+    const std::pair<const char*, QVariant> values[] = {
+        {"startNote", ComboBox1->currentIndex()},
+        {"startOctave", ComboBox2->currentIndex()},
+        {"endNote", ComboBox3->currentIndex()},
+        {"endOctave", ComboBox4->currentIndex()},
+        {"singleNote", CheckBox2->isChecked()},
+        {"detectNoteEnd", CheckBox1->isChecked()},
+        {"keyDownMs", Edit1->text()},
+        {"noteMs", Edit2->text()},
+        {"velocity", Edit3->text()},
+        {"step", StepBox->value()},
+        {"layers", LayersEdit->text()},
+        {"presets", PresetList->text()},
+        {"maxNoteMs", MaxNoteEdit->text()},
+        {"endThreshold", ThresholdBox->value()},
+        {"relative", RelativeBox->isChecked()},
+        {"gap", GapBox->currentIndex()},
+        {"loops", LoopBox->isChecked()},
+        {"bits", BitsBox->currentIndex()},
+        {"rate", RateBox->currentIndex()},
+        {"normalize", NormalizeBox->currentIndex()},
+        {"jobs", JobsBox->value()},
+        {"pluginFolder", pluginFolder},
+    };
+    for (const auto& [key, value] : values)
+        store->setValue(key, value);
+}
+
+void TForm1::restoreSettings() {
+    const std::unique_ptr<QSettings> store = settingsStore(settingsFile);
+    const auto index = [&](QComboBox* box, const char* key) {
+        if (store->contains(key))
+            box->setCurrentIndex(std::clamp(store->value(key).toInt(), 0, box->count() - 1));
+    };
+    const auto check = [&](QCheckBox* box, const char* key) {
+        if (store->contains(key))
+            box->setChecked(store->value(key).toBool());
+    };
+    const auto text = [&](QLineEdit* edit, const char* key) {
+        if (store->contains(key))
+            edit->setText(store->value(key).toString());
+    };
+    index(ComboBox1, "startNote");
+    index(ComboBox2, "startOctave");
+    index(ComboBox3, "endNote");
+    index(ComboBox4, "endOctave");
+    check(CheckBox2, "singleNote");
+    check(CheckBox1, "detectNoteEnd");
+    text(Edit1, "keyDownMs");
+    text(Edit2, "noteMs");
+    text(Edit3, "velocity");
+    if (store->contains("step"))
+        StepBox->setValue(store->value("step").toInt());
+    text(LayersEdit, "layers");
+    text(PresetList, "presets");
+    text(MaxNoteEdit, "maxNoteMs");
+    if (store->contains("endThreshold"))
+        ThresholdBox->setValue(store->value("endThreshold").toDouble());
+    check(RelativeBox, "relative");
+    index(GapBox, "gap");
+    check(LoopBox, "loops");
+    index(BitsBox, "bits");
+    index(RateBox, "rate");
+    index(NormalizeBox, "normalize");
+    if (store->contains("jobs"))
+        JobsBox->setValue(store->value("jobs").toInt());
+    if (store->contains("pluginFolder"))
+        pluginFolder = store->value("pluginFolder").toString();
+    updateStatus();
+}
+
+} // namespace kelvanorix
