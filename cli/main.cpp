@@ -7,10 +7,10 @@
 
 #include "audiofile/wavWriter.h"
 #include "cli/cliObserver.h"
-#include "dump/valueLists.h"
 #include "cli/version.h"
 #include "dump/dumpEngine.h"
 #include "dump/pluginLoading.h"
+#include "dump/valueLists.h"
 #include "dump/workerPool.h"
 #include "kernel/machineHost.h"
 #include "platform/diagnostics.h"
