@@ -1,6 +1,7 @@
 #include "dump/dumpPlan.h"
 
 #include "dump/noteNames.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <set>
@@ -81,6 +82,26 @@ std::string dumpPlan::fileTag(const plannedRecording& r) const {
     if (layers.size() > 1)
         tag += "_v" + std::to_string(r.velocity);
     return tag;
+}
+
+std::string dumpPlan::wavFileName(std::size_t index) const {
+    const plannedRecording& r = recordings[index];
+    return programs[static_cast<std::size_t>(r.programIndex)].baseName + "_" + fileTag(r) +
+           ".wav";
+}
+
+std::vector<std::string> dumpPlan::outputFiles(const dumpSettings& settings) const {
+    const std::string& folder = settings.outDirectory;
+    if (settings.format == outputFormat::soundFont)
+        return {joinPath(folder, settings.outBaseName + ".sf2")};
+    std::vector<std::string> files;
+    const bool sfz = settings.format == outputFormat::sfz;
+    if (sfz)
+        files.push_back(joinPath(folder, settings.outBaseName + ".sfz"));
+    const std::string wavFolder = sfz ? joinPath(folder, settings.outBaseName) : folder;
+    for (std::size_t i = 0; i < recordings.size(); ++i)
+        files.push_back(joinPath(wavFolder, wavFileName(i)));
+    return files;
 }
 
 } // namespace kelvanorix

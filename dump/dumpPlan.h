@@ -53,6 +53,11 @@ public:
     std::string describe(const plannedRecording& r) const;
     // What names the recording's files and samples: "C-4", "C-4_v80".
     std::string fileTag(const plannedRecording& r) const;
+    // The WAV file of recording index: its program's base name and its tag, "Piano_C-4.wav".
+    std::string wavFileName(std::size_t index) const;
+    // Every file a dump of settings writes, with its folder: the bank, the SFZ file, the WAV
+    // files.
+    std::vector<std::string> outputFiles(const dumpSettings& settings) const;
 };
 
 // The notes a range records: start, every step-th note after it, and end.

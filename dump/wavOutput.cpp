@@ -83,9 +83,7 @@ dumpResult wavOutput::write() {
 }
 
 std::string wavOutput::fileName(std::size_t index) const {
-    const plannedRecording& r = dump.plan.recordings[index];
-    return dump.plan.programs[static_cast<std::size_t>(r.programIndex)].baseName + "_" +
-           dump.plan.fileTag(r) + ".wav";
+    return dump.plan.wavFileName(index);
 }
 
 wavInstrument wavOutput::instrumentOf(std::size_t index,

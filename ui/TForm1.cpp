@@ -1,6 +1,7 @@
 #include "ui/TForm1.h"
 
 #include "dump/dumpEngine.h"
+#include "dump/dumpPlan.h"
 #include "dump/pluginLoading.h"
 #include "dump/workerPool.h"
 #include "platform/floatingPoint.h"
@@ -25,10 +26,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QUrl>
+#include <filesystem>
+#include <system_error>
 
 namespace kelvanorix {
 
@@ -130,6 +134,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     choosePluginFile = [this] { return askForPlugin(); };
     openFolder = [](const QString& folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
+    confirmReplace = [this](int count, const QString& folder) {
+        return QMessageBox::question(
+                   this, caption,
+                   QString("%1 of this dump's files already exist in %2. Replace %3?")
+                       .arg(count == 1 ? QString("One") : QString::number(count))
+                       .arg(folder)
+                       .arg(count == 1 ? "it" : "them")) == QMessageBox::Yes;
     };
     workerProgram = siblingProgram("kelvanorix-worker");
     spares = std::make_unique<spareWorkers>();
@@ -277,8 +289,25 @@ void TForm1::Button1Click() {
     else if (ComboBox5->currentIndex() >= 0)
         dialog.Edit1->setText(QString::fromStdString(
             safeBaseName(machine.programNames[static_cast<std::size_t>(program)].data(), program)));
-    dialog.exec();
-    runDump(readSettings(dialog));
+    dialog.offerFormat(lastFormat);
+    if (dialog.exec() == QDialog::Accepted)
+        lastFormat = dialog.chosenFormat();
+    const dumpSettings settings = readSettings(dialog);
+    if (!settings.outBaseName.empty() && !mayReplace(settings))
+        return;
+    runDump(settings);
+}
+
+bool TForm1::mayReplace(const dumpSettings& settings) {
+    const machineBody& machine = *host->machineAt(machineHost::masterSlot);
+    std::vector<std::string> names;
+    for (const int number : settings.programs)
+        names.push_back(machine.programNames[static_cast<std::size_t>(number)].data());
+    int existing = 0;
+    std::error_code error;
+    for (const std::string& file : dumpPlan(settings, names).outputFiles(settings))
+        existing += std::filesystem::exists(file, error) ? 1 : 0;
+    return existing == 0 || confirmReplace(existing, QString::fromStdString(settings.outDirectory));
 }
 
 void TForm1::runDump(const dumpSettings& settings) {

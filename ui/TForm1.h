@@ -103,6 +103,9 @@ public:
     // in this process.
     std::string workerProgram;
 
+    // Asks once before a dump replaces count existing files in folder; true to go on. Tests
+    // replace it.
+    std::function<bool(int count, const QString& folder)> confirmReplace;
     // Opens a folder in the desktop's file manager. Tests replace it.
     std::function<void(const QString&)> openFolder;
     // Where the settings are remembered; empty: the user's own settings of the program.
@@ -140,6 +143,8 @@ private:
     void showingErrors(const std::function<void()>& handler);
     QString askForPlugin();
     void connectControls();
+    // Whether the dump may go on: no file of it exists yet, or the user lets it replace them.
+    bool mayReplace(const dumpSettings& settings);
     void runDump(const dumpSettings& settings);
     // What is wrong with a control whose text must be read before the dialog, or empty.
     QString inputProblem() const;
@@ -159,6 +164,7 @@ private:
     bool stopAsked = false;
     bool closeAfterDump = false;
     std::string lastFolder; // of the last dump, for OpenFolderButton
+    int lastFormat = 1;     // the output dialog's last format: 0 WAV, 1 bank, 2 SFZ
 };
 
 } // namespace kelvanorix

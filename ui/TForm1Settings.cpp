@@ -44,7 +44,9 @@ dumpSettings TForm1::readSettings(const TForm2& dialog) const {
     s.velocity = editNumber(Edit3->text().toStdString());
     s.outDirectory = dialog.outDirectory;
     s.outBaseName = dialog.outBaseName;
-    s.format = dialog.outSoundFont ? outputFormat::soundFont : outputFormat::wavSeries;
+    s.format = dialog.outSfz         ? outputFormat::sfz
+               : dialog.outSoundFont ? outputFormat::soundFont
+                                     : outputFormat::wavSeries;
     s.noteStep = StepBox->value();
     if (!LayersEdit->text().trimmed().isEmpty())
         s.velocities = parseVelocities(LayersEdit->text().trimmed().toStdString()).values;
@@ -183,6 +185,7 @@ void TForm1::saveSettings() const {
         {"normalize", NormalizeBox->currentIndex()},
         {"jobs", JobsBox->value()},
         {"pluginFolder", pluginFolder},
+        {"format", lastFormat},
     };
     for (const auto& [key, value] : values)
         store->setValue(key, value);
@@ -226,6 +229,8 @@ void TForm1::restoreSettings() {
     index(NormalizeBox, "normalize");
     if (store->contains("jobs"))
         JobsBox->setValue(store->value("jobs").toInt());
+    if (store->contains("format"))
+        lastFormat = std::clamp(store->value("format").toInt(), 0, 2);
     if (store->contains("pluginFolder"))
         pluginFolder = store->value("pluginFolder").toString();
     updateStatus();

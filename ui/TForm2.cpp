@@ -1,16 +1,21 @@
 #include "ui/TForm2.h"
 
-#include "ui/formGeometry.h"
+#include "platform/userMessage.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStorageInfo>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace kelvanorix {
@@ -35,13 +40,16 @@ QStringList mountedFolders() {
 } // namespace
 
 TForm2::TForm2(QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       DriveComboBox1(new QComboBox(this)), DirectoryListBox1(new QListWidget(this)),
       Label2(new QLabel("Output format:", this)),
       RadioButton1(new QRadioButton(".wav series", this)),
       RadioButton2(new QRadioButton(".sf2 multisample", this)),
       Label1(new QLabel("Base filename (without extension)", this)), Edit1(new QLineEdit(this)),
-      Button2(new QPushButton("&Cancel", this)), Button1(new QPushButton("&Save", this)) {
+      Button2(new QPushButton("&Cancel", this)), Button1(new QPushButton("&Save", this)),
+      PathEdit(new QLineEdit(this)), NewFolderButton(new QPushButton("New &folder", this)),
+      BrowseButton(new QPushButton("&Browse…", this)),
+      RadioButton3(new QRadioButton(".sfz + .wav series", this)) {
     setObjectName("TForm2");
     setWindowTitle("Select directory");
     const std::pair<QObject*, const char*> names[] = {{DriveComboBox1, "DriveComboBox1"},
@@ -52,38 +60,106 @@ TForm2::TForm2(QWidget* owner)
                                                       {Label1, "Label1"},
                                                       {Edit1, "Edit1"},
                                                       {Button2, "Button2"},
-                                                      {Button1, "Button1"}};
+                                                      {Button1, "Button1"},
+                                                      {PathEdit, "PathEdit"},
+                                                      {NewFolderButton, "NewFolderButton"},
+                                                      {BrowseButton, "BrowseButton"},
+                                                      {RadioButton3, "RadioButton3"}};
     for (const auto& [control, name] : names)
         control->setObjectName(name);
-    const formGeometry g(*this);
-    g.place(DriveComboBox1, 8, 8, 153, 19);
-    g.place(DirectoryListBox1, 8, 32, 305, 209);
-    g.placeLabel(Label2, 8, 248);
-    g.place(RadioButton1, 8, 264, 113, 17);
-    g.place(RadioButton2, 8, 280, 113, 17);
-    g.placeLabel(Label1, 8, 304);
-    g.place(Edit1, 8, 320, 305, 21);
-    g.place(Button2, 184, 352, 59, 25);
-    g.place(Button1, 256, 352, 59, 25);
-    setFixedSize(g(321), g(381));
+    layOut();
     RadioButton2->setChecked(true);
-    for (QPushButton* button : {Button1, Button2})
-        button->setAutoDefault(false); // Enter belongs to the base-name box
+    for (QPushButton* button : {Button1, Button2, NewFolderButton, BrowseButton})
+        button->setAutoDefault(false); // Enter belongs to the text boxes
     setTabOrder(DirectoryListBox1, DriveComboBox1);
     setTabOrder(DriveComboBox1, Edit1);
     setTabOrder(Edit1, Button1);
     setTabOrder(Button1, RadioButton1);
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, Button2);
+    setTabOrder(Button2, RadioButton3);
+    setTabOrder(RadioButton3, PathEdit);
+    setTabOrder(PathEdit, BrowseButton);
+    setTabOrder(BrowseButton, NewFolderButton);
 
-    folder = QDir::currentPath();
+    askFolderName = [this] {
+        return QInputDialog::getText(this, "New folder", "Name of the new folder:");
+    };
+    chooseFolder = [this] {
+        return QFileDialog::getExistingDirectory(this, "Output folder", folder);
+    };
+    // The current folder may have been removed since a dialog opened it.
+    const QString current = QDir::currentPath();
+    folder = !current.isEmpty() && QFileInfo(current).isDir() ? current : QDir::homePath();
+    PathEdit->setText(QDir::toNativeSeparators(folder));
     fillDrives();
     fillFolders();
     connect(DriveComboBox1, &QComboBox::activated, this, &TForm2::DriveComboBox1Change);
     connect(DirectoryListBox1, &QListWidget::itemActivated, this, &TForm2::openItem);
     connect(Edit1, &QLineEdit::returnPressed, this, &TForm2::Edit1KeyDown);
+    connect(PathEdit, &QLineEdit::returnPressed, this, &TForm2::openTypedPath);
+    connect(NewFolderButton, &QPushButton::clicked, this, &TForm2::makeFolder);
+    connect(BrowseButton, &QPushButton::clicked, this, [this] {
+        if (const QString chosen = chooseFolder(); !chosen.isEmpty())
+            openFolder(chosen);
+    });
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+}
+
+void TForm2::layOut() {
+    auto* place = new QHBoxLayout;
+    place->addWidget(DriveComboBox1);
+    place->addWidget(PathEdit, 1);
+    place->addWidget(BrowseButton);
+    place->addWidget(NewFolderButton);
+    auto* formats = new QHBoxLayout;
+    for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3})
+        formats->addWidget(button);
+    formats->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button1);
+    auto* whole = new QVBoxLayout(this);
+    whole->addLayout(place);
+    whole->addWidget(DirectoryListBox1, 1);
+    whole->addWidget(Label2);
+    whole->addLayout(formats);
+    whole->addWidget(Label1);
+    whole->addWidget(Edit1);
+    whole->addLayout(buttons);
+    resize(sizeHint().expandedTo(QSize(480, 420)));
+}
+
+void TForm2::offerFormat(int format) {
+    (format == 0 ? RadioButton1 : format == 2 ? RadioButton3 : RadioButton2)->setChecked(true);
+}
+
+int TForm2::chosenFormat() const {
+    return RadioButton1->isChecked() ? 0 : RadioButton3->isChecked() ? 2 : 1;
+}
+
+void TForm2::openTypedPath() {
+    const QString typed = QDir::fromNativeSeparators(PathEdit->text().trimmed());
+    if (QDir(typed).exists())
+        openFolder(typed);
+    else
+        userMessage("There is no folder \"" + PathEdit->text().trimmed().toStdString() + "\".",
+                    "Kelvanorix");
+}
+
+void TForm2::makeFolder() {
+    const QString name = askFolderName().trimmed();
+    if (name.isEmpty())
+        return;
+    const QString made = QDir(folder).absoluteFilePath(name);
+    if (name.contains('/') || name.contains('\\') || name == "." || name == ".." ||
+        !QDir(folder).mkdir(name)) {
+        userMessage("The folder \"" + made.toStdString() + "\" could not be made.", "Kelvanorix");
+        return;
+    }
+    openFolder(made);
 }
 
 void TForm2::fillDrives() {
@@ -104,9 +180,11 @@ void TForm2::fillDrives() {
 void TForm2::fillFolders() {
     DirectoryListBox1->clear();
     QStringList chain;
-    for (QDir dir(folder);; dir.cdUp()) {
+    // A folder that has gone (removed since it was opened) has no parent to go up to: the
+    // chain ends there rather than looping.
+    for (QDir dir(folder);;) {
         chain.prepend(dir.absolutePath());
-        if (dir.isRoot())
+        if (dir.isRoot() || !dir.cdUp())
             break;
     }
     int depth = 0;
@@ -129,6 +207,7 @@ void TForm2::openFolder(const QString& path) {
         return;
     folder = absolute;
     QDir::setCurrent(folder);
+    PathEdit->setText(QDir::toNativeSeparators(folder));
     fillFolders();
 }
 
@@ -150,6 +229,7 @@ void TForm2::Button1Click() {
     outDirectory = QDir::toNativeSeparators(folder).toStdString();
     outBaseName = Edit1->text().toStdString();
     outSoundFont = RadioButton2->isChecked();
+    outSfz = RadioButton3->isChecked();
     accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <string>
 
 class QComboBox;
@@ -37,11 +38,25 @@ public:
     QLineEdit* Edit1;               // the base file name
     QPushButton* Button2;           // "&Cancel"
     QPushButton* Button1;           // "&Save"
+    // Around them:
+    QLineEdit* PathEdit;          // the open folder as a path; Enter opens what is typed
+    QPushButton* NewFolderButton; // "New &folder" inside the open one
+    QPushButton* BrowseButton;    // "&Browse…": the desktop's own folder dialog
+    QRadioButton* RadioButton3;   // ".sfz + .wav series"
+
+    // Asks for a new folder's name, and for a folder in the desktop's dialog; empty answers
+    // change nothing. Tests replace them.
+    std::function<QString()> askFolderName;
+    std::function<QString()> chooseFolder;
 
     // The answers, read by the main window once the dialog has closed.
     std::string outDirectory; // the open folder, without a trailing separator
     std::string outBaseName;  // empty: cancelled, nothing is written
     bool outSoundFont = false;
+    bool outSfz = false;
+    // The format the dialog offers first: 0 WAV series, 1 bank, 2 SFZ.
+    void offerFormat(int format);
+    int chosenFormat() const;
 
 public slots:
     void DriveComboBox1Change(int index);
@@ -50,9 +65,12 @@ public slots:
     void Button2Click();
 
 private:
+    void layOut();
     void fillDrives();
     void fillFolders();
     void openItem(QListWidgetItem* item);
+    void openTypedPath();
+    void makeFolder();
 
     QString folder;
 };

@@ -1,6 +1,6 @@
 #include "ui/TForm3.h"
 
-#include "ui/formGeometry.h"
+#include <QVBoxLayout>
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,18 +15,17 @@ TForm3::TForm3(QWidget* owner)
       Button1(new QPushButton("&Ok", this)) {
     setObjectName("TForm3");
     setWindowTitle("Kelvanorix 0.2c - About");
-    const formGeometry g(*this);
     Label1->setObjectName("Label1");
     Label2->setObjectName("Label2");
     Label3->setObjectName("Label3");
     Button1->setObjectName("Button1");
-    g.placeLabel(Label1, 16, 24);
-    g.placeLabel(Label2, 16, 56);
-    g.placeLabel(Label3, 16, 88);
-    g.place(Button1, 96, 120, 75, 25);
-    const int width = std::max(g(276), Label3->x() + Label3->width() + g(16));
-    setFixedSize(std::max(width, Label1->x() + Label1->width() + g(16)), g(155));
-    Button1->move((this->width() - Button1->width()) / 2, Button1->y());
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(16, 16, 16, 12);
+    whole->setSpacing(12);
+    for (QLabel* label : {Label1, Label2, Label3})
+        whole->addWidget(label);
+    whole->addWidget(Button1, 0, Qt::AlignHCenter);
+    setFixedSize(sizeHint());
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
 }
 

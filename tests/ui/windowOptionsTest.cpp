@@ -7,12 +7,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -224,6 +226,104 @@ TEST_F(WindowTest, AFinishedDumpSaysWhatItWrote) {
     window.openFolder = [&opened](const QString& path) { opened = path; };
     window.OpenFolderButton->click();
     EXPECT_EQ(opened.toStdString(), folder.path());
+}
+
+// The window asks once before a dump replaces files, naming how many; "No" writes nothing.
+TEST_F(WindowTest, AsksBeforeReplacingFiles) {
+    testing::temporaryFolder folder;
+    folder.write("Take.sf2", "older");
+    load(testing::fixturePath("recorder"));
+    window.Edit1->setText("0");
+    window.Edit2->setText("2");
+    window.CheckBox1->click();
+    std::vector<int> asked;
+    bool answer = false;
+    window.confirmReplace = [&](int count, const QString&) {
+        asked.push_back(count);
+        return answer;
+    };
+    const auto dumpAs = [&](const QString& name, bool soundFont) {
+        dialogs.onNextDialog([&folder, name, soundFont](TForm2& dialog) {
+            dialog.openFolder(QString::fromStdString(folder.path()));
+            dialog.Edit1->setText(name);
+            (soundFont ? dialog.RadioButton2 : dialog.RadioButton1)->setChecked(true);
+            dialog.Button1->click();
+        });
+        window.Button1Click();
+    };
+    dumpAs("Take", true);
+    EXPECT_EQ(asked, std::vector<int>{1});
+    EXPECT_EQ(testing::readFile(folder.file("Take.sf2")), "older");
+
+    dumpAs("Fresh", false); // nothing there yet: no question
+    EXPECT_EQ(asked, std::vector<int>{1});
+    EXPECT_FALSE(testing::readFile(folder.file("Fresh_C-3.wav")).empty());
+
+    answer = true;
+    dumpAs("Take", true);
+    EXPECT_EQ(asked, (std::vector<int>{1, 1}));
+    EXPECT_NE(testing::readFile(folder.file("Take.sf2")), "older");
+}
+
+// The output dialog's path field, its new folder and its desktop dialog; the window offers the
+// format chosen last.
+TEST_F(WindowTest, TheOutputDialogTakesPathsAndMakesFolders) {
+    testing::temporaryFolder folder;
+    std::filesystem::create_directory(folder.file("inside"));
+    TForm2 dialog(&window);
+    dialog.PathEdit->setText(QString::fromStdString(folder.path()));
+    dialog.PathEdit->returnPressed();
+    EXPECT_EQ(dialog.openFolder().toStdString(), folder.path());
+    dialog.PathEdit->setText(QString::fromStdString(folder.file("missing")));
+    dialog.PathEdit->returnPressed();
+    EXPECT_EQ(dialog.openFolder().toStdString(), folder.path());
+    EXPECT_EQ(messageTexts(),
+              std::vector<std::string>{"There is no folder \"" + folder.file("missing") + "\"."});
+
+    dialog.askFolderName = [] { return QString("Samples"); };
+    dialog.NewFolderButton->click();
+    EXPECT_EQ(dialog.openFolder().toStdString(), folder.file("Samples"));
+    EXPECT_EQ(dialog.PathEdit->text().toStdString(), folder.file("Samples"));
+    dialog.askFolderName = [] { return QString("../escape"); };
+    dialog.NewFolderButton->click();
+    EXPECT_EQ(messageTexts().size(), 2u);
+    EXPECT_EQ(dialog.openFolder().toStdString(), folder.file("Samples"));
+
+    dialog.chooseFolder = [&folder] { return QString::fromStdString(folder.file("inside")); };
+    dialog.BrowseButton->click();
+    EXPECT_EQ(dialog.openFolder().toStdString(), folder.file("inside"));
+
+    // A WAV dump, then the next dialog offers WAV files.
+    load(testing::fixturePath("recorder"));
+    window.Edit1->setText("0");
+    window.Edit2->setText("2");
+    window.CheckBox1->click();
+    dialogs.onNextDialog([&folder](TForm2& d) {
+        d.openFolder(QString::fromStdString(folder.path()));
+        d.RadioButton1->setChecked(true);
+        d.Edit1->setText("Take");
+        d.Button1->click();
+    });
+    window.Button1Click();
+    bool offeredWav = false;
+    dialogs.onNextDialog([&offeredWav](TForm2& d) {
+        offeredWav = d.RadioButton1->isChecked();
+        d.Button2->click();
+    });
+    window.Button1Click();
+    EXPECT_TRUE(offeredWav);
+}
+
+// The folder the last dialog opened may be gone when the next one opens: it opens at home.
+TEST_F(WindowTest, TheOutputDialogOpensWhenItsFolderIsGone) {
+    const QString usual = QDir::currentPath();
+    {
+        testing::temporaryFolder gone;
+        QDir::setCurrent(QString::fromStdString(gone.path()));
+    }
+    TForm2 dialog(&window);
+    EXPECT_EQ(dialog.openFolder(), QDir::homePath());
+    QDir::setCurrent(usual);
 }
 
 } // namespace
