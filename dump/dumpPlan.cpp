@@ -86,8 +86,7 @@ std::string dumpPlan::fileTag(const plannedRecording& r) const {
 
 std::string dumpPlan::wavFileName(std::size_t index) const {
     const plannedRecording& r = recordings[index];
-    return programs[static_cast<std::size_t>(r.programIndex)].baseName + "_" + fileTag(r) +
-           ".wav";
+    return programs[static_cast<std::size_t>(r.programIndex)].baseName + "_" + fileTag(r) + ".wav";
 }
 
 std::vector<std::string> dumpPlan::outputFiles(const dumpSettings& settings) const {
