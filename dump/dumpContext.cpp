@@ -128,7 +128,9 @@ bool dumpContext::clips(float peak) const {
     return settings.normalize == normalization::off && !floating && peak > 1.0f;
 }
 
-void dumpContext::finished(const recordingReport& report) {
+void dumpContext::finished(std::size_t index, recordingReport& report) {
+    report.index = static_cast<int>(index);
+    report.noteOffFrame = settings.keyDownMs * settings.sampleRate / 1000;
     if (report.clipped)
         clipped.push_back(report.label);
     observer.recorded(report);

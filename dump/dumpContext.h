@@ -64,7 +64,8 @@ public:
     // Whether a recording of peak would go past what a file of the dump holds.
     bool clips(float peak) const;
     // A recording is finished: the observer hears of it, and a clipped one is remembered.
-    void finished(const recordingReport& report);
+    // Recording index is finished; the report gets its index and where its note-off came.
+    void finished(std::size_t index, recordingReport& report);
 
     // Where in a recording its note-off went, when it went before the recording ended.
     long long noteOffFrame() const { return renderer.keyDownBlocks() * noteRenderer::blockFrames; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kelvanorix {
 
@@ -28,7 +29,12 @@ struct recordingReport {
                           // normalisation or float samples kept it
     bool looped = false;  // a sustain loop was found (with --loop auto)
     long long loopStart = 0;
-    long long loopEnd = 0; // the frame after the loop
+    long long loopEnd = 0;      // the frame after the loop
+    int index = -1;             // of the dump's plan (dumpPlan::recordings)
+    long long noteOffFrame = 0; // where the key was let go
+    // For a picture: the largest magnitude in each of outlineColumns equal stretches.
+    std::vector<float> outline;
+    static constexpr int outlineColumns = 160;
 };
 
 // What a front end hears of a dump, and how it asks one to stop. Every call comes on the

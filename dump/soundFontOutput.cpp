@@ -4,6 +4,7 @@
 #include "dump/fadeOut.h"
 #include "dump/frameSink.h"
 #include "dump/loopFinder.h"
+#include "dump/recordingOutline.h"
 #include "dump/releaseTime.h"
 #include "kernel/sampleRoutines.h"
 #include "platform/byteOrder.h"
@@ -216,12 +217,13 @@ dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample, f
     report.frames = sample.frames;
     report.peak = peak;
     report.clipped = dump.clips(peak);
+    report.outline = recordingOutline::of(sample, recordingReport::outlineColumns);
     report.looped = loop.has_value();
     if (loop) {
         report.loopStart = loop->start;
         report.loopEnd = loop->end;
     }
-    dump.finished(report);
+    dump.finished(index, report);
     return dumpResult::written;
 }
 

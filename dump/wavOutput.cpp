@@ -3,6 +3,7 @@
 #include "audiofile/wavWriter.h"
 #include "dump/captureFile.h"
 #include "dump/frameSink.h"
+#include "dump/recordingOutline.h"
 #include "dump/releaseTime.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
@@ -139,7 +140,8 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
         return opened;
     const writerCloser closer(writer);
     wavSink sink(writer);
-    const renderedNote rendered = dump.record(index, sink);
+    recordingOutline outline(&sink);
+    const renderedNote rendered = dump.record(index, outline);
     if (rendered.outcome == noteOutcome::stopped)
         return dumpResult::stopped;
     writer.setInstrument(instrumentOf(index, std::nullopt));
@@ -152,7 +154,8 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
     report.frames = rendered.frames;
     report.peak = rendered.peak;
     report.clipped = dump.clips(rendered.peak);
-    dump.finished(report);
+    report.outline = outline.columns(recordingReport::outlineColumns);
+    dump.finished(index, report);
     addRegion(index, std::nullopt,
               releaseSeconds(rendered.frames, dump.noteOffFrame(), dump.settings.sampleRate));
     dump.observer.fileWritten(file.finalPath());
@@ -183,12 +186,13 @@ dumpResult wavOutput::recordTake(std::size_t index) {
     report.frames = sample.frames;
     report.peak = rendered.peak;
     report.clipped = dump.clips(rendered.peak);
+    report.outline = recordingOutline::of(sample, recordingReport::outlineColumns);
     report.looped = loop.has_value();
     if (loop) {
         report.loopStart = loop->start;
         report.loopEnd = loop->end;
     }
-    dump.finished(report);
+    dump.finished(index, report);
     if (dump.settings.normalize != normalization::bank)
         return writeFile(index, sample, dump.gain(rendered.peak, rendered.peak));
     // Kept, looped already, in one shared file until the loudest recording is known.
