@@ -9,6 +9,8 @@
 #include "platform/userMessage.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
+#include "ui/keyboardStrip.h"
+#include "ui/recordingDialog.h"
 #include "vsthost/vstMachine.h"
 
 #include <QAction>
@@ -52,7 +54,8 @@ const char* const pluginFilter = "VST plugin (*.so *.dll)";
 // finished dump says: the files, the recordings that clipped, the messages.
 class windowObserver : public dumpObserver {
 public:
-    windowObserver(QProgressBar& bar, const bool& stopAsked) : bar(bar), stopAsked(stopAsked) {
+    windowObserver(QProgressBar& bar, keyboardStrip& strip, const bool& stopAsked)
+        : bar(bar), strip(strip), stopAsked(stopAsked) {
         sinceEvents.start();
     }
 
@@ -72,6 +75,7 @@ public:
     void recorded(const recordingReport& report) override {
         if (report.clipped)
             clipped.push_back(report.label);
+        strip.showRecording(report);
     }
 
     std::vector<std::string> files;
@@ -87,6 +91,7 @@ private:
     }
 
     QProgressBar& bar;
+    keyboardStrip& strip;
     const bool& stopAsked;
     QElapsedTimer sinceEvents;
 };
@@ -164,6 +169,7 @@ void TForm1::connectControls() {
     connect(DefaultsButton, &QPushButton::clicked, this, &TForm1::DefaultsButtonClick);
     connect(OpenFolderButton, &QPushButton::clicked, this,
             [this] { openFolder(QString::fromStdString(lastFolder)); });
+    connect(Strip, &keyboardStrip::recordingClicked, this, &TForm1::showRecording);
     connect(PresetFilter, &QLineEdit::textChanged, this,
             [this] { showingErrors([this] { fillPresets(); }); });
     // Every change of a setting may change what the status line says.
@@ -312,7 +318,15 @@ bool TForm1::mayReplace(const dumpSettings& settings) {
 
 void TForm1::runDump(const dumpSettings& settings) {
     setDumping(true);
-    windowObserver observer(*ProgressBar1, stopAsked);
+    // The strip shows this dump's recordings, each filled in as it is finished.
+    if (!settings.outBaseName.empty()) {
+        const machineBody& machine = *host->machineAt(machineHost::masterSlot);
+        std::vector<std::string> names;
+        for (const int number : settings.programs)
+            names.push_back(machine.programNames[static_cast<std::size_t>(number)].data());
+        Strip->showPlan(dumpPlan(settings, names));
+    }
+    windowObserver observer(*ProgressBar1, *Strip, stopAsked);
     QElapsedTimer took;
     took.start();
     const dumpResult result = dumpEngine(*host, *wavOut, observer, spares.get()).run(settings);
@@ -327,6 +341,14 @@ void TForm1::runDump(const dumpSettings& settings) {
     }
     if (closeAfterDump)
         close();
+}
+
+void TForm1::showRecording(int index) {
+    if (index < 0 || index >= static_cast<int>(Strip->cells().size()))
+        return;
+    if (!bigger)
+        bigger = new recordingDialog(this);
+    bigger->show(Strip->cells()[static_cast<std::size_t>(index)]);
 }
 
 void TForm1::setDumping(bool on) {

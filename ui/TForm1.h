@@ -24,6 +24,8 @@ class QSpinBox;
 
 namespace kelvanorix {
 
+class keyboardStrip;
+class recordingDialog;
 class spareWorkers;
 class TForm2;
 struct dumpSettings;
@@ -70,7 +72,7 @@ public:
     // Around them, every option of the command line, grouped as a dump is thought of.
     QLineEdit* PresetFilter;      // typing narrows ComboBox5 to the presets that match
     QLineEdit* PresetList;        // presets to record in turn, "0-3,7" or "all"; empty: ComboBox5's
-    QLabel* StepLabel;            // "Every"
+    QLabel* StepLabel;            // "Step"
     QSpinBox* StepBox;            // record every Nth note of the range, 1 .. 12
     QLabel* LayersLabel;          // "Layers"
     QLineEdit* LayersEdit;        // velocity layers, "40,80,127"; empty: Edit3's velocity
@@ -88,6 +90,8 @@ public:
     QComboBox* NormalizeBox;      // off, one gain for all, each note
     QSpinBox* JobsBox;            // workers recording at once
     QPushButton* DefaultsButton;  // "De&faults": the settings a first start has
+    QGroupBox* GroupBox6;         // "Recordings"
+    keyboardStrip* Strip;         // what each recording covers, and after a dump its outline
     QLabel* ResultLabel;          // what the last dump wrote, and what went wrong in it
     QPushButton* OpenFolderButton; // "&Open folder" of the last dump
 
@@ -143,6 +147,8 @@ private:
     void showingErrors(const std::function<void()>& handler);
     QString askForPlugin();
     void connectControls();
+    // The strip's recording index, large.
+    void showRecording(int index);
     // Whether the dump may go on: no file of it exists yet, or the user lets it replace them.
     bool mayReplace(const dumpSettings& settings);
     void runDump(const dumpSettings& settings);
@@ -163,8 +169,9 @@ private:
     bool dumpRunning = false;
     bool stopAsked = false;
     bool closeAfterDump = false;
-    std::string lastFolder; // of the last dump, for OpenFolderButton
-    int lastFormat = 1;     // the output dialog's last format: 0 WAV, 1 bank, 2 SFZ
+    std::string lastFolder;            // of the last dump, for OpenFolderButton
+    recordingDialog* bigger = nullptr; // one recording, large, once one was clicked
+    int lastFormat = 1;                // the output dialog's last format: 0 WAV, 1 bank, 2 SFZ
 };
 
 } // namespace kelvanorix

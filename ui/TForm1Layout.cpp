@@ -4,6 +4,7 @@
 
 #include "ui/TForm1.h"
 #include "ui/banner.h"
+#include "ui/keyboardStrip.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -86,10 +87,10 @@ void TForm1::buildControls() {
     ComboBox3 = comboBox(GroupBox1, noteItems());
     ComboBox4 = comboBox(GroupBox1, octaveItems());
     CheckBox2 = new QCheckBox("single note", GroupBox1);
-    StepLabel = new QLabel("Every", GroupBox1);
+    StepLabel = new QLabel("Step", GroupBox1);
     StepBox = new QSpinBox(GroupBox1);
     StepBox->setRange(1, 12);
-    StepBox->setSuffix(" semitones");
+
     auto* notes = new QGridLayout(GroupBox1);
     notes->addWidget(Label2, 0, 0);
     notes->addWidget(ComboBox1, 0, 1);
@@ -167,6 +168,10 @@ void TForm1::buildControls() {
     output->addWidget(new QLabel("Workers", GroupBox5), 3, 0);
     output->addWidget(JobsBox, 3, 1);
 
+    GroupBox6 = new QGroupBox("Recordings", client);
+    Strip = new keyboardStrip(GroupBox6);
+    (new QVBoxLayout(GroupBox6))->addWidget(Strip);
+
     Label7 = new QLabel(client);
     Label7->setWordWrap(true);
     ProgressBar1 = new QProgressBar(client);
@@ -201,8 +206,9 @@ void TForm1::buildControls() {
     result->addWidget(OpenFolderButton, 0, Qt::AlignTop);
     auto* whole = new QVBoxLayout(client);
     whole->addLayout(top);
-    whole->addLayout(middle, 1);
+    whole->addLayout(middle);
     whole->addLayout(lower);
+    whole->addWidget(GroupBox6, 1);
     whole->addWidget(Label7);
     whole->addLayout(buttons);
     whole->addLayout(result);
@@ -259,7 +265,9 @@ void TForm1::nameControls() {
                                                       {JobsBox, "JobsBox"},
                                                       {DefaultsButton, "DefaultsButton"},
                                                       {ResultLabel, "ResultLabel"},
-                                                      {OpenFolderButton, "OpenFolderButton"}};
+                                                      {OpenFolderButton, "OpenFolderButton"},
+                                                      {GroupBox6, "GroupBox6"},
+                                                      {Strip, "Strip"}};
     for (const auto& [control, name] : names)
         control->setObjectName(name);
 }

@@ -6,6 +6,7 @@
 #include "kernel/machineHost.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
+#include "ui/keyboardStrip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,8 +130,9 @@ void TForm1::updateStatus() {
         if (!PresetList->text().trimmed().isEmpty())
             s.programs =
                 parsePrograms(PresetList->text().trimmed().toStdString(), machine.nPrograms).values;
-        const std::size_t count =
-            dumpPlan(s, std::vector<std::string>(s.programs.size())).recordings.size();
+        const dumpPlan plan(s, std::vector<std::string>(s.programs.size()));
+        Strip->showPlan(plan);
+        const std::size_t count = plan.recordings.size();
         text = QString("Ready: %1 recording%2.").arg(count).arg(count == 1 ? "" : "s");
     }
     Label7->setText(text);

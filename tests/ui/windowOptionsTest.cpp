@@ -3,7 +3,10 @@
 // "&Dump", the presets can be filtered and several recorded, and a finished dump says what it
 // wrote.
 
+#include "dump/dumpObserver.h"
 #include "tests/ui/uiTestSupport.h"
+#include "ui/keyboardStrip.h"
+#include "ui/recordingDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +17,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -324,6 +330,84 @@ TEST_F(WindowTest, TheOutputDialogOpensWhenItsFolderIsGone) {
     TForm2 dialog(&window);
     EXPECT_EQ(dialog.openFolder(), QDir::homePath());
     QDir::setCurrent(usual);
+}
+
+// The key and velocity ranges of a bank's instrument zones, read from its bytes.
+std::vector<std::array<int, 4>> zonesOf(const std::string& path) {
+    const std::string bytes = testing::readFile(path);
+    const auto chunks = testing::riffChunks(bytes);
+    const testing::chunkInfo& bag = chunks.at("RIFF:sfbk/LIST:pdta/ibag");
+    const testing::chunkInfo& gen = chunks.at("RIFF:sfbk/LIST:pdta/igen");
+    constexpr int keyRange = 43;
+    constexpr int velocityRange = 44;
+    std::vector<std::array<int, 4>> zones;
+    for (std::size_t z = 0; z + 1 < bag.size / 4; ++z) {
+        std::array<int, 4> ranges = {-1, -1, 1, 127};
+        for (unsigned g = testing::le16At(bytes, bag.offset + 4 * z);
+             g < testing::le16At(bytes, bag.offset + 4 * z + 4); ++g) {
+            const std::size_t at = gen.offset + 4 * g;
+            const int oper = testing::le16At(bytes, at);
+            const auto lo = static_cast<unsigned char>(bytes[at + 2]);
+            const auto hi = static_cast<unsigned char>(bytes[at + 3]);
+            if (oper == keyRange)
+                ranges = {lo, hi, ranges[2], ranges[3]};
+            else if (oper == velocityRange)
+                ranges = {ranges[0], ranges[1], lo, hi};
+        }
+        if (ranges[0] >= 0)
+            zones.push_back(ranges);
+    }
+    // Each recording is two zones, its left and its right channel.
+    std::sort(zones.begin(), zones.end());
+    zones.erase(std::unique(zones.begin(), zones.end()), zones.end());
+    return zones;
+}
+
+// Before a dump the strip shows what each recording will cover; after it, what was recorded,
+// and the keys and velocities are those of the bank's zones. A click shows a recording large.
+TEST_F(WindowTest, TheStripShowsTheRecordings) {
+    testing::temporaryFolder folder;
+    load(testing::demoPluginPath());
+    window.CheckBox2->click(); // C3..C4
+    window.CheckBox1->click(); // note times
+    window.Edit1->setText("100");
+    window.Edit2->setText("300");
+    window.StepBox->setValue(3);
+    window.LayersEdit->setText("60,127");
+    window.resize(900, 1000);
+    window.show();
+    ASSERT_EQ(window.Strip->cells().size(), 10u);
+    for (const keyboardStrip::cell& c : window.Strip->cells())
+        EXPECT_FALSE(c.recorded) << c.label.toStdString();
+
+    dialogs.onNextDialog([&folder](TForm2& dialog) {
+        dialog.openFolder(QString::fromStdString(folder.path()));
+        dialog.RadioButton2->setChecked(true);
+        dialog.Edit1->setText("Strip");
+        dialog.Button1->click();
+    });
+    window.Button1Click();
+    std::vector<std::array<int, 4>> shown;
+    for (const keyboardStrip::cell& c : window.Strip->cells()) {
+        EXPECT_TRUE(c.recorded) << c.label.toStdString();
+        ASSERT_EQ(c.outline.size(), static_cast<std::size_t>(recordingReport::outlineColumns));
+        EXPECT_GT(*std::max_element(c.outline.begin(), c.outline.end()), 0.01f);
+        EXPECT_NEAR(c.peak, *std::max_element(c.outline.begin(), c.outline.end()), 1e-6);
+        EXPECT_GT(c.noteOff, 0.0);
+        EXPECT_LT(c.noteOff, 1.0);
+        shown.push_back({c.lowKey, c.highKey, c.lowVelocity, c.highVelocity});
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, zonesOf(folder.file("Strip.sf2")));
+
+    const keyboardStrip::cell& picked = window.Strip->cells()[3];
+    QTest::mouseClick(window.Strip, Qt::LeftButton, {}, window.Strip->cellRect(picked).center());
+    auto* bigger = window.findChild<recordingDialog*>();
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_TRUE(bigger->isVisible());
+    EXPECT_EQ(
+        bigger->details->text().toStdString().rfind(picked.label.toStdString() + ": peak ", 0), 0u)
+        << bigger->details->text().toStdString();
 }
 
 } // namespace

@@ -1,0 +1,167 @@
+#include "ui/keyboardStrip.h"
+
+#include "dump/dumpObserver.h"
+#include "dump/dumpPlan.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace kelvanorix {
+
+namespace {
+
+constexpr int keyCount = 128;
+constexpr int keyboardHeight = 18;
+
+bool isBlack(int key) {
+    const int pitch = key % 12;
+    return pitch == 1 || pitch == 3 || pitch == 6 || pitch == 8 || pitch == 10;
+}
+
+// A recording's colour: its program's band, darker where it clipped.
+QColor colourOf(const keyboardStrip::cell& c) {
+    static const QColor bands[] = {QColor(70, 130, 180), QColor(60, 150, 110), QColor(170, 110, 60),
+                                   QColor(140, 90, 160)};
+    const QColor base = bands[static_cast<std::size_t>(c.band) % std::size(bands)];
+    return c.clipped ? QColor(200, 60, 60) : base;
+}
+
+} // namespace
+
+keyboardStrip::keyboardStrip(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMouseTracking(false);
+}
+
+void keyboardStrip::showPlan(const dumpPlan& plan) {
+    shown.clear();
+    bands = std::max<int>(1, static_cast<int>(plan.programs.size()));
+    for (const plannedRecording& r : plan.recordings) {
+        cell c;
+        c.lowKey = r.keys.lo;
+        c.highKey = r.keys.hi;
+        c.lowVelocity = r.velocities.lo;
+        c.highVelocity = r.velocities.hi;
+        c.note = r.note;
+        c.band = r.programIndex;
+        c.label = QString::fromStdString(plan.describe(r));
+        shown.push_back(c);
+    }
+    update();
+}
+
+void keyboardStrip::showRecording(const recordingReport& report) {
+    if (report.index < 0 || report.index >= static_cast<int>(shown.size()))
+        return;
+    cell& c = shown[static_cast<std::size_t>(report.index)];
+    c.recorded = true;
+    c.outline = report.outline;
+    c.peak = report.peak;
+    c.clipped = report.clipped;
+    const double frames = std::max<double>(1.0, static_cast<double>(report.frames));
+    c.noteOff = std::min(1.0, static_cast<double>(report.noteOffFrame) / frames);
+    c.loopStart = report.looped ? static_cast<double>(report.loopStart) / frames : 0.0;
+    c.loopEnd = report.looped ? static_cast<double>(report.loopEnd) / frames : 0.0;
+    update();
+}
+
+QRect keyboardStrip::keyboard() const {
+    return {0, height() - keyboardHeight, width(), keyboardHeight};
+}
+
+QRect keyboardStrip::plane() const {
+    return {0, 0, width(), height() - keyboardHeight - 2};
+}
+
+QRect keyboardStrip::cellRect(const cell& c) const {
+    const QRect area = plane();
+    const double keyWidth = area.width() / static_cast<double>(keyCount);
+    const double bandHeight = area.height() / static_cast<double>(bands);
+    const double top = area.top() + bandHeight * c.band;
+    const auto velocityY = [&](int velocity) {
+        return top + bandHeight * (1.0 - velocity / 127.0);
+    };
+    const int left = static_cast<int>(std::floor(c.lowKey * keyWidth));
+    const int right = static_cast<int>(std::floor((c.highKey + 1) * keyWidth));
+    const int upper = static_cast<int>(std::floor(velocityY(c.highVelocity)));
+    const int lower = static_cast<int>(std::floor(velocityY(c.lowVelocity - 1)));
+    return QRect(QPoint(left, upper), QPoint(right - 1, lower - 1));
+}
+
+int keyboardStrip::cellAt(QPoint point) const {
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (cellRect(shown[i]).contains(point))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void keyboardStrip::drawRecording(QPainter& painter, const QRect& area, const cell& c) {
+    const QColor colour = colourOf(c);
+    painter.fillRect(area, c.recorded ? colour.lighter(175) : colour.lighter(190));
+    painter.setPen(colour);
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+    if (!c.recorded || c.outline.empty() || area.width() < 3 || area.height() < 3)
+        return;
+    // The outline, mirrored about the middle, on a scale where full scale fills the area.
+    const double middle = area.top() + area.height() / 2.0;
+    const double half = area.height() / 2.0 - 1.0;
+    const auto columns = static_cast<int>(c.outline.size());
+    painter.setPen(colour.darker(130));
+    for (int x = 0; x < area.width() - 2; ++x) {
+        const auto column = static_cast<std::size_t>(x * columns / std::max(1, area.width() - 2));
+        const double level = std::min(1.0f, c.outline[column]) * half;
+        const int at = area.left() + 1 + x;
+        painter.drawLine(QPointF(at, middle - level), QPointF(at, middle + level));
+    }
+    const auto xOf = [&](double fraction) {
+        return area.left() + 1 + fraction * (area.width() - 2);
+    };
+    if (c.loopEnd > c.loopStart) {
+        painter.setPen(QPen(QColor(30, 120, 30), 1));
+        for (const double at : {c.loopStart, c.loopEnd})
+            painter.drawLine(QPointF(xOf(at), area.top()), QPointF(xOf(at), area.bottom()));
+    }
+    painter.setPen(QPen(QColor(150, 40, 40), 1, Qt::DashLine));
+    painter.drawLine(QPointF(xOf(c.noteOff), area.top()), QPointF(xOf(c.noteOff), area.bottom()));
+}
+
+void keyboardStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().base());
+    for (const cell& c : shown)
+        drawRecording(painter, cellRect(c), c);
+    // The peak levels where there is room for them.
+    painter.setPen(palette().text().color());
+    for (const cell& c : shown) {
+        const QRect area = cellRect(c);
+        const QString peak =
+            c.peak > 0.0f ? QString::number(20.0 * std::log10(c.peak), 'f', 1) + " dB" : QString();
+        if (c.recorded && painter.fontMetrics().horizontalAdvance(peak) + 4 < area.width() &&
+            painter.fontMetrics().height() < area.height())
+            painter.drawText(area.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop, peak);
+    }
+    const QRect keys = keyboard();
+    const double keyWidth = keys.width() / static_cast<double>(keyCount);
+    for (int key = 0; key < keyCount; ++key) {
+        const QRectF place(keys.left() + key * keyWidth, keys.top(), keyWidth, keys.height());
+        painter.fillRect(place, isBlack(key) ? QColor(40, 40, 40) : QColor(250, 250, 250));
+    }
+    painter.setPen(QColor(120, 120, 120));
+    painter.drawRect(keys.adjusted(0, 0, -1, -1));
+    // The recorded notes, marked on their keys.
+    painter.setBrush(QColor(220, 120, 40));
+    painter.setPen(Qt::NoPen);
+    for (const cell& c : shown)
+        painter.drawEllipse(QPointF(keys.left() + (c.note + 0.5) * keyWidth, keys.top() + 4.0),
+                            std::min(3.0, keyWidth / 2), std::min(3.0, keyWidth / 2));
+}
+
+void keyboardStrip::mousePressEvent(QMouseEvent* event) {
+    if (const int index = cellAt(event->position().toPoint()); index >= 0)
+        emit recordingClicked(index);
+}
+
+} // namespace kelvanorix

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+namespace kelvanorix {
+
+class dumpPlan;
+struct recordingReport;
+
+// The recordings of a dump on a strip of the keyboard: before the dump, the keys and
+// velocities each recording will answer for (keys across, velocity upwards, one band per
+// program); after it, inside each, the outline of what was recorded, its peak level, its loop
+// and where the key was let go. Clicking a recording announces it.
+class keyboardStrip : public QWidget {
+    Q_OBJECT
+public:
+    // What the strip knows of one recording.
+    struct cell {
+        int lowKey = 0;
+        int highKey = 127;
+        int lowVelocity = 1;
+        int highVelocity = 127;
+        int note = 60;
+        int band = 0; // the program's, from 0
+        QString label;
+        bool recorded = false;
+        std::vector<float> outline;
+        float peak = 0.0f;
+        bool clipped = false;
+        double noteOff = 0.0;   // where the key was let go, 0 .. 1 of the recording
+        double loopStart = 0.0; // 0 .. 1; no loop while loopEnd <= loopStart
+        double loopEnd = 0.0;
+    };
+
+    explicit keyboardStrip(QWidget* parent = nullptr);
+
+    // The recordings a dump of plan will make; what was recorded before is forgotten.
+    void showPlan(const dumpPlan& plan);
+    // What was recorded of one of them.
+    void showRecording(const recordingReport& report);
+
+    const std::vector<cell>& cells() const { return shown; }
+    // The recording under a point of the strip, or -1.
+    int cellAt(QPoint point) const;
+    // Where a recording is drawn.
+    QRect cellRect(const cell& c) const;
+
+    // Draws a recording's outline, loop and note-off into area, as the strip and the larger
+    // view of one recording do.
+    static void drawRecording(QPainter& painter, const QRect& area, const cell& c);
+
+    QSize sizeHint() const override { return {640, 150}; }
+    QSize minimumSizeHint() const override { return {256, 90}; }
+
+signals:
+    void recordingClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QRect plane() const;    // where the recordings are drawn, above the keys
+    QRect keyboard() const; // the keys, at the bottom
+
+    std::vector<cell> shown;
+    int bands = 1;
+};
+
+} // namespace kelvanorix
