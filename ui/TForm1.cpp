@@ -54,13 +54,18 @@ const char* const pluginFilter = "VST plugin (*.so *.dll)";
 // finished dump says: the files, the recordings that clipped, the messages.
 class windowObserver : public dumpObserver {
 public:
-    windowObserver(QProgressBar& bar, keyboardStrip& strip, const bool& stopAsked)
-        : bar(bar), strip(strip), stopAsked(stopAsked) {
+    windowObserver(QProgressBar& bar, QLabel& status, keyboardStrip& strip, const bool& stopAsked)
+        : bar(bar), status(status), strip(strip), stopAsked(stopAsked) {
         sinceEvents.start();
     }
 
     void progress(const dumpProgress& p) override {
         bar.setValue(static_cast<int>(p.fraction() * bar.maximum() + 0.5));
+        if (p.index < p.count)
+            status.setText(QString("Recording %1 (%2 of %3)…")
+                               .arg(QString::fromStdString(p.label))
+                               .arg(p.index + 1)
+                               .arg(p.count));
         handleEvents();
     }
     bool stopRequested() override {
@@ -91,6 +96,7 @@ private:
     }
 
     QProgressBar& bar;
+    QLabel& status;
     keyboardStrip& strip;
     const bool& stopAsked;
     QElapsedTimer sinceEvents;
@@ -325,12 +331,14 @@ void TForm1::runDump(const dumpSettings& settings) {
         for (const int number : settings.programs)
             names.push_back(machine.programNames[static_cast<std::size_t>(number)].data());
         Strip->showPlan(dumpPlan(settings, names));
+        Strip->clearRecordings();
     }
-    windowObserver observer(*ProgressBar1, *Strip, stopAsked);
+    windowObserver observer(*ProgressBar1, *Label7, *Strip, stopAsked);
     QElapsedTimer took;
     took.start();
     const dumpResult result = dumpEngine(*host, *wavOut, observer, spares.get()).run(settings);
     setDumping(false);
+    updateStatus();
     // A cancelled dialog, or a dump that never started, leaves the last summary as it was.
     if (!settings.outBaseName.empty() && result != dumpResult::noPlugin) {
         lastFolder = settings.outDirectory;

@@ -109,8 +109,7 @@ TForm2::TForm2(QWidget* owner)
 
 void TForm2::layOut() {
     auto* place = new QHBoxLayout;
-    place->addWidget(DriveComboBox1);
-    place->addWidget(PathEdit, 1);
+    place->addWidget(DriveComboBox1, 1);
     place->addWidget(BrowseButton);
     place->addWidget(NewFolderButton);
     auto* formats = new QHBoxLayout;
@@ -123,6 +122,7 @@ void TForm2::layOut() {
     buttons->addWidget(Button1);
     auto* whole = new QVBoxLayout(this);
     whole->addLayout(place);
+    whole->addWidget(PathEdit);
     whole->addWidget(DirectoryListBox1, 1);
     whole->addWidget(Label2);
     whole->addLayout(formats);

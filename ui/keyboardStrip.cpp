@@ -36,8 +36,35 @@ keyboardStrip::keyboardStrip(QWidget* parent) : QWidget(parent) {
     setMouseTracking(false);
 }
 
+void keyboardStrip::clearRecordings() {
+    for (cell& c : shown)
+        c = cell{c.lowKey, c.highKey, c.lowVelocity, c.highVelocity, c.note, c.band, c.label};
+    update();
+}
+
 void keyboardStrip::showPlan(const dumpPlan& plan) {
+    const auto same = [&plan, this] {
+        if (plan.recordings.size() != shown.size())
+            return false;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const plannedRecording& r = plan.recordings[i];
+            const cell& c = shown[i];
+            if (r.keys.lo != c.lowKey || r.keys.hi != c.highKey || r.note != c.note ||
+                r.velocities.lo != c.lowVelocity || r.velocities.hi != c.highVelocity ||
+                r.programIndex != c.band)
+                return false;
+        }
+        return true;
+    };
+    if (same())
+        return;
     shown.clear();
+    firstKey = 0;
+    lastKey = keyCount - 1;
+    if (!plan.notes.empty()) {
+        firstKey = std::max(0, plan.notes.front() - 6);
+        lastKey = std::min(keyCount - 1, plan.notes.back() + 6);
+    }
     bands = std::max<int>(1, static_cast<int>(plan.programs.size()));
     for (const plannedRecording& r : plan.recordings) {
         cell c;
@@ -76,16 +103,19 @@ QRect keyboardStrip::plane() const {
     return {0, 0, width(), height() - keyboardHeight - 2};
 }
 
+double keyboardStrip::keyX(int key) const {
+    return width() * (key - firstKey) / static_cast<double>(lastKey - firstKey + 1);
+}
+
 QRect keyboardStrip::cellRect(const cell& c) const {
     const QRect area = plane();
-    const double keyWidth = area.width() / static_cast<double>(keyCount);
     const double bandHeight = area.height() / static_cast<double>(bands);
     const double top = area.top() + bandHeight * c.band;
     const auto velocityY = [&](int velocity) {
         return top + bandHeight * (1.0 - velocity / 127.0);
     };
-    const int left = static_cast<int>(std::floor(c.lowKey * keyWidth));
-    const int right = static_cast<int>(std::floor((c.highKey + 1) * keyWidth));
+    const int left = static_cast<int>(std::floor(keyX(std::max(c.lowKey, firstKey))));
+    const int right = static_cast<int>(std::floor(keyX(std::min(c.highKey, lastKey) + 1)));
     const int upper = static_cast<int>(std::floor(velocityY(c.highVelocity)));
     const int lower = static_cast<int>(std::floor(velocityY(c.lowVelocity - 1)));
     return QRect(QPoint(left, upper), QPoint(right - 1, lower - 1));
@@ -144,9 +174,9 @@ void keyboardStrip::paintEvent(QPaintEvent*) {
             painter.drawText(area.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop, peak);
     }
     const QRect keys = keyboard();
-    const double keyWidth = keys.width() / static_cast<double>(keyCount);
-    for (int key = 0; key < keyCount; ++key) {
-        const QRectF place(keys.left() + key * keyWidth, keys.top(), keyWidth, keys.height());
+    const double keyWidth = keyX(firstKey + 1) - keyX(firstKey);
+    for (int key = firstKey; key <= lastKey; ++key) {
+        const QRectF place(keyX(key), keys.top(), keyWidth, keys.height());
         painter.fillRect(place, isBlack(key) ? QColor(40, 40, 40) : QColor(250, 250, 250));
     }
     painter.setPen(QColor(120, 120, 120));
@@ -155,7 +185,7 @@ void keyboardStrip::paintEvent(QPaintEvent*) {
     painter.setBrush(QColor(220, 120, 40));
     painter.setPen(Qt::NoPen);
     for (const cell& c : shown)
-        painter.drawEllipse(QPointF(keys.left() + (c.note + 0.5) * keyWidth, keys.top() + 4.0),
+        painter.drawEllipse(QPointF(keyX(c.note) + keyWidth / 2, keys.top() + 4.0),
                             std::min(3.0, keyWidth / 2), std::min(3.0, keyWidth / 2));
 }
 

@@ -9,7 +9,8 @@ namespace kelvanorix {
 class dumpPlan;
 struct recordingReport;
 
-// The recordings of a dump on a strip of the keyboard: before the dump, the keys and
+// The recordings of a dump on a strip of the keyboard (the recorded notes and half an octave
+// either side): before the dump, the keys and
 // velocities each recording will answer for (keys across, velocity upwards, one band per
 // program); after it, inside each, the outline of what was recorded, its peak level, its loop
 // and where the key was let go. Clicking a recording announces it.
@@ -36,8 +37,11 @@ public:
 
     explicit keyboardStrip(QWidget* parent = nullptr);
 
-    // The recordings a dump of plan will make; what was recorded before is forgotten.
+    // The recordings a dump of plan will make. What was recorded before stays while the plan
+    // makes the same recordings, and is forgotten otherwise.
     void showPlan(const dumpPlan& plan);
+    // Forgets what was recorded, as a new dump starts.
+    void clearRecordings();
     // What was recorded of one of them.
     void showRecording(const recordingReport& report);
 
@@ -65,8 +69,13 @@ private:
     QRect plane() const;    // where the recordings are drawn, above the keys
     QRect keyboard() const; // the keys, at the bottom
 
+    // The x of the left edge of key, in the keys shown.
+    double keyX(int key) const;
+
     std::vector<cell> shown;
     int bands = 1;
+    int firstKey = 0; // the keys shown: the recorded notes and an octave around them
+    int lastKey = 127;
 };
 
 } // namespace kelvanorix
