@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <vector>
 
 namespace kelvanorix {
 namespace {
@@ -136,6 +138,21 @@ TEST_F(WindowTest, ExitClosesTheWindow) {
     EXPECT_TRUE(window.isVisible());
     window.Exit1->trigger();
     EXPECT_FALSE(window.isVisible());
+}
+
+// The seed's controls keep their tab order; the others come between them.
+TEST_F(WindowTest, TheSeedsTabOrderStays) {
+    const std::vector<QWidget*> seed = {window.ComboBox1, window.ComboBox2, window.ComboBox3,
+                                        window.ComboBox4, window.CheckBox2, window.Edit1,
+                                        window.Edit2,     window.CheckBox1, window.ComboBox5,
+                                        window.Button1,   window.Edit3};
+    std::vector<QWidget*> met;
+    QWidget* w = window.ComboBox1;
+    for (int step = 0; step < 200 && met.size() < seed.size(); ++step, w = w->nextInFocusChain())
+        if (std::find(seed.begin(), seed.end(), w) != seed.end() &&
+            std::find(met.begin(), met.end(), w) == met.end())
+            met.push_back(w);
+    EXPECT_EQ(met, seed);
 }
 
 } // namespace
