@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAudioDevice>
+#include <QAudioOutput>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -23,10 +25,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMediaDevices>
+#include <QMediaPlayer>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -153,6 +158,17 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
                        .arg(count == 1 ? QString("One") : QString::number(count))
                        .arg(folder)
                        .arg(count == 1 ? "it" : "them")) == QMessageBox::Yes;
+    };
+    playFile = [this](const QString& file) {
+        if (QMediaDevices::defaultAudioOutput().isNull())
+            return false;
+        if (!player) {
+            player = new QMediaPlayer(this);
+            player->setAudioOutput(new QAudioOutput(player));
+        }
+        player->setSource(QUrl::fromLocalFile(file));
+        player->play();
+        return true;
     };
     workerProgram = siblingProgram("kelvanorix-worker");
     spares = std::make_unique<spareWorkers>();
@@ -330,8 +346,17 @@ void TForm1::runDump(const dumpSettings& settings) {
         std::vector<std::string> names;
         for (const int number : settings.programs)
             names.push_back(machine.programNames[static_cast<std::size_t>(number)].data());
-        Strip->showPlan(dumpPlan(settings, names));
+        const dumpPlan plan(settings, names);
+        Strip->showPlan(plan);
         Strip->clearRecordings();
+        // WAV and SFZ outputs give each recording a file (after the SFZ file itself).
+        recordingFiles.clear();
+        if (settings.format != outputFormat::soundFont) {
+            const std::vector<std::string> files = plan.outputFiles(settings);
+            const std::size_t first = settings.format == outputFormat::sfz ? 1 : 0;
+            for (std::size_t i = first; i < files.size(); ++i)
+                recordingFiles.push_back(QString::fromStdString(files[i]));
+        }
     }
     windowObserver observer(*ProgressBar1, *Label7, *Strip, stopAsked);
     QElapsedTimer took;
@@ -353,6 +378,11 @@ void TForm1::runDump(const dumpSettings& settings) {
 
 void TForm1::showRecording(int index) {
     if (index < 0 || index >= static_cast<int>(Strip->cells().size()))
+        return;
+    // A recording with a file of its own is played; one inside a bank is shown.
+    const auto at = static_cast<std::size_t>(index);
+    if (at < recordingFiles.size() && QFileInfo::exists(recordingFiles[at]) &&
+        playFile(recordingFiles[at]))
         return;
     if (!bigger)
         bigger = new recordingDialog(this);

@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
+class QMediaPlayer;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -110,6 +112,9 @@ public:
     // Asks once before a dump replaces count existing files in folder; true to go on. Tests
     // replace it.
     std::function<bool(int count, const QString& folder)> confirmReplace;
+    // Plays a recording's file through the default audio output: false when there is none (or
+    // it cannot play the file), and the recording is shown large instead. Tests replace it.
+    std::function<bool(const QString& file)> playFile;
     // Opens a folder in the desktop's file manager. Tests replace it.
     std::function<void(const QString&)> openFolder;
     // Where the settings are remembered; empty: the user's own settings of the program.
@@ -169,9 +174,11 @@ private:
     bool dumpRunning = false;
     bool stopAsked = false;
     bool closeAfterDump = false;
-    std::string lastFolder;            // of the last dump, for OpenFolderButton
-    recordingDialog* bigger = nullptr; // one recording, large, once one was clicked
-    int lastFormat = 1;                // the output dialog's last format: 0 WAV, 1 bank, 2 SFZ
+    std::string lastFolder;              // of the last dump, for OpenFolderButton
+    recordingDialog* bigger = nullptr;   // one recording, large, once one was clicked
+    std::vector<QString> recordingFiles; // of the last dump's recordings, in the plan's order
+    QMediaPlayer* player = nullptr;      // made on the first play
+    int lastFormat = 1;                  // the output dialog's last format: 0 WAV, 1 bank, 2 SFZ
 };
 
 } // namespace kelvanorix

@@ -410,5 +410,47 @@ TEST_F(WindowTest, TheStripShowsTheRecordings) {
         << bigger->details->text().toStdString();
 }
 
+// A recording with a file of its own plays when it is clicked; where nothing can play it, it is
+// shown large.
+TEST_F(WindowTest, ClickingAWavRecordingPlaysItsFile) {
+    testing::temporaryFolder folder;
+    load(testing::demoPluginPath());
+    window.CheckBox2->click(); // C3..C4
+    window.CheckBox1->click();
+    window.Edit1->setText("50");
+    window.Edit2->setText("100");
+    window.StepBox->setValue(12);
+    window.resize(900, 1000);
+    window.show();
+    dialogs.onNextDialog([&folder](TForm2& dialog) {
+        dialog.openFolder(QString::fromStdString(folder.path()));
+        dialog.RadioButton3->setChecked(true); // SFZ and its WAV files
+        dialog.Edit1->setText("Played");
+        dialog.Button1->click();
+    });
+    window.Button1Click();
+    ASSERT_EQ(window.Strip->cells().size(), 2u);
+    std::vector<QString> played;
+    bool canPlay = true;
+    window.playFile = [&](const QString& file) {
+        played.push_back(file);
+        return canPlay;
+    };
+    const auto click = [&](std::size_t cell) {
+        QTest::mouseClick(window.Strip, Qt::LeftButton, {},
+                          window.Strip->cellRect(window.Strip->cells()[cell]).center());
+    };
+    click(1);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].toStdString(), folder.file("Played/Played_C-4.wav"));
+    EXPECT_EQ(window.findChild<recordingDialog*>(), nullptr);
+    canPlay = false;
+    click(0);
+    ASSERT_EQ(played.size(), 2u);
+    auto* bigger = window.findChild<recordingDialog*>();
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_EQ(bigger->windowTitle().toStdString(), "C-3");
+}
+
 } // namespace
 } // namespace kelvanorix
