@@ -152,6 +152,8 @@ private:
     void showingErrors(const std::function<void()>& handler);
     QString askForPlugin();
     void connectControls();
+    // The settings the window's own controls give (all but the output dialog's).
+    dumpSettings controlSettings() const;
     // The strip's recording index, large.
     void showRecording(int index);
     // Whether the dump may go on: no file of it exists yet, or the user lets it replace them.

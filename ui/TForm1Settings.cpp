@@ -33,6 +33,19 @@ std::unique_ptr<QSettings> settingsStore(const QString& file) {
 } // namespace
 
 dumpSettings TForm1::readSettings(const TForm2& dialog) const {
+    dumpSettings s = controlSettings();
+    s.outDirectory = dialog.outDirectory;
+    s.outBaseName = dialog.outBaseName;
+    s.format = dialog.outSfz         ? outputFormat::sfz
+               : dialog.outSoundFont ? outputFormat::soundFont
+                                     : outputFormat::wavSeries;
+    // A bank holds 16 or 24 bits.
+    if (s.format == outputFormat::soundFont && s.samples == sampleFormat::float32)
+        s.samples = sampleFormat::pcm24;
+    return s;
+}
+
+dumpSettings TForm1::controlSettings() const {
     dumpSettings s;
     s.startNoteIndex = ComboBox1->currentIndex();
     s.startOctaveIndex = ComboBox2->currentIndex();
@@ -43,11 +56,6 @@ dumpSettings TForm1::readSettings(const TForm2& dialog) const {
     s.keyDownMs = editNumber(Edit1->text().toStdString());
     s.noteTimeMs = editNumber(Edit2->text().toStdString());
     s.velocity = editNumber(Edit3->text().toStdString());
-    s.outDirectory = dialog.outDirectory;
-    s.outBaseName = dialog.outBaseName;
-    s.format = dialog.outSfz         ? outputFormat::sfz
-               : dialog.outSoundFont ? outputFormat::soundFont
-                                     : outputFormat::wavSeries;
     s.noteStep = StepBox->value();
     if (!LayersEdit->text().trimmed().isEmpty())
         s.velocities = parseVelocities(LayersEdit->text().trimmed().toStdString()).values;
@@ -63,9 +71,6 @@ dumpSettings TForm1::readSettings(const TForm2& dialog) const {
     s.samples = BitsBox->currentIndex() == 1   ? sampleFormat::pcm24
                 : BitsBox->currentIndex() == 2 ? sampleFormat::float32
                                                : sampleFormat::pcm16;
-    // A bank holds 16 or 24 bits.
-    if (s.format == outputFormat::soundFont && s.samples == sampleFormat::float32)
-        s.samples = sampleFormat::pcm24;
     s.sampleRate = rates[std::clamp(RateBox->currentIndex(), 0, 3)];
     s.normalize = NormalizeBox->currentIndex() == 1   ? normalization::bank
                   : NormalizeBox->currentIndex() == 2 ? normalization::note
@@ -116,20 +121,7 @@ QString TForm1::settingsProblem() const {
 void TForm1::updateStatus() {
     QString text = settingsProblem();
     if (text.isEmpty()) {
-        const machineBody& machine = *host->machineAt(machineHost::masterSlot);
-        dumpSettings s;
-        s.startNoteIndex = ComboBox1->currentIndex();
-        s.startOctaveIndex = ComboBox2->currentIndex();
-        s.endNoteIndex = ComboBox3->currentIndex();
-        s.endOctaveIndex = ComboBox4->currentIndex();
-        s.singleNote = singleNote;
-        s.noteStep = StepBox->value();
-        s.velocity = editNumber(Edit3->text().toStdString());
-        if (!LayersEdit->text().trimmed().isEmpty())
-            s.velocities = parseVelocities(LayersEdit->text().trimmed().toStdString()).values;
-        if (!PresetList->text().trimmed().isEmpty())
-            s.programs =
-                parsePrograms(PresetList->text().trimmed().toStdString(), machine.nPrograms).values;
+        const dumpSettings s = controlSettings();
         const dumpPlan plan(s, std::vector<std::string>(s.programs.size()));
         Strip->showPlan(plan);
         const std::size_t count = plan.recordings.size();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -159,6 +160,11 @@ std::map<std::string, chunkInfo> riffChunks(const std::string& bytes) {
     std::map<std::string, chunkInfo> out;
     listChunks(bytes, 0, bytes.size(), "", out);
     return out;
+}
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
 commandResult runProgram(const std::string& name, const std::vector<std::string>& arguments) {

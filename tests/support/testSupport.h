@@ -91,6 +91,10 @@ struct chunkInfo {
 };
 std::map<std::string, chunkInfo> riffChunks(const std::string& bytes);
 
+// The value of an environment variable, empty when it is not set (the Windows build and Wine,
+// which CTest gives the tests that use them).
+std::string environmentValue(const char* name);
+
 // The result of running a program of the build (build/bin/NAME) with arguments. exitCode is
 // minus the signal's number when a signal ended the program.
 struct commandResult {

@@ -20,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 testing::commandResult cli(const std::vector<std::string>& arguments) {
     return testing::runProgram("kelvanorix-cli", arguments);
 }
@@ -40,7 +35,7 @@ protected:
         return windowsBuild + "/plugins/" + name + ".dll";
     }
 
-    const std::string windowsBuild = environment("KELVANORIX_WINDOWS_BUILD");
+    const std::string windowsBuild = testing::environmentValue("KELVANORIX_WINDOWS_BUILD");
 };
 
 // The same code built for each system, in workers of each system: the same files.
@@ -94,7 +89,7 @@ TEST_F(WindowsPlugins, RecordLikeTheLinuxBuild) {
 // The Windows build of the command line, under Wine, with two Windows workers it starts itself:
 // the Linux build's files, and the crash of a plugin reported as in the Linux build.
 TEST_F(WindowsPlugins, TheWindowsCommandLineRecordsTheSame) {
-    const std::string wine = environment("KELVANORIX_WINE");
+    const std::string wine = testing::environmentValue("KELVANORIX_WINE");
     if (wine.empty())
         GTEST_SKIP() << "no Wine given";
     testing::temporaryFolder windows;
@@ -150,7 +145,7 @@ TEST_F(WindowsPlugins, InfoNamesTheirPrograms) {
 // Wine's first start, while it makes its prefix, is a step the user sees; later starts are not.
 TEST_F(WindowsPlugins, TheFirstStartOfWineShows) {
     testing::temporaryFolder folder;
-    const std::string usual = environment("WINEPREFIX");
+    const std::string usual = testing::environmentValue("WINEPREFIX");
     setenv("WINEPREFIX", folder.file("prefix").c_str(), 1);
     const testing::commandResult first = cli({"info", dll("kelvanorix-demo")});
     const testing::commandResult second = cli({"info", dll("kelvanorix-demo")});
@@ -210,7 +205,7 @@ TEST_F(WindowsPlugins, SayWhyTheyCannotBeLoaded) {
          "Error while loading VST plugin.\nkelvanorix-cli: no VST entry point (main or "
          "VSTPluginMain)"},
     };
-    const std::string path = environment("PATH");
+    const std::string path = testing::environmentValue("PATH");
     for (const row& r : rows) {
         SCOPED_TRACE(r.arguments[1]);
         if (r.path)

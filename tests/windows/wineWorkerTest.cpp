@@ -19,12 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the test's environment names: the Windows build folder and Wine.
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 // A path as Windows programs under Wine see it: the Unix root is drive Z.
 std::string wineView(const fs::path& path) {
     std::string text = "Z:" + fs::absolute(path).string();
@@ -61,8 +55,8 @@ protected:
             GTEST_SKIP() << "no Windows build or no Wine given";
     }
 
-    const std::string windowsBuild = environment("KELVANORIX_WINDOWS_BUILD");
-    const std::string wine = environment("KELVANORIX_WINE");
+    const std::string windowsBuild = testing::environmentValue("KELVANORIX_WINDOWS_BUILD");
+    const std::string wine = testing::environmentValue("KELVANORIX_WINE");
     const fs::path linuxWorker =
         fs::canonical("/proc/self/exe").parent_path() / "kelvanorix-worker";
 };
