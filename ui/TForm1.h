@@ -32,10 +32,13 @@ class spareWorkers;
 class TForm2;
 struct dumpSettings;
 
-// The main window: the settings of a dump in its controls, the host whose slot 0 holds the
-// loaded plugin, and the WAV writer of the WAV outputs. "&Dump" reads the controls into the
-// dump engine's settings and runs the engine, which records in a worker process; while it runs
-// the window repaints, the progress bar moves, and "&Dump" becomes "&Stop" (Escape stops too).
+// The main window: the settings of a dump in its controls (the seed's, and every option of the
+// command line around them), the host whose slot 0 holds the loaded plugin, and the WAV writer
+// of the WAV outputs. "&Dump" reads the controls into the dump engine's settings and runs the
+// engine, which records in worker processes; while it runs the window repaints, the progress
+// bar moves, the strip fills with the recordings, and "&Dump" becomes "&Stop" (Escape stops
+// too). The controls are built in TForm1Layout.cpp and read, checked and remembered in
+// TForm1Settings.cpp.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
