@@ -2,6 +2,7 @@
 
 #include "dump/flush.h"
 #include "dump/frameSink.h"
+#include "dump/recordingOutline.h"
 #include "kernel/machineHost.h"
 #include "kernel/sampleRoutines.h"
 #include "platform/temporaryFile.h"
@@ -134,6 +135,22 @@ void dumpContext::finished(std::size_t index, recordingReport& report) {
     if (report.clipped)
         clipped.push_back(report.label);
     observer.recorded(report);
+}
+
+void dumpContext::finished(std::size_t index, const h8v2_sample& sample, float peak,
+                           const std::optional<sustainLoop>& loop) {
+    recordingReport report;
+    report.label = inProgress();
+    report.frames = sample.frames;
+    report.peak = peak;
+    report.clipped = clips(peak);
+    report.outline = recordingOutline::of(sample, recordingReport::outlineColumns);
+    report.looped = loop.has_value();
+    if (loop) {
+        report.loopStart = loop->start;
+        report.loopEnd = loop->end;
+    }
+    finished(index, report);
 }
 
 } // namespace kelvanorix

@@ -66,6 +66,9 @@ public:
     // A recording is finished: the observer hears of it, and a clipped one is remembered.
     // Recording index is finished; the report gets its index and where its note-off came.
     void finished(std::size_t index, recordingReport& report);
+    // Recording index is finished as sample, which peaked at peak and loops where loop says.
+    void finished(std::size_t index, const h8v2_sample& sample, float peak,
+                  const std::optional<sustainLoop>& loop);
 
     // Where in a recording its note-off went, when it went before the recording ended.
     long long noteOffFrame() const { return renderer.keyDownBlocks() * noteRenderer::blockFrames; }

@@ -4,7 +4,6 @@
 #include "dump/fadeOut.h"
 #include "dump/frameSink.h"
 #include "dump/loopFinder.h"
-#include "dump/recordingOutline.h"
 #include "dump/releaseTime.h"
 #include "kernel/sampleRoutines.h"
 #include "platform/byteOrder.h"
@@ -212,18 +211,7 @@ dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample, f
     }
     peak = rendered.peak;
     const std::optional<sustainLoop> loop = dump.loop(sample, r.note);
-    recordingReport report;
-    report.label = dump.inProgress();
-    report.frames = sample.frames;
-    report.peak = peak;
-    report.clipped = dump.clips(peak);
-    report.outline = recordingOutline::of(sample, recordingReport::outlineColumns);
-    report.looped = loop.has_value();
-    if (loop) {
-        report.loopStart = loop->start;
-        report.loopEnd = loop->end;
-    }
-    dump.finished(index, report);
+    dump.finished(index, sample, peak, loop);
     return dumpResult::written;
 }
 

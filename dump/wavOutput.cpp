@@ -181,18 +181,7 @@ dumpResult wavOutput::recordTake(std::size_t index) {
     }
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
     const std::optional<sustainLoop> loop = dump.loop(sample, dump.plan.recordings[index].note);
-    recordingReport report;
-    report.label = dump.inProgress();
-    report.frames = sample.frames;
-    report.peak = rendered.peak;
-    report.clipped = dump.clips(rendered.peak);
-    report.outline = recordingOutline::of(sample, recordingReport::outlineColumns);
-    report.looped = loop.has_value();
-    if (loop) {
-        report.loopStart = loop->start;
-        report.loopEnd = loop->end;
-    }
-    dump.finished(index, report);
+    dump.finished(index, sample, rendered.peak, loop);
     if (dump.settings.normalize != normalization::bank)
         return writeFile(index, sample, dump.gain(rendered.peak, rendered.peak));
     // Kept, looped already, in one shared file until the loudest recording is known.

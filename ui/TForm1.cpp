@@ -56,7 +56,7 @@ const char* const pluginFilter = "VST plugin (*.so *.dll)";
 
 // Tells the window how the dump goes, and keeps it painting: events are handled a few times
 // a second from inside the dump, on the thread that calls the plugin. It keeps what the
-// finished dump says: the files, the recordings that clipped, the messages.
+// finished dump says: the files it wrote and what it said (the notes cut, clipped, skipped).
 class windowObserver : public dumpObserver {
 public:
     windowObserver(QProgressBar& bar, QLabel& status, keyboardStrip& strip, const bool& stopAsked)
@@ -82,15 +82,10 @@ public:
         dumpObserver::message(text);
     }
     void fileWritten(const std::string& path) override { files.push_back(path); }
-    void recorded(const recordingReport& report) override {
-        if (report.clipped)
-            clipped.push_back(report.label);
-        strip.showRecording(report);
-    }
+    void recorded(const recordingReport& report) override { strip.showRecording(report); }
 
     std::vector<std::string> files;
-    std::vector<std::string> clipped;
-    std::vector<std::string> messages;
+    std::vector<std::string> messages; // what the dump said: the notes cut, clipped, skipped
 
 private:
     void handleEvents() {
@@ -121,15 +116,8 @@ QString summary(const windowObserver& observer, const std::string& folder, doubl
                 .arg(count == 1 ? "" : "s")
                 .arg(QString::fromStdString(folder))
                 .arg(seconds, 0, 'f', 1);
-    if (!observer.clipped.empty()) {
-        QStringList labels;
-        for (const std::string& label : observer.clipped)
-            labels << QString::fromStdString(label);
-        text += " Clipped: " + labels.join(", ") + ".";
-    }
     for (const std::string& message : observer.messages)
-        if (message.find("clipped") == std::string::npos)
-            text += " " + QString::fromStdString(message);
+        text += " " + QString::fromStdString(message);
     return text;
 }
 
@@ -326,14 +314,18 @@ void TForm1::Button1Click() {
     runDump(settings);
 }
 
-bool TForm1::mayReplace(const dumpSettings& settings) {
+dumpPlan TForm1::planOf(const dumpSettings& settings) const {
     const machineBody& machine = *host->machineAt(machineHost::masterSlot);
     std::vector<std::string> names;
     for (const int number : settings.programs)
         names.push_back(machine.programNames[static_cast<std::size_t>(number)].data());
+    return dumpPlan(settings, names);
+}
+
+bool TForm1::mayReplace(const dumpSettings& settings) {
     int existing = 0;
     std::error_code error;
-    for (const std::string& file : dumpPlan(settings, names).outputFiles(settings))
+    for (const std::string& file : planOf(settings).outputFiles(settings))
         existing += std::filesystem::exists(file, error) ? 1 : 0;
     return existing == 0 || confirmReplace(existing, QString::fromStdString(settings.outDirectory));
 }
@@ -342,11 +334,7 @@ void TForm1::runDump(const dumpSettings& settings) {
     setDumping(true);
     // The strip shows this dump's recordings, each filled in as it is finished.
     if (!settings.outBaseName.empty()) {
-        const machineBody& machine = *host->machineAt(machineHost::masterSlot);
-        std::vector<std::string> names;
-        for (const int number : settings.programs)
-            names.push_back(machine.programNames[static_cast<std::size_t>(number)].data());
-        const dumpPlan plan(settings, names);
+        const dumpPlan plan = planOf(settings);
         Strip->showPlan(plan);
         Strip->clearRecordings();
         // WAV and SFZ outputs give each recording a file (after the SFZ file itself).

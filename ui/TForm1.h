@@ -30,6 +30,7 @@ class keyboardStrip;
 class recordingDialog;
 class spareWorkers;
 class TForm2;
+class dumpPlan;
 struct dumpSettings;
 
 // The main window: the settings of a dump in its controls (the seed's, and every option of the
@@ -159,6 +160,8 @@ private:
     dumpSettings controlSettings() const;
     // The strip's recording index, large.
     void showRecording(int index);
+    // The recordings a dump of settings makes, with the plugin's program names.
+    dumpPlan planOf(const dumpSettings& settings) const;
     // Whether the dump may go on: no file of it exists yet, or the user lets it replace them.
     bool mayReplace(const dumpSettings& settings);
     void runDump(const dumpSettings& settings);
