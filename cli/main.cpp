@@ -64,6 +64,7 @@ struct dumpOptions {
     std::optional<std::string> velocities;
     std::optional<std::string> programs;
     std::string loop = "off";
+    std::string velocityTracking = "auto";
     std::string bits = "16";
     int rate = 44100;
     std::string normalize = "off";
@@ -194,6 +195,9 @@ dumpSettings settingsFrom(const dumpOptions& o) {
                                    : outputFormat::wavSeries;
     s.noteStep = o.step;
     s.findLoops = o.loop == "auto";
+    s.velocityTrack = o.velocityTracking == "on"    ? velocityTracking::on
+                      : o.velocityTracking == "off" ? velocityTracking::off
+                                                    : velocityTracking::automatic;
     s.samples = o.bits == "24"    ? sampleFormat::pcm24
                 : o.bits == "32f" ? sampleFormat::float32
                                   : sampleFormat::pcm16;
@@ -366,6 +370,11 @@ int main(int argc, char** argv) {
         ->add_option("--loop", o.loop,
                      "auto: find a sustain loop in each bank recording (default off)")
         ->check(CLI::IsMember({"auto", "off"}));
+    dumpCommand
+        ->add_option("--velocity-tracking", o.velocityTracking,
+                     "on: the player makes softer notes quieter; off: each recording plays at its "
+                     "recorded level; auto: off with velocity layers, on without (default)")
+        ->check(CLI::IsMember({"auto", "on", "off"}));
     for (CLI::App* command : {infoCommand, dumpCommand})
         command->add_flag("--verbose", verbose, "show the host's diagnostic lines");
 

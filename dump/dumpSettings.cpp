@@ -10,6 +10,12 @@ std::vector<int> dumpSettings::layers() const {
     return {static_cast<int>(velocity)};
 }
 
+bool dumpSettings::tracksVelocity() const {
+    if (velocityTrack == velocityTracking::automatic)
+        return velocities.size() <= 1;
+    return velocityTrack == velocityTracking::on;
+}
+
 long editNumber(const std::string& text) {
     return std::atol(text.c_str());
 }

@@ -9,6 +9,11 @@ namespace kelvanorix {
 
 enum class outputFormat { soundFont, wavSeries, sfz };
 enum class sampleFormat { pcm16, pcm24, float32 };
+// Whether a player makes softer notes quieter on top of the recordings: on, the player's own
+// velocity curve applies (what makes a bank of one layer expressive); off, each recording plays
+// at its recorded level (velocity layers carry their loudness already); automatic, off with
+// several layers and on with one.
+enum class velocityTracking { automatic, on, off };
 enum class normalization {
     off,
     bank, // one gain for every recording, so the loudest peaks at -1 dBFS
@@ -40,6 +45,7 @@ struct dumpSettings {
     std::vector<int> velocities; // rising velocity layers; empty: the single velocity above
     std::vector<int> programs;   // the programs to record in turn; empty: the one set now
     bool findLoops = false;      // look for a sustain loop in every bank recording
+    velocityTracking velocityTrack = velocityTracking::automatic;
 
     // Output. The defaults are the files the dump has always written.
     sampleFormat samples = sampleFormat::pcm16; // of WAV and SFZ files; 24 adds sm24 to a bank
@@ -66,6 +72,8 @@ struct dumpSettings {
     int endNote() const { return noteNumber(endNoteIndex, endOctaveIndex); }
     // The velocity of each layer: velocities, or the single velocity.
     std::vector<int> layers() const;
+    // Whether the instruments written let the player's velocity curve apply (velocityTrack).
+    bool tracksVelocity() const;
 };
 
 // The number an edit box holds, read as the C library's atol reads it: leading blanks, a sign,

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <utility>
+#include <numbers>
 #include <vector>
 
 namespace kelvanorix {
@@ -11,7 +10,7 @@ namespace kelvanorix {
 namespace {
 
 // The sum of a[i] * b[i]. Eight running sums, so that the compiler can keep them in vector
-// registers: the search is little else.
+// registers: the waveform search is little else.
 double product(const float* a, const float* b, std::int32_t n) {
     constexpr std::int32_t lanes = 8;
     float sums[lanes] = {};
@@ -27,118 +26,166 @@ double product(const float* a, const float* b, std::int32_t n) {
     return sum;
 }
 
-double energy(const float* x, std::int32_t n) {
-    return product(x, x, n);
-}
-
-// The level of both channels over a window, as a power.
-double level(const float* left, const float* right, std::int32_t from, std::int32_t n) {
-    return (energy(left + from, n) + energy(right + from, n)) / n;
-}
-
-// How alike the two channels are around frames a and b (n frames centred on each): 1 for the
-// same waveform, whatever the level.
-double match(const float* left, const float* right, std::int32_t a, std::int32_t b,
-             std::int32_t n) {
-    const std::int32_t half = n / 2;
-    const double ab = product(left + a - half, left + b - half, n) +
-                      product(right + a - half, right + b - half, n);
-    const double aa = energy(left + a - half, n) + energy(right + a - half, n);
-    const double bb = energy(left + b - half, n) + energy(right + b - half, n);
+// How alike the two channels are in the n frames before frames a and b: 1 for the same
+// waveform, whatever the level.
+double matchBefore(const float* left, const float* right, std::int32_t a, std::int32_t b,
+                   std::int32_t n) {
+    const double ab =
+        product(left + a - n, left + b - n, n) + product(right + a - n, right + b - n, n);
+    const double aa =
+        product(left + a - n, left + a - n, n) + product(right + a - n, right + a - n, n);
+    const double bb =
+        product(left + b - n, left + b - n, n) + product(right + b - n, right + b - n, n);
     return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
 
-// A stretch of frames, start to end - 1.
-struct stretch {
-    std::int32_t start = 0;
-    std::int32_t end = 0;
-    std::int32_t length() const { return end - start; }
-};
-
-// The longest stretch of [from, end) whose level stays steady: windows of levelWindow frames,
-// counted back from end, whose levels span at most steadyDecibels. Of two as long, the later.
-stretch steadiest(const float* left, const float* right, std::int32_t from, std::int32_t end) {
-    constexpr std::int32_t w = loopFinder::levelWindow;
-    constexpr std::int32_t mostWindows = 4 * loopFinder::longestSearch / w; // up to 176400 Hz
-    double levels[mostWindows] = {};
-    std::int32_t count = 0;
-    for (; count < mostWindows && end - (count + 1) * w >= from; ++count)
-        levels[count] = level(left, right, end - (count + 1) * w, w);
-    const double span = std::pow(10.0, loopFinder::steadyDecibels / 10.0);
-    constexpr double silence = 1e-8;
-    stretch best{end, end};
-    for (std::int32_t first = 0; first < count && levels[first] > silence; ++first) {
-        double low = levels[first];
-        double high = levels[first];
-        std::int32_t last = first;
-        for (; last + 1 < count; ++last) {
-            const double next = levels[last + 1];
-            if (next <= silence || std::max(high, next) > span * std::min(low, next))
-                break;
-            low = std::min(low, next);
-            high = std::max(high, next);
-        }
-        const stretch found{end - (last + 1) * w, end - first * w};
-        if (found.length() > best.length())
-            best = found;
-    }
-    return best;
+double decibels(double power) {
+    return 10.0 * std::log10(power + 1e-30);
 }
 
-// A copy of the two channels averaged over every step frames, from frame `from` on, to search
-// quickly; and the best match of the window around the end among all starts.
-class coarseSearch {
-public:
-    coarseSearch(const float* left, const float* right, std::int32_t from, std::int32_t to,
-                 std::int32_t step)
-        : from(from), step(step) {
-        for (std::int32_t at = from; at + step <= to; at += step) {
-            points.push_back(mean(left + at));
-            points.push_back(mean(right + at));
+// The level of both channels, in decibels, in consecutive windows of w frames from frame 0 up
+// to held.
+std::vector<double> levelCurve(const float* left, const float* right, std::int32_t held,
+                               std::int32_t w) {
+    std::vector<double> curve;
+    for (std::int32_t at = 0; at + w <= held; at += w)
+        curve.push_back(
+            decibels((product(left + at, left + at, w) + product(right + at, right + at, w)) / w));
+    return curve;
+}
+
+// The period, in windows (with a fraction), at which curve[from..] repeats best: the first
+// strong peak of its autocorrelation. 0 when the level holds still or moves without repeating.
+double motionPeriod(const std::vector<double>& curve, std::size_t from) {
+    const std::size_t n = curve.size() - from;
+    const double* const x = curve.data() + from;
+    double mean = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        mean += x[i];
+    mean /= static_cast<double>(n);
+    std::vector<double> centred(n);
+    double variance = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        centred[i] = x[i] - mean;
+        variance += centred[i] * centred[i];
+    }
+    constexpr double stillDecibels = 0.25; // a ripple smaller than this is no motion
+    if (variance / static_cast<double>(n) < stillDecibels * stillDecibels)
+        return 0.0;
+    constexpr std::size_t shortestLag = 5;
+    // Lags up to two thirds of the stretch, so that a slow motion shows even in a short note.
+    const std::size_t longestLag = 2 * n / 3;
+    std::vector<double> r(longestLag + 2, 0.0);
+    for (std::size_t lag = shortestLag; lag <= longestLag; ++lag) {
+        double ab = 0.0;
+        double aa = 0.0;
+        double bb = 0.0;
+        for (std::size_t i = 0; i + lag < n; ++i) {
+            ab += centred[i] * centred[i + lag];
+            aa += centred[i] * centred[i];
+            bb += centred[i + lag] * centred[i + lag];
         }
+        r[lag] = aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
     }
-
-    // How well the window of n frames centred on each start (every step frames from first to
-    // last) matches the one centred on end; best first.
-    std::vector<std::pair<double, std::int32_t>> rank(std::int32_t end, std::int32_t first,
-                                                      std::int32_t last, std::int32_t n) const {
-        const std::int32_t window = 2 * (n / step); // both channels, interleaved
-        const float* const reference = at(end - n / 2);
-        const double referenceEnergy = energy(reference, window);
-        // The energy of every window, from running sums of the squares.
-        std::vector<double> squares(points.size() + 1, 0.0);
-        for (std::size_t i = 0; i < points.size(); ++i)
-            squares[i + 1] = squares[i] + static_cast<double>(points[i]) * points[i];
-        std::vector<std::pair<double, std::int32_t>> ranked;
-        for (std::int32_t start = first; start <= last; start += step) {
-            const float* const candidate = at(start - n / 2);
-            const auto offset = static_cast<std::size_t>(candidate - points.data());
-            const double e = squares[offset + static_cast<std::size_t>(window)] - squares[offset];
-            const double m =
-                e > 0.0 && referenceEnergy > 0.0
-                    ? product(reference, candidate, window) / std::sqrt(e * referenceEnergy)
-                    : 0.0;
-            ranked.emplace_back(m, start);
+    const double best = *std::max_element(r.begin(), r.end());
+    constexpr double leastRepeat = 0.5;
+    if (best < leastRepeat)
+        return 0.0;
+    for (std::size_t lag = shortestLag + 1; lag < longestLag; ++lag)
+        if (r[lag] >= std::max(leastRepeat, best - 0.1) && r[lag] >= r[lag - 1] &&
+            r[lag] >= r[lag + 1]) {
+            // Between windows: the top of the parabola through the peak and its neighbours.
+            const double bend = r[lag - 1] - 2.0 * r[lag] + r[lag + 1];
+            const double shift = bend < 0.0 ? 0.5 * (r[lag - 1] - r[lag + 1]) / bend : 0.0;
+            return static_cast<double>(lag) + std::clamp(shift, -0.5, 0.5);
         }
-        std::sort(ranked.begin(), ranked.end(), std::greater<>());
-        return ranked;
-    }
+    return 0.0;
+}
 
-private:
-    float mean(const float* x) const {
-        double sum = 0.0;
-        for (std::int32_t i = 0; i < step; ++i)
-            sum += x[i];
-        return static_cast<float>(sum / step);
-    }
-    const float* at(std::int32_t frame) const {
-        return points.data() + 2 * ((frame - from) / step);
-    }
+// The level of curve averaged, as a power, over the p windows up to and including window i.
+double averagedLevel(const std::vector<double>& curve, std::size_t i, std::size_t p) {
+    double power = 0.0;
+    for (std::size_t k = i + 1 - p; k <= i; ++k)
+        power += std::pow(10.0, curve[k] / 10.0);
+    return decibels(power / static_cast<double>(p));
+}
 
-    std::int32_t from;
-    std::int32_t step;
-    std::vector<float> points;
+// How far the straight line through levels[from..] moves over that stretch, or over span
+// windows if the stretch is shorter, in decibels.
+double drift(const std::vector<double>& levels, std::size_t from, std::size_t span) {
+    const double n = static_cast<double>(levels.size() - from);
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (std::size_t i = from; i < levels.size(); ++i) {
+        const double x = static_cast<double>(i - from);
+        sx += x;
+        sy += levels[i];
+        sxx += x * x;
+        sxy += x * levels[i];
+    }
+    const double d = n * sxx - sx * sx;
+    return d > 0.0 ? std::abs((n * sxy - sx * sy) / d) * std::max(n, static_cast<double>(span))
+                   : 0.0;
+}
+
+// The first window of the steady stretch that ends at the last window of curve, judged on the
+// level averaged over p windows; curve.size() when there is none. A second is second windows.
+std::size_t steadyFrom(const std::vector<double>& curve, std::size_t p, std::size_t second) {
+    const std::size_t n = curve.size();
+    std::vector<double> averaged(n, 0.0);
+    for (std::size_t i = p - 1; i < n; ++i)
+        averaged[i] = averagedLevel(curve, i, p);
+    constexpr double silence = -90.0;
+    if (n < p || averaged[n - 1] < silence)
+        return n;
+    double low = averaged[n - 1];
+    double high = low;
+    std::size_t first = n - 1;
+    while (first > p - 1) {
+        const double next = averaged[first - 1];
+        if (std::max(high, next) - std::min(low, next) > loopFinder::steadyDecibels)
+            break;
+        low = std::min(low, next);
+        high = std::max(high, next);
+        --first;
+    }
+    // A steady trend (a slow decay) is no sustain: start later until the trend is small, as
+    // measured over the stretch or a second, whichever is longer.
+    const std::size_t step = std::max<std::size_t>(1, (n - first) / 50);
+    while (first + 1 < n && drift(averaged, first, second) > loopFinder::driftDecibels)
+        first += step;
+    return first + 1 < n ? first : n;
+}
+
+// The crossfade of a loop of length frames whose waveforms splice well.
+std::int32_t fadeFor(std::int32_t length, std::int32_t shortest, std::int32_t longest) {
+    return std::clamp(length / 4, shortest, longest);
+}
+
+struct candidate {
+    std::int32_t start = 0;
+    double match = -1.0;
 };
+
+// The start near end - length whose preceding waveform matches that before end best: every
+// step frames within reach, then frame by frame around the best.
+candidate bestStart(const float* left, const float* right, std::int32_t end, std::int32_t length,
+                    std::int32_t reach, std::int32_t step, std::int32_t earliest) {
+    const std::int32_t w = loopFinder::matchWindow;
+    candidate best;
+    const auto tryStart = [&](std::int32_t start) {
+        if (start < earliest || start - w < 0 || start >= end)
+            return;
+        const double m = matchBefore(left, right, end, start, w);
+        if (m > best.match)
+            best = {start, m};
+    };
+    for (std::int32_t start = end - length - reach; start <= end - length + reach; start += step)
+        tryStart(start);
+    const std::int32_t around = best.start;
+    for (std::int32_t start = around - step + 1; start < around + step; ++start)
+        tryStart(start);
+    return best;
+}
 
 } // namespace
 
@@ -149,55 +196,94 @@ double notePeriod(int note, int rate) {
 std::optional<sustainLoop> loopFinder::find(const float* left, const float* right,
                                             std::int32_t frames, std::int32_t heldFrames,
                                             double expectedPeriod, std::int32_t rate) {
-    const auto atRate = [rate](std::int32_t frames) {
-        return static_cast<std::int32_t>(std::int64_t{frames} * rate / 44100);
+    const auto atRate = [rate](std::int32_t n) {
+        return static_cast<std::int32_t>(std::int64_t{n} * rate / 44100);
     };
+    const std::int32_t w = atRate(levelWindow);
     const std::int32_t shortest = atRate(shortestLoop);
-    const std::int32_t heldEnd = std::min(heldFrames, frames) - guardFrames;
-    const std::int32_t from = std::max(heldFrames / 2, heldEnd - atRate(longestSearch));
-    if (heldEnd - from < shortest + longestCrossfade)
-        return std::nullopt;
-    const stretch steady = steadiest(left, right, from, heldEnd);
-    const std::int32_t end = steady.end;
-    const std::int32_t earliest = steady.start + std::max(matchWindow / 2, longestCrossfade);
-    if (end - earliest < shortest)
+    const std::int32_t fadeLow = atRate(shortestFade);
+    const std::int32_t fadeHigh = atRate(longestFade);
+    const std::int32_t end = std::min(heldFrames, frames);
+    if (end < shortest + fadeLow + matchWindow)
         return std::nullopt;
 
-    // Coarse: every start of a loop of shortestLoop or more, on a copy averaged over a
-    // sixteenth of the period (at most 8 frames), so that the waveform's shape survives.
+    // The motion is looked for in the last three quarters of the held part (at most its last
+    // 10 s), past the attack.
+    const std::vector<double> curve = levelCurve(left, right, end, w);
+    const std::size_t mostWindows = static_cast<std::size_t>(10 * rate / w);
+    const std::size_t from = std::max(
+        curve.size() / 4, curve.size() > mostWindows ? curve.size() - mostWindows : std::size_t{0});
+    if (curve.size() - from < 10)
+        return std::nullopt;
+    const double period = motionPeriod(curve, from);
+    const auto averaging = std::max<std::size_t>(static_cast<std::size_t>(std::lround(period)),
+                                                 static_cast<std::size_t>(10));
+    const std::size_t p = std::min(averaging, curve.size());
+    const std::size_t first = steadyFrom(curve, p, static_cast<std::size_t>(rate / w));
+    if (first >= curve.size())
+        return std::nullopt;
+    // The first average that is steady covers the p - 1 windows before it too.
+    const std::int32_t steadyStart = static_cast<std::int32_t>(first + 1 - p) * w;
+    const std::int32_t available = end - steadyStart;
+    const std::int32_t longest = available - fadeFor(available, fadeLow, fadeHigh);
+    if (longest < shortest)
+        return std::nullopt;
+
+    // The lengths to try, longest first: whole periods of the motion, or as long as it goes.
+    std::vector<std::int32_t> lengths;
+    const double periodFrames = period * w;
+    if (periodFrames > 0.0 && periodFrames <= longest) {
+        for (auto k = static_cast<std::int32_t>(longest / periodFrames);
+             k >= 1 && lengths.size() < 6; --k)
+            if (const auto length = static_cast<std::int32_t>(std::lround(k * periodFrames));
+                length >= shortest)
+                lengths.push_back(length);
+    }
+    if (lengths.empty())
+        lengths.push_back(longest);
+
+    const auto reach = std::clamp(static_cast<std::int32_t>(1.5 * expectedPeriod), std::int32_t{32},
+                                  std::int32_t{4096});
     const auto step = std::clamp(static_cast<std::int32_t>(expectedPeriod / 16.0), std::int32_t{1},
                                  std::int32_t{8});
-    const std::int32_t half = matchWindow / 2;
-    const std::int32_t last = end - shortest;
-    const std::int32_t first = std::max(earliest, last - coarseWork / (matchWindow / step) * step);
-    const coarseSearch coarse(left, right, first - half, end + half, step);
-    auto ranked = coarse.rank(end, first, last, matchWindow);
-    ranked.resize(std::min<std::size_t>(ranked.size(), refinedCandidates));
-    // Fine: frame by frame around the best few. Near-ties go to the longer loop.
-    double best = 0.0;
-    std::int32_t bestStart = -1;
-    for (const auto& [coarseMatch, around] : ranked)
-        for (std::int32_t start = std::max(first, around - step);
-             start <= std::min(last, around + step); ++start) {
-            const double m = match(left, right, end, start, matchWindow);
-            if (m > best + tieMatch || (m >= best - tieMatch && start < bestStart)) {
-                best = std::max(best, m);
-                bestStart = start;
-            }
+    candidate chosen;
+    for (const std::int32_t length : lengths) {
+        const candidate c = bestStart(left, right, end, length, reach, step,
+                                      steadyStart + fadeFor(length, fadeLow, fadeHigh));
+        if (c.match > chosen.match)
+            chosen = c;
+        if (c.match >= goodMatch) {
+            chosen = c;
+            break;
         }
-    if (bestStart < 0 || best < leastMatch)
+    }
+    if (chosen.match < -0.5)
         return std::nullopt;
-    return sustainLoop{bestStart, end};
+    const std::int32_t length = end - chosen.start;
+    const std::int32_t fade = chosen.match >= goodMatch
+                                  ? fadeFor(length, fadeLow, fadeHigh)
+                                  : std::min({fadeHigh, length / 2, chosen.start - steadyStart});
+    return sustainLoop{chosen.start, end, std::min(fade, chosen.start - steadyStart)};
 }
 
 void loopFinder::crossfade(float* channel, const sustainLoop& loop) {
     const std::int32_t length =
-        std::min({(loop.end - loop.start) / 2, longestCrossfade, loop.start});
+        std::min({loop.crossfadeFrames > 0 ? loop.crossfadeFrames : matchWindow,
+                  (loop.end - loop.start) / 2, loop.start});
+    if (length <= 0)
+        return;
     float* const target = channel + loop.end - length;
     const float* const source = channel + loop.start - length;
+    const double ab = product(target, source, length);
+    const double aa = product(target, target, length);
+    const double bb = product(source, source, length);
+    // Alike waveforms add as amplitudes, unlike ones as powers.
+    const bool alike = aa > 0.0 && bb > 0.0 && ab / std::sqrt(aa * bb) >= 0.5;
     for (std::int32_t k = 0; k < length; ++k) {
-        const float g = static_cast<float>(k + 1) / static_cast<float>(length);
-        target[k] = target[k] * (1.0f - g) + source[k] * g;
+        const double g = static_cast<double>(k + 1) / length;
+        const double in = alike ? g : std::sin(0.5 * std::numbers::pi * g);
+        const double out = alike ? 1.0 - g : std::cos(0.5 * std::numbers::pi * g);
+        target[k] = static_cast<float>(target[k] * out + source[k] * in);
     }
 }
 

@@ -6,52 +6,58 @@
 
 namespace kelvanorix {
 
-// A sustain loop of a recording: frames start to end - 1 repeat while the key is held.
+// A sustain loop of a recording: frames start to end - 1 repeat while the key is held. The
+// crossfade blends the last crossfadeFrames of the loop into the frames before its start.
 struct sustainLoop {
     std::int32_t start = 0;
     std::int32_t end = 0; // the first frame after the loop
+    std::int32_t crossfadeFrames = 0;
     bool operator==(const sustainLoop&) const = default;
 };
 
 // Finds a sustain loop in the held part of a stereo recording, or answers nothing when the
-// recording holds no steady, periodic sustain while the key is down (a pluck, a drum, noise, a
-// decaying piano, a recording too short to search).
+// level of the held part does not stay steady (a pluck, a drum, a decaying piano, silence, a
+// recording too short to search).
 //
-// The loop lies in the longest steady stretch of the second half of the held part (at most the
-// last two seconds before the note-off): the level, measured in windows of 2048 frames, moves
-// by at most 2 dB there. It ends where that stretch ends, and its length is a whole number of
-// the sound's periods (expectedPeriod, in frames, is where the search for the period starts:
-// the note's own), chosen so that the waveform around its start matches the one around its end
-// on both channels, which also finds the beat of detuned oscillators and the cycle of a slow
-// modulation.
+// A synthesiser's sustain is rarely still: an LFO makes its level ripple, detuned oscillators
+// beat, a chorus swirls. So the finder first looks for the period of that motion, the lag at
+// which the level's curve repeats best, and judges steadiness on the level averaged over one
+// such period. The steady part is the longest stretch ending at the note-off in which that
+// averaged level stays within steadyDecibels and drifts by at most driftDecibels (over the
+// stretch, or over a second if it is shorter); a sound that passes loops, whatever its waveform
+// (noise and swirling pads included).
 //
-// find reads the recording and keeps a coarse copy of the searched stretch while it works;
-// crossfade changes the recording in place.
+// The loop ends at the note-off, so that a player that lets go at the recorded time goes
+// straight into the recorded release, and is as long as the steady part allows, in whole
+// periods of the motion, so that the motion goes on as it was recorded instead of freezing.
+// Its start is moved by up to a period and a half of the note (expectedPeriod, in frames) to
+// where the waveform before it matches the waveform before the end best. The crossfade is a
+// quarter of the loop, from 0.1 to 0.5 s, when the waveforms match; as long as the loop
+// allows, up to 0.5 s, when they do not.
+//
+// find reads the recording and allocates a few small working arrays; crossfade changes one
+// channel in place.
 class loopFinder {
 public:
-    static constexpr std::int32_t guardFrames = 512;  // kept between loop end and note-off
-    static constexpr std::int32_t levelWindow = 2048; // frames a level is measured over
     // At 44100 Hz; other rates scale them.
-    static constexpr std::int32_t shortestLoop = 11025;  // a quarter of a second
-    static constexpr std::int32_t longestSearch = 88200; // how far before the note-off it looks
-    static constexpr std::int32_t matchWindow = 1024;    // frames compared around the points
-    static constexpr std::int32_t longestCrossfade = 1024;
-    static constexpr double steadyDecibels = 2.0; // how far the level may move in the loop
-    static constexpr double leastMatch = 0.95;    // correlation of the waveforms at the points
-    static constexpr double tieMatch = 0.002;     // matches this close are as good
-    // The coarse search compares at most this many points in all; the best few of it are
-    // searched again frame by frame.
-    static constexpr std::int32_t coarseWork = 2'000'000;
-    static constexpr std::size_t refinedCandidates = 8;
+    static constexpr std::int32_t levelWindow = 1024;   // frames a level is measured over
+    static constexpr std::int32_t shortestLoop = 11025; // a quarter of a second
+    static constexpr std::int32_t shortestFade = 4410;  // 0.1 s
+    static constexpr std::int32_t longestFade = 22050;  // 0.5 s
+    static constexpr std::int32_t matchWindow = 1024;   // frames compared before the points
+    static constexpr double steadyDecibels = 3.0;       // how far the averaged level may move
+    static constexpr double driftDecibels = 1.5;        // how far its trend may take it in the loop
+    static constexpr double goodMatch = 0.9;            // correlation of waveforms that splice well
 
     // heldFrames: where the note-off came (or the recording's length, if it never did).
     static std::optional<sustainLoop> find(const float* left, const float* right,
                                            std::int32_t frames, std::int32_t heldFrames,
                                            double expectedPeriod, std::int32_t rate = 44100);
 
-    // Crossfades the frames before the loop's end into those before its start, so that the
-    // jump from end back to start continues the waveform without a click. The frames after
-    // the loop (the release) stay as they are.
+    // Crossfades the loop's last crossfadeFrames into the frames before its start, so that the
+    // jump from end back to start continues the waveform without a click; an equal-power fade
+    // where the two differ (noise, beating), a linear one where they are alike. The frames
+    // after the loop (the release) stay as they are.
     static void crossfade(float* channel, const sustainLoop& loop);
 };
 

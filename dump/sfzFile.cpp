@@ -23,7 +23,10 @@ std::string regionText(const sfzRegion& r) {
         std::snprintf(line, sizeof line, " loop_mode=loop_sustain loop_start=%lld loop_end=%lld",
                       r.loopStart, r.loopEnd - 1);
         text += line;
+    } else {
+        text += " loop_mode=no_loop";
     }
+    text += r.tracksVelocity ? " amp_veltrack=100" : " amp_veltrack=0";
     if (r.releaseSeconds > 0.0) {
         std::snprintf(line, sizeof line, " ampeg_release=%.4g", r.releaseSeconds);
         text += line;

@@ -20,12 +20,14 @@ struct sfzRegion {
     long long loopStart = 0;
     long long loopEnd = 0; // the frame after the loop
     double releaseSeconds = 0.0;
+    bool tracksVelocity = true; // false: amp_veltrack=0, each layer at its recorded level
 };
 
 // The text of an SFZ file for the regions of a dump: a comment naming what wrote it, one
 // <group> per program when there are several, and one <region> per recording with its
 // sample, key and velocity ranges, pitch centre, sustain loop (loop_sustain, whose loop_end
-// is the loop's last frame) and release. The sample opcode ends its line, so that a path with
+// is the loop's last frame, or no_loop: some readers loop a sample whose region says nothing),
+// velocity tracking and release. The sample opcode ends its line, so that a path with
 // spaces reads whole.
 std::string sfzText(const dumpPlan& plan, const std::vector<sfzRegion>& regions);
 

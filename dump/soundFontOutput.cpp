@@ -58,6 +58,7 @@ struct zoneFacts {
     valueRange velocities;
     std::int16_t releaseTimecents = 0; // 0: no release of its own
     bool looped = false;
+    bool tracksVelocity = true; // false: the player's velocity curve is switched off
 };
 
 // Zones A (left channel, panned left) and B (right channel, panned right) of one recording.
@@ -81,6 +82,12 @@ void addRecordingZones(sf_instrumentHeader& instrument, int sampleIndex, const z
         if (facts.looped)
             add(sf_gen::value(sfgSampleModes, loopThenPlayOn));
         add(sf_gen::value(sfgSampleID, static_cast<std::int16_t>(2 * sampleIndex + side)));
+        if (!facts.tracksVelocity) {
+            zone->modulators.add(
+                std::make_unique<sf_modulator>(sf_modulator::noVelocityToAttenuation()), 0);
+            zone->modulators.add(
+                std::make_unique<sf_modulator>(sf_modulator::noVelocityToFilterCutoff()), 0);
+        }
         instrument.zones.add(std::move(zone), side);
     }
 }
@@ -122,8 +129,8 @@ dumpResult soundFontOutput::write() {
         return dump.cannot("create", file.finalPath(), file.error());
     sf_data bank;
     describeBank(bank);
-    // One instrument and one preset for each program, named after it; the preset number is the
-    // program's.
+    // One instrument and one preset for each program, named after it. Program N is preset
+    // N % 128 in bank N / 128, so that a bank select and a program change reach every one.
     std::vector<sf_instrumentHeader*> instruments;
     for (std::size_t p = 0; p < plan.programs.size(); ++p) {
         const plannedProgram& program = plan.programs[p];
@@ -133,8 +140,9 @@ dumpResult soundFontOutput::write() {
         instruments.push_back(bank.instruments.add(std::move(instrument), id)->item.get());
         auto preset = std::make_unique<sf_presetHeader>();
         copyPadded(preset->name, program.baseName);
-        preset->preset = static_cast<std::uint16_t>(std::max(program.number, 0));
-        preset->bank = 0;
+        const int number = std::max(program.number, 0);
+        preset->preset = static_cast<std::uint16_t>(number % 128);
+        preset->bank = static_cast<std::uint16_t>(number / 128);
         addZone(preset->zones, 0, {sf_gen::value(sfgInstrument, static_cast<std::int16_t>(p))});
         bank.presets.add(std::move(preset), id);
     }
@@ -159,6 +167,7 @@ dumpResult soundFontOutput::write() {
         facts.velocities = r.velocities;
         facts.releaseTimecents = releaseTimecents(releaseSeconds(*sample, dump.noteOffFrame()));
         facts.looped = sample->looped();
+        facts.tracksVelocity = settings.tracksVelocity();
         // Sample headers count the samples kept: a skipped recording leaves no gap.
         const auto sampleIndex = static_cast<int>(recorded.size());
         recorded.push_back(bank.samples.add(std::move(sample), sampleIndex)->item.get());

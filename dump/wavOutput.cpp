@@ -123,6 +123,7 @@ void wavOutput::addRegion(std::size_t index, const std::optional<sustainLoop>& l
         region.loopEnd = loop->end;
     }
     region.releaseSeconds = release;
+    region.tracksVelocity = dump.settings.tracksVelocity();
     regions.push_back(region);
 }
 

@@ -122,6 +122,17 @@ void putZoneChunks(riffWriter& w, const list<Header>& headers, const char* bag, 
     w.endChunk();
 
     w.beginChunk(mod);
+    headers.forEach([&](const Header& h) {
+        h.zones.forEach([&](const sf_zone& zone) {
+            zone.modulators.forEach([&](const sf_modulator& m) {
+                putU16(w, m.srcOper);
+                putU16(w, m.destOper);
+                putU16(w, static_cast<std::uint16_t>(m.amount));
+                putU16(w, m.amtSrcOper);
+                putU16(w, m.transOper);
+            });
+        });
+    });
     putZeros(w, 10);
     w.endChunk();
 

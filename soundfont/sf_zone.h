@@ -6,7 +6,7 @@
 
 namespace kelvanorix {
 
-// One zone of a preset or an instrument: its generators and (always empty) modulators. The
+// One zone of a preset or an instrument: its generators and modulators. The
 // modulators go first when a zone is destroyed.
 struct sf_zone {
     list<sf_gen> generators;

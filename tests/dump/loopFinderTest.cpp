@@ -43,7 +43,7 @@ double sawtooth(double frequency, double t) {
     return 0.5 * (2.0 * phase - 1.0);
 }
 
-TEST(LoopFinder, SteadyTonesLoopOverWholePeriods) {
+TEST(LoopFinder, SteadyTonesLoopOverWholePeriodsUpToTheNoteOff) {
     struct row {
         const char* what;
         double frequency;
@@ -60,20 +60,62 @@ TEST(LoopFinder, SteadyTonesLoopOverWholePeriods) {
         const double period = rate / r.frequency;
         const std::optional<sustainLoop> loop = tone.find(period);
         ASSERT_TRUE(loop) << r.what;
-        EXPECT_LE(loop->end, tone.held - loopFinder::guardFrames) << r.what;
-        EXPECT_GE(loop->start, tone.held / 2) << r.what;
+        EXPECT_EQ(loop->end, tone.held) << r.what;
+        EXPECT_GE(loop->end - loop->start, rate) << r.what; // most of the held part
         const double periods = (loop->end - loop->start) / period;
-        EXPECT_GE(loop->end - loop->start, loopFinder::shortestLoop) << r.what;
         EXPECT_NEAR(periods, std::round(periods), 0.02) << r.what << ": " << periods;
+        EXPECT_GE(loop->crossfadeFrames, loopFinder::shortestFade) << r.what;
     }
 }
 
-TEST(LoopFinder, NoLoopWithoutASteadyPeriodicSustain) {
+// Sustains that move: a tremolo of +-1.3 dB, a chorus of detuned saws that beat, noise. Each
+// loops, over whole cycles of its motion where it has one, with a crossfade of 0.1 to 0.5 s.
+TEST(LoopFinder, MovingSustainsLoopOverWholeCycles) {
     std::mt19937 generator(7);
     std::normal_distribution<double> noise(0.0, 0.2);
     std::vector<double> noiseSamples;
-    for (int i = 0; i < 2 * rate; ++i)
+    for (int i = 0; i < 4 * rate; ++i)
         noiseSamples.push_back(noise(generator));
+    struct row {
+        const char* what;
+        recording r;
+        double cycle; // seconds, 0: none
+    };
+    const row rows[] = {
+        {"a tremolo of 1.6 Hz",
+         recording(4 * rate, 3 * rate,
+                   [](double t) {
+                       return (1.0 + 0.15 * std::sin(2.0 * std::numbers::pi * 1.6 * t)) *
+                              sawtooth(220.0, t);
+                   }),
+         1 / 1.6},
+        {"two saws beating at 2 Hz",
+         recording(4 * rate, 3 * rate,
+                   [](double t) { return 0.5 * (sawtooth(220.0, t) + sawtooth(222.0, t)); }),
+         0.5},
+        {"noise",
+         recording(4 * rate, 3 * rate,
+                   [&](double t) {
+                       return noiseSamples[static_cast<std::size_t>(std::lround(t * rate))];
+                   }),
+         0.0},
+    };
+    for (const row& r : rows) {
+        const std::optional<sustainLoop> loop = r.r.find(rate / 220.0);
+        ASSERT_TRUE(loop) << r.what;
+        EXPECT_EQ(loop->end, r.r.held) << r.what;
+        const double seconds = static_cast<double>(loop->end - loop->start) / rate;
+        EXPECT_GE(seconds, 1.0) << r.what;
+        if (r.cycle > 0.0) {
+            const double cycles = seconds / r.cycle;
+            EXPECT_NEAR(cycles, std::round(cycles), 0.05) << r.what << ": " << cycles;
+        }
+        EXPECT_GE(loop->crossfadeFrames, loopFinder::shortestFade) << r.what;
+        EXPECT_LE(loop->crossfadeFrames, loopFinder::longestFade) << r.what;
+    }
+}
+
+TEST(LoopFinder, NoLoopWithoutASteadySustain) {
     struct row {
         const char* what;
         recording r;
@@ -82,13 +124,11 @@ TEST(LoopFinder, NoLoopWithoutASteadyPeriodicSustain) {
         {"a decaying pluck",
          recording(2 * rate, 3 * rate / 2,
                    [](double t) { return std::exp(-3.0 * t) * sawtooth(220.0, t); })},
-        {"noise",
-         recording(2 * rate, 3 * rate / 2,
-                   [&](double t) {
-                       return noiseSamples[static_cast<std::size_t>(std::lround(t * rate))];
-                   })},
+        {"a piano falling 6 dB a second",
+         recording(4 * rate, 3 * rate,
+                   [](double t) { return std::pow(10.0, -6.0 * t / 20.0) * sawtooth(220.0, t); })},
         {"a note held for less than the search needs",
-         recording(rate, rate / 2, [](double t) { return sine(220.0, t); })},
+         recording(rate, rate / 4, [](double t) { return sine(220.0, t); })},
         {"silence", recording(2 * rate, 3 * rate / 2, [](double) { return 0.0; })},
     };
     for (const row& r : rows)
@@ -96,7 +136,8 @@ TEST(LoopFinder, NoLoopWithoutASteadyPeriodicSustain) {
 }
 
 // After the crossfade, the frame before the loop's end is the one before its start, so the
-// jump back continues the waveform; the frames after the loop are untouched.
+// jump back continues the waveform; the frames after the loop, and those before the
+// crossfade, are untouched.
 TEST(LoopFinder, TheCrossfadeMakesTheJumpSeamless) {
     recording tone(2 * rate, 3 * rate / 2, [](double t) { return sawtooth(220.0, t); });
     const std::optional<sustainLoop> loop = tone.find(rate / 220.0);
@@ -104,10 +145,10 @@ TEST(LoopFinder, TheCrossfadeMakesTheJumpSeamless) {
     const std::vector<float> before = tone.left;
     loopFinder::crossfade(tone.left.data(), *loop);
     const auto at = [&](std::int32_t i) { return tone.left[static_cast<std::size_t>(i)]; };
-    EXPECT_EQ(at(loop->end - 1), at(loop->start - 1));
+    EXPECT_FLOAT_EQ(at(loop->end - 1), at(loop->start - 1));
     for (std::int32_t i = loop->end; i < static_cast<std::int32_t>(before.size()); ++i)
         ASSERT_EQ(at(i), before[static_cast<std::size_t>(i)]) << i;
-    for (std::int32_t i = 0; i < loop->end - loopFinder::longestCrossfade; ++i)
+    for (std::int32_t i = 0; i < loop->end - loop->crossfadeFrames; ++i)
         ASSERT_EQ(at(i), before[static_cast<std::size_t>(i)]) << i;
 }
 

@@ -200,6 +200,7 @@ TEST(SfzText, GroupsRegionsAndOpcodes) {
     looped.loopStart = 1000;
     looped.loopEnd = 2000;
     looped.releaseSeconds = 0.25;
+    looped.tracksVelocity = false;
     sfzRegion once;
     once.programIndex = 1;
     once.sample = "Pads/Cold_C-3.wav";
@@ -208,10 +209,12 @@ TEST(SfzText, GroupsRegionsAndOpcodes) {
               "// Written by Kelvanorix: one region per recording.\n"
               "\n// Program 3: Warm\n<group>\n"
               "\n<region> lokey=0 hikey=49 pitch_keycenter=49 lovel=1 hivel=60 "
-              "loop_mode=loop_sustain loop_start=1000 loop_end=1999 ampeg_release=0.25\n"
+              "loop_mode=loop_sustain loop_start=1000 loop_end=1999 amp_veltrack=0 "
+              "ampeg_release=0.25\n"
               "sample=Pads/Warm_C#3_v60.wav\n"
               "\n// Program 5: Cold\n<group>\n"
-              "\n<region> pitch_keycenter=48\nsample=Pads/Cold_C-3.wav\n");
+              "\n<region> pitch_keycenter=48 loop_mode=no_loop amp_veltrack=100\n"
+              "sample=Pads/Cold_C-3.wav\n");
 }
 
 // SFZ: the WAV files in a folder named after the base name, the .sfz file beside it.
@@ -226,7 +229,8 @@ TEST_F(OutputFormats, SfzFolderAndFile) {
     EXPECT_TRUE(std::filesystem::exists(folder.file("My Pad/My Pad_C#3.wav")));
     EXPECT_EQ(observer.files.back(), folder.file("My Pad.sfz"));
     const std::string text = testing::readFile(folder.file("My Pad.sfz"));
-    EXPECT_NE(text.find("<region> lokey=0 hikey=48 pitch_keycenter=48 ampeg_release="),
+    EXPECT_NE(text.find("<region> lokey=0 hikey=48 pitch_keycenter=48 loop_mode=no_loop "
+                        "amp_veltrack=100 ampeg_release="),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\nsample=My Pad/My Pad_C#3.wav\n"), std::string::npos) << text;

@@ -46,7 +46,8 @@ bankPlayer::~bankPlayer() {
 stereo bankPlayer::play(int key, int heldFrames, int velocity, int program, int releaseFrames) {
     const auto total = static_cast<std::size_t>(heldFrames + releaseFrames);
     stereo r{std::vector<float>(total), std::vector<float>(total)};
-    fluid_synth_program_change(synth, 0, program);
+    fluid_synth_bank_select(synth, 0, static_cast<unsigned>(program / 128));
+    fluid_synth_program_change(synth, 0, program % 128);
     fluid_synth_noteon(synth, 0, key, velocity);
     fluid_synth_write_float(synth, heldFrames, r.left.data(), 0, 1, r.right.data(), 0, 1);
     fluid_synth_noteoff(synth, 0, key);
