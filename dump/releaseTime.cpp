@@ -13,7 +13,6 @@ namespace {
 constexpr double longestRelease = 100.0;
 // 96 dB over 32 times a span takes 3 dB off that span.
 constexpr double spansPerRelease = 32.0;
-constexpr double heardRelease = 0.5; // seconds of a looped sample's tail the release spares
 
 } // namespace
 
@@ -24,11 +23,7 @@ double releaseSeconds(long long frames, long long noteOffFrame, double rate) {
 }
 
 double releaseSeconds(const h8v2_sample& sample, long long noteOffFrame) {
-    const long long tail = sample.frames - noteOffFrame;
-    if (tail <= 0 || !sample.looped())
-        return releaseSeconds(sample.frames, noteOffFrame, sample.sampleRate);
-    const double tailSeconds = static_cast<double>(tail) / sample.sampleRate;
-    return spansPerRelease * std::min(tailSeconds, heardRelease);
+    return releaseSeconds(sample.frames, noteOffFrame, sample.sampleRate);
 }
 
 } // namespace kelvanorix

@@ -272,10 +272,10 @@ TEST_F(SoundFontOutput, AMultisampledBank) {
             << z;
         EXPECT_EQ(one.sampleModes, 3) << z;
         EXPECT_EQ(one.sampleId, static_cast<int>(z)) << z;
-        // The loop lies inside the held second (44160 frames), and the tail follows it.
+        // The loop ends where the held second (44160 frames) does, and the tail follows it.
         const std::uint32_t start = bank.sampleField(z, 0);
-        EXPECT_GT(bank.sampleField(z, 2), start + 22080) << z;
-        EXPECT_LE(bank.sampleField(z, 3), start + 44160 - 512) << z;
+        EXPECT_GT(bank.sampleField(z, 2), start) << z;
+        EXPECT_EQ(bank.sampleField(z, 3), start + 44160) << z;
         EXPECT_LT(bank.sampleField(z, 3), bank.sampleField(z, 1)) << z;
     }
 }

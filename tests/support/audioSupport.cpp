@@ -46,6 +46,9 @@ bankPlayer::~bankPlayer() {
 stereo bankPlayer::play(int key, int heldFrames, int velocity, int program, int releaseFrames) {
     const auto total = static_cast<std::size_t>(heldFrames + releaseFrames);
     stereo r{std::vector<float>(total), std::vector<float>(total)};
+    // Full channel volume: MIDI's default of 100 would play everything 3 dB below the
+    // recordings.
+    fluid_synth_cc(synth, 0, 7, 127);
     fluid_synth_bank_select(synth, 0, static_cast<unsigned>(program / 128));
     fluid_synth_program_change(synth, 0, program % 128);
     fluid_synth_noteon(synth, 0, key, velocity);

@@ -30,8 +30,9 @@ public:
     bankPlayer(const bankPlayer&) = delete;
     bankPlayer& operator=(const bankPlayer&) = delete;
 
-    // Plays key at velocity from program N (preset N % 128 of bank N / 128) for heldFrames,
-    // lets it go and goes on for releaseFrames; then silences everything.
+    // Plays key at velocity from program N (preset N % 128 of bank N / 128), at full channel
+    // volume, for heldFrames, lets it go and goes on for releaseFrames; then silences
+    // everything.
     stereo play(int key, int heldFrames, int velocity = 127, int program = 0,
                 int releaseFrames = 0);
 

@@ -1,0 +1,121 @@
+// Banks of real amsynth programs played in FluidSynth as a musician plays them, measured against
+// the WAV files of the same recordings: each velocity layer at its recorded level, programs
+// past 127 reached by bank and program change, sustained sounds that hold on a long key and
+// release as the plugin did.
+
+#include "tests/support/audioSupport.h"
+#include "tests/support/testSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+using testing::bankPlayer;
+using testing::levelDb;
+using testing::stereo;
+constexpr int rate = testing::testRate;
+const std::string amsynth = "/usr/lib/vst/amsynth_vst.so";
+
+// Runs kelvanorix-cli dump on amsynth into folder; answers stderr.
+std::string dump(const testing::temporaryFolder& folder, std::vector<std::string> options) {
+    std::vector<std::string> arguments = {"dump", amsynth, "--out", folder.path(), "--jobs", "2"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const testing::commandResult result = testing::runProgram("kelvanorix-cli", arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.err;
+}
+
+// The same dump as a bank and as WAV files.
+void dumpBoth(const testing::temporaryFolder& folder, const std::vector<std::string>& options) {
+    dump(folder, options);
+    std::vector<std::string> wav = options;
+    wav.insert(wav.end(), {"--format", "wav"});
+    dump(folder, wav);
+}
+
+// Both channels' level over [from, from + n), in decibels.
+double level(const stereo& x, std::size_t from, std::size_t n) {
+    return 10.0 * std::log10(0.5 * (std::pow(10.0, levelDb(x.left, from, n) / 10.0) +
+                                    std::pow(10.0, levelDb(x.right, from, n) / 10.0)));
+}
+
+// Where the dumps let the key go after --keydown-ms 3000: the first block of 64 frames past it.
+constexpr int keyUp = 2068 * 64;
+
+// FluidSynth plays a recording a little louder than the file holds it (about 1.3 dB: its pan
+// law); what must hold is the same difference for every layer and program.
+constexpr double playerGain = 1.3;
+
+// With velocity layers, each layer plays at the level it was recorded at, at the top of its
+// range, not a second time softened by the player's velocity curve; softer velocities in a
+// layer play that layer at the same level.
+TEST(PlaysAsRecorded, EachVelocityLayerAtItsRecordedLevel) {
+    testing::temporaryFolder folder;
+    dumpBoth(folder, {"--program", "2834", "--from", "C4", "--velocities", "30,70,110,127",
+                      "--name", "Pad"});
+    bankPlayer player(folder.file("Pad.sf2"));
+    ASSERT_TRUE(player.loaded);
+    for (const int velocity : {30, 70, 110, 127}) {
+        const stereo recorded =
+            testing::readWav(folder.file("Pad_C-4_v" + std::to_string(velocity) + ".wav"));
+        const double own = level(recorded, rate / 2, rate / 2) + playerGain;
+        EXPECT_NEAR(level(player.play(60, rate, velocity), rate / 2, rate / 2), own, 0.5)
+            << "velocity " << velocity;
+    }
+    EXPECT_NEAR(level(player.play(60, rate, 1), rate / 2, rate / 2),
+                level(player.play(60, rate, 30), rate / 2, rate / 2), 1.0)
+        << "velocity 1 plays the lowest layer as recorded";
+}
+
+// Programs past 127 are presets of the banks above 0: a bank select and a program change play
+// each, and each sounds as its own recording.
+TEST(PlaysAsRecorded, ProgramsPast127ByBankAndProgramChange) {
+    testing::temporaryFolder folder;
+    dumpBoth(folder, {"--programs", "2834,2987", "--from", "C4", "--name", "Two"});
+    bankPlayer player(folder.file("Two.sf2"));
+    ASSERT_TRUE(player.loaded);
+    const struct {
+        int program;
+        const char* file;
+    } rows[] = {{2834, "Tubular Pad_C-4.wav"}, {2987, "Warm Strings_C-4.wav"}};
+    for (const auto& r : rows) {
+        const stereo own = testing::readWav(folder.file(r.file));
+        const stereo played = player.play(60, rate, 127, r.program);
+        EXPECT_NEAR(level(played, rate / 2, rate / 2), level(own, rate / 2, rate / 2) + playerGain,
+                    0.5)
+            << "program " << r.program;
+    }
+}
+
+// The church organ loops on a long key, and let go at the recorded time (a hundredth of a second
+// before it, since a player that reaches the loop's end at the key-up has already gone round)
+// its release follows the recording's within 3 dB through the first half second.
+TEST(PlaysAsRecorded, ALoopedOrganReleasesAsRecorded) {
+    testing::temporaryFolder folder;
+    dumpBoth(folder, {"--program", "3464", "--from", "C4", "--keydown-ms", "3000", "--loop", "auto",
+                      "--name", "Organ"});
+    const stereo recorded = testing::readWav(folder.file("Organ_C-4.wav"));
+    bankPlayer player(folder.file("Organ.sf2"));
+    ASSERT_TRUE(player.loaded);
+    constexpr int early = rate / 100;
+    const stereo released = player.play(60, keyUp - early, 127, 0, rate);
+    constexpr int window = rate / 20;
+    for (int from = keyUp; from + window <= keyUp + rate / 2; from += window) {
+        const double own = level(recorded, static_cast<std::size_t>(from), window) + playerGain;
+        EXPECT_NEAR(level(released, static_cast<std::size_t>(from), window), own, 3.0)
+            << "at " << static_cast<double>(from - keyUp) / rate << " s after the key-up";
+    }
+    const stereo held = player.play(60, 8 * rate);
+    const double sustain = level(recorded, 2 * rate, rate) + playerGain;
+    for (int from = rate; from + rate / 2 <= 8 * rate; from += rate / 2)
+        EXPECT_NEAR(level(held, static_cast<std::size_t>(from), rate / 2), sustain, 3.0)
+            << "held, at " << static_cast<double>(from) / rate << " s";
+}
+
+} // namespace
+} // namespace kelvanorix
