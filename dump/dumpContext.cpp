@@ -28,7 +28,8 @@ dumpContext::~dumpContext() = default;
 bool dumpContext::startWorkers() {
     if (!pool || pool->start())
         return true;
-    observer.message(pool->failure());
+    if (!pool->wasStopped())
+        observer.message(pool->failure());
     return false;
 }
 
@@ -46,6 +47,10 @@ capturedRecording dumpContext::capture(std::size_t index) {
     captureSink sink(file->stream());
     const renderedNote note = record(index, sink);
     return {note, std::move(file), sink.failureText()};
+}
+
+bool dumpContext::stoppedEarly() const {
+    return pool && pool->wasStopped();
 }
 
 bool dumpContext::nothingRecorded() const {

@@ -44,8 +44,10 @@ public:
     // worker. A skipped recording (the plugin failed on it twice) has no file.
     capturedRecording capture(std::size_t index);
     // With workers: starts them; false, after telling the user why, when the plugin does not
-    // load in a worker. Without, true.
+    // load in a worker, or when the user stopped the dump while they loaded. Without, true.
     bool startWorkers();
+    // Whether the user stopped the dump while its workers started.
+    bool stoppedEarly() const;
     bool inWorkers() const { return pool != nullptr; }
     // Whether every recording of the plan was skipped: the dump then writes nothing.
     bool nothingRecorded() const;

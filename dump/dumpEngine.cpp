@@ -40,7 +40,7 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
     const dumpPlan plan(settings, programNames);
     dumpContext dump(settings, plan, host, *machine, observer, spares);
     if (!dump.startWorkers())
-        return dumpResult::failed;
+        return dump.stoppedEarly() ? dumpResult::stopped : dumpResult::failed;
     // Plugins are other people's code: whatever they throw ends this dump, not the program.
     std::string error;
     try {

@@ -87,6 +87,12 @@ bool workerPool::await(worker& w, std::initializer_list<std::string_view> answer
         }
         if (clock::now() >= deadline)
             break;
+        if (observer.stopRequested()) { // a worker still loading must not hold up a stop
+            stopped = true;
+            w.process->kill();
+            whyNot = {"was stopped", ""};
+            return false;
+        }
         lines.clear();
         const bool open = w.process->receive(lines, pollMilliseconds);
         w.unread.insert(w.unread.end(), lines.begin(), lines.end());
@@ -229,7 +235,7 @@ bool workerPool::start() {
 
 void workerPool::dispatch(std::size_t upTo) {
     for (const std::unique_ptr<worker>& w : workers) {
-        if (w->busyWith >= 0)
+        if (!w->process || w->busyWith >= 0)
             continue;
         std::size_t index = 0;
         if (!waiting.empty()) {
@@ -275,8 +281,12 @@ void workerPool::fail(worker& w, const ending& how) {
                 "The plugin " + how.what + " while recording " + label + " " + how.detail;
         finished[index] = {{noteOutcome::skipped, 0.0f, 0}, nullptr, ""};
     }
+    replace(w);
+}
+
+void workerPool::replace(worker& w) {
     std::string whyNot;
-    std::unique_ptr<worker> fresh = startWorker(whyNot);
+    std::unique_ptr<worker> fresh = stopped ? nullptr : startWorker(whyNot);
     if (fresh)
         w = std::move(*fresh);
     else
@@ -315,8 +325,13 @@ void workerPool::listen(worker& w) {
             w.busyWith = -1;
         }
     }
-    if (w.busyWith < 0)
+    if (w.busyWith < 0) {
+        if (!open) { // it ended between recordings: none is lost, a fresh one takes its place
+            w.process->wait();
+            replace(w);
+        }
         return;
+    }
     if (!open)
         fail(w, endingOf(w));
     else if (clock::now() - w.lastHeard > std::chrono::seconds(settings.pluginTimeoutSeconds))
@@ -333,13 +348,18 @@ capturedRecording workerPool::take(std::size_t index) {
     place.label = plan.describe(r);
     observer.progress(place);
     const std::size_t ahead = 2 * static_cast<std::size_t>(std::max(1, settings.jobs));
-    while (!stopped) {
+    const auto dropEnded = [this] {
         workers.erase(std::remove_if(workers.begin(), workers.end(),
                                      [](const std::unique_ptr<worker>& w) { return !w->process; }),
                       workers.end());
+    };
+    while (!stopped) {
+        dropEnded();
         // A worker that has just finished gets its next recording before this one is handed
-        // on, so that it records while the dump writes.
+        // on, so that it records while the dump writes. A worker that fails there and cannot
+        // be replaced leaves its place empty.
         dispatch(index + ahead);
+        dropEnded();
         if (const auto it = finished.find(index); it != finished.end()) {
             capturedRecording result = std::move(it->second);
             finished.erase(it);
@@ -354,9 +374,9 @@ capturedRecording workerPool::take(std::size_t index) {
             processes.push_back(w->process.get());
         childProcess::waitForAny(processes, pollMilliseconds);
         for (const std::unique_ptr<worker>& w : workers)
-            if (w->process)
+            if (w->process && !stopped)
                 listen(*w);
-        if (observer.stopRequested()) {
+        if (stopped || observer.stopRequested()) {
             stopped = true;
             for (const std::unique_ptr<worker>& w : workers)
                 if (w->process)

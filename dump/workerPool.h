@@ -83,6 +83,9 @@ private:
     void dispatch(std::size_t upTo);
     void listen(worker& w);
     void fail(worker& w, const ending& how);
+    // Puts a fresh worker in w's place, or leaves the place empty (no process) when none
+    // starts or the dump is stopping.
+    void replace(worker& w);
     // How a worker that has ended went: its "crashed" message, or its exit status.
     static ending endingOf(worker& w);
     ending timedOut() const;
@@ -91,7 +94,8 @@ private:
     // Asks a loaded worker for the program names, and describes the plugin it loaded.
     bool describe(worker& w, pluginDescription& description, std::string& whyNot);
     // Reads a worker's lines until one of a kind in answers, which goes into reply; a "failed"
-    // or "error" line, the worker's end or the plugin timeout is whyNot.
+    // or "error" line, the worker's end or the plugin timeout is whyNot. Asks the observer
+    // whether to stop as it waits, and ends the worker if so.
     bool await(worker& w, std::initializer_list<std::string_view> answers,
                std::vector<std::string>& reply, ending& whyNot);
 
