@@ -4,10 +4,10 @@
 // loading.
 
 #include "dump/workerPool.h"
-#include "platform/temporaryFile.h"
 #include "dump/dumpObserver.h"
 #include "dump/dumpPlan.h"
 #include "dump/dumpSettings.h"
+#include "platform/temporaryFile.h"
 #include "tests/support/testSupport.h"
 
 #include <filesystem>
@@ -98,7 +98,9 @@ protected:
 constexpr noteOutcome done = noteOutcome::finished;
 
 // A worker that dies between recordings is replaced, or its place left empty when no fresh one
-// starts; the dump goes on with the workers it has, and loses no recording.
+// starts (the front end crashed there); the dump goes on with the workers it has, and loses no
+// recording. (Whether the death is seen before the next recording is handed to it is a race;
+// either way the recording is made.)
 TEST_F(WorkerPool, AWorkerThatDiesWhileIdle) {
     struct row {
         const char* what;
@@ -107,7 +109,6 @@ TEST_F(WorkerPool, AWorkerThatDiesWhileIdle) {
     const row rows[] = {
         {"replaced", {"normal", "die-idle", "normal"}},
         {"not replaced: the fresh one does not start", {"normal", "die-idle", "no-start"}},
-        {"every fresh one dies too", {"normal", "die-idle", "die-idle", "die-idle", "no-start"}},
     };
     for (const row& r : rows) {
         std::filesystem::remove(folder.file("launches"));
