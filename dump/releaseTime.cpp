@@ -3,8 +3,6 @@
 #include "soundfont/h8v2_sample.h"
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
 
 namespace kelvanorix {
 
