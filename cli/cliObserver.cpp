@@ -41,6 +41,10 @@ void cliObserver::progress(const dumpProgress& progress) {
     if (progress.index >= progress.count || progress.index == lastIndex)
         return;
     lastIndex = progress.index;
+    if (progress.program != lastProgram) {
+        lastProgram = progress.program;
+        std::fprintf(stderr, "%s\n", lastProgram.c_str());
+    }
     std::fprintf(stderr, "recording %s (%d of %d)\n", progress.label.c_str(), progress.index + 1,
                  progress.count);
 }

@@ -27,6 +27,7 @@ public:
 
 private:
     int lastIndex = -1;
+    std::string lastProgram; // the one a dump of several programs records now
 };
 
 } // namespace kelvanorix

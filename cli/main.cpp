@@ -10,6 +10,7 @@
 #include "cli/version.h"
 #include "dump/dumpEngine.h"
 #include "dump/pluginLoading.h"
+#include "dump/programChoice.h"
 #include "dump/valueLists.h"
 #include "dump/workerPool.h"
 #include "kernel/machineHost.h"
@@ -29,6 +30,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 using namespace kelvanorix;
 namespace fs = std::filesystem;
@@ -49,7 +51,7 @@ struct usageError {
 
 struct dumpOptions {
     std::string plugin;
-    int program = 0;
+    std::string program = "0";
     std::string from = "C3";
     std::optional<std::string> to;
     long velocity = 127;
@@ -100,8 +102,8 @@ int noteOrThrow(const std::string& text) {
     const int note = parseNote(text);
     if (note < 0)
         throw usageError{"unknown note \"" + text +
-                         "\": use a name and octave such as C3, C#3 or F#4, or a MIDI number "
-                         "from 12 to 119"};
+                         "\": use a name and octave such as C3, C#3, Db4 or C--1, or a MIDI "
+                         "number from 0 to 127"};
     return note;
 }
 
@@ -120,12 +122,6 @@ fs::file_status statusOf(const std::string& path, const char* what) {
     if (!fs::exists(status))
         throw usageError{std::string("the ") + what + " \"" + path + "\" does not exist"};
     return status;
-}
-
-std::string countOf(int count, const char* thing) {
-    if (count == 0)
-        return std::string("no ") + thing + "s";
-    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
 // Where the dump's plugin computes: in worker processes unless --in-process.
@@ -179,10 +175,10 @@ dumpSettings settingsFrom(const dumpOptions& o) {
         throw usageError{"--max-note-ms must be above 0"};
     if (!fs::is_directory(statusOf(o.out, "output folder")))
         throw usageError{"the output folder \"" + o.out + "\" is not a folder"};
-    s.startNoteIndex = (start - lowestNote) % 12;
-    s.startOctaveIndex = (start - lowestNote) / 12;
-    s.endNoteIndex = (end - lowestNote) % 12;
-    s.endOctaveIndex = (end - lowestNote) / 12;
+    s.startNoteIndex = start % 12;
+    s.startOctaveIndex = start / 12 - 1;
+    s.endNoteIndex = end % 12;
+    s.endOctaveIndex = end / 12 - 1;
     s.singleNote = !o.to;
     s.detectNoteEnd = o.detectEnd;
     s.keyDownMs = o.keyDownMs;
@@ -220,21 +216,24 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     return s;
 }
 
-// Selects the program, as the window's preset list does, and answers its name.
-std::string selectProgram(machineBody& machine, int program) {
-    if (program < 0 || (program > 0 && program >= machine.nPrograms))
-        throw usageError{"program " + std::to_string(program) + " does not exist: the plugin has " +
-                         countOf(machine.nPrograms, "program")};
+// Selects the program --program names, as the window's preset list does; answers its number
+// and name.
+std::pair<int, std::string> selectProgram(machineBody& machine, const std::string& text) {
+    const programChoice choice = findProgram(text, programNamesOf(machine));
+    if (!choice.error.empty())
+        throw usageError{choice.error};
     if (machine.nPrograms == 0)
-        return machine.name;
-    machine.command(vstMachine::commandSetProgram, program);
-    return machine.programNames[static_cast<std::size_t>(program)].data();
+        return {0, machine.name};
+    machine.command(vstMachine::commandSetProgram, choice.program);
+    const std::string name = machine.programNames[static_cast<std::size_t>(choice.program)].data();
+    std::fprintf(stderr, "%s\n", programLabel(choice.program, name).c_str());
+    return {choice.program, name};
 }
 
 // The programs of --programs; the base name of a bank of several is the plugin's.
 void choosePrograms(const dumpOptions& options, const machineBody& machine,
                     dumpSettings& settings) {
-    const valueList programs = parsePrograms(*options.programs, machine.nPrograms);
+    const valueList programs = parsePrograms(*options.programs, programNamesOf(machine));
     if (!programs.error.empty())
         throw usageError{programs.error};
     settings.programs = programs.values;
@@ -263,9 +262,9 @@ int dump(const dumpOptions& options) {
     if (options.programs) {
         choosePrograms(options, machine, settings);
     } else {
-        const std::string presetName = selectProgram(machine, options.program);
+        const auto [number, name] = selectProgram(machine, options.program);
         if (!options.name)
-            settings.outBaseName = safeBaseName(presetName, options.program);
+            settings.outBaseName = safeBaseName(name, number);
     }
     cliObserver observer;
     observer.reportLoops = settings.findLoops;
@@ -309,9 +308,10 @@ int main(int argc, char** argv) {
     dumpOptions o;
     CLI::App* dumpCommand = app.add_subcommand("dump", "record notes of a plugin's program");
     dumpCommand->add_option("PLUGIN", o.plugin, "the plugin library")->required();
-    CLI::Option* program =
-        dumpCommand->add_option("--program", o.program, "program number (default 0)");
-    dumpCommand->add_option("--from", o.from, "start note, e.g. C3, F#4 or 48 (default C3)");
+    CLI::Option* program = dumpCommand->add_option(
+        "--program", o.program,
+        "program number, or name: whole or a start only one program has (default 0)");
+    dumpCommand->add_option("--from", o.from, "start note, e.g. C3, F#4, Bb3 or 48 (default C3)");
     dumpCommand->add_option("--to", o.to, "end note; without it a single note is recorded");
     CLI::Option* velocity =
         dumpCommand->add_option("--velocity", o.velocity, "1 to 127 (default 127)");

@@ -81,6 +81,7 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
     place.count = static_cast<int>(plan.recordings.size());
     place.note = r.note;
     place.label = current;
+    place.program = plan.programLabel(r.programIndex);
     const renderedNote rendered = renderer.render(r.note, r.velocity, sink, place);
     if (rendered.outcome == noteOutcome::cutAtMaximum)
         cut.push_back(current);

@@ -14,7 +14,8 @@ struct dumpProgress {
     int note = 0;
     long long frames = 0;
     long long plannedFrames = 0;
-    std::string label; // the recording as the user reads it: "C-4 v80 in program 3"
+    std::string label;   // the recording as the user reads it: "C-4 v80 in program 3"
+    std::string program; // its program as the user reads it: "program 3: Tubular Pad"
 
     // 0 .. 1 over the whole dump.
     double fraction() const;

@@ -1,6 +1,7 @@
 #include "dump/dumpPlan.h"
 
 #include "dump/noteNames.h"
+#include "dump/programChoice.h"
 #include "platform/paths.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ namespace {
 std::vector<plannedProgram> planPrograms(const dumpSettings& settings,
                                          const std::vector<std::string>& names) {
     if (settings.programs.empty())
-        return {{-1, settings.outBaseName}};
+        return {{-1, settings.outBaseName, ""}};
     std::vector<plannedProgram> programs;
     std::set<std::string> taken;
     for (std::size_t i = 0; i < settings.programs.size(); ++i) {
@@ -48,7 +49,7 @@ std::vector<plannedProgram> planPrograms(const dumpSettings& settings,
             base += " (" + std::to_string(number) + ")";
             taken.insert(base);
         }
-        programs.push_back({number, base});
+        programs.push_back({number, base, i < names.size() ? names[i] : ""});
     }
     return programs;
 }
@@ -75,6 +76,11 @@ std::string dumpPlan::describe(const plannedRecording& r) const {
         text += " in program " +
                 std::to_string(programs[static_cast<std::size_t>(r.programIndex)].number);
     return text;
+}
+
+std::string dumpPlan::programLabel(int programIndex) const {
+    const plannedProgram& program = programs[static_cast<std::size_t>(programIndex)];
+    return program.number < 0 ? "" : kelvanorix::programLabel(program.number, program.name);
 }
 
 std::string dumpPlan::fileTag(const plannedRecording& r) const {

@@ -21,6 +21,7 @@ struct valueRange {
 struct plannedProgram {
     int number = -1;
     std::string baseName;
+    std::string name; // as the plugin names it
 };
 
 // One recording of a dump: a note at one velocity in one program, and the keys and velocities
@@ -51,6 +52,9 @@ public:
     // A recording as the user reads it: "C-4", with "v80" when there are several layers and
     // "in program 3" when there are several programs.
     std::string describe(const plannedRecording& r) const;
+    // A program as the user reads it: "program 2834: Tubular Pad", "program 7" when it has no
+    // name; empty for the plugin's program left as it is.
+    std::string programLabel(int programIndex) const;
     // What names the recording's files and samples: "C-4", "C-4_v80".
     std::string fileTag(const plannedRecording& r) const;
     // The WAV file of recording index: its program's base name and its tag, "Piano_C-4.wav".

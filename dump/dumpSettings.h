@@ -25,7 +25,7 @@ enum class normalization {
 // boxes, and the dialog's three answers. The command line fills the same fields.
 struct dumpSettings {
     int startNoteIndex = 0;   // C .. B as 0 .. 11
-    int startOctaveIndex = 3; // 0 .. 8
+    int startOctaveIndex = 3; // 0 .. 8 in the window; -1 .. 9 from the command line
     int endNoteIndex = 0;
     int endOctaveIndex = 4;
     bool singleNote = true;

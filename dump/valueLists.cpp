@@ -1,6 +1,9 @@
 #include "dump/valueLists.h"
 
+#include "dump/programChoice.h"
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <string_view>
 
@@ -46,7 +49,8 @@ valueList parseVelocities(const std::string& text) {
     return list;
 }
 
-valueList parsePrograms(const std::string& text, int count) {
+valueList parsePrograms(const std::string& text, const std::vector<std::string>& names) {
+    const auto count = static_cast<int>(names.size());
     valueList list;
     const auto add = [&list](int program) {
         if (std::find(list.values.begin(), list.values.end(), program) == list.values.end())
@@ -64,6 +68,13 @@ valueList parsePrograms(const std::string& text, int count) {
                 dash == std::string_view::npos
                     ? number(part, first) && number(part, last)
                     : number(part.substr(0, dash), first) && number(part.substr(dash + 1), last);
+            if (!good && !part.empty() && !std::isdigit(static_cast<unsigned char>(part[0]))) {
+                const programChoice named = findProgram(std::string(part), names);
+                if (!named.error.empty())
+                    return {{}, named.error};
+                add(named.program);
+                continue;
+            }
             if (!good || first < 0 || last < first)
                 return {{},
                         "--programs takes program numbers and ranges such as 0-3,7, or all, "

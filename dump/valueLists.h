@@ -15,8 +15,8 @@ struct valueList {
 // "40,80,127": 1 to 16 velocities from 1 to 127, each above the one before.
 valueList parseVelocities(const std::string& text);
 
-// "0-3,7", or "all" for every program of count: each program once, in the order given, each
-// below count.
-valueList parsePrograms(const std::string& text, int count);
+// "0-3,7", or "all" for every program of names: each program once, in the order given. A part
+// that is not a number or a range names a program as findProgram reads it: "Tubular Pad,0-3".
+valueList parsePrograms(const std::string& text, const std::vector<std::string>& names);
 
 } // namespace kelvanorix

@@ -346,6 +346,7 @@ capturedRecording workerPool::take(std::size_t index) {
     place.note = r.note;
     place.frames = 0;
     place.label = plan.describe(r);
+    place.program = plan.programLabel(r.programIndex);
     observer.progress(place);
     const std::size_t ahead = 2 * static_cast<std::size_t>(std::max(1, settings.jobs));
     const auto dropEnded = [this] {

@@ -2,6 +2,7 @@
 // remembered between runs, and brought back to a first start's.
 
 #include "dump/dumpPlan.h"
+#include "dump/programChoice.h"
 #include "dump/valueLists.h"
 #include "kernel/machineHost.h"
 #include "ui/TForm1.h"
@@ -62,7 +63,8 @@ dumpSettings TForm1::controlSettings() const {
     if (const machineBody* machine = host->machineAt(machineHost::masterSlot);
         machine && !PresetList->text().trimmed().isEmpty())
         s.programs =
-            parsePrograms(PresetList->text().trimmed().toStdString(), machine->nPrograms).values;
+            parsePrograms(PresetList->text().trimmed().toStdString(), programNamesOf(*machine))
+                .values;
     s.maxNoteMs = std::max(1L, editNumber(MaxNoteEdit->text().toStdString()));
     s.endThresholdDb = ThresholdBox->value();
     s.relativeEnd = RelativeBox->isChecked();
@@ -91,12 +93,12 @@ QString TForm1::inputProblem() const {
                "40,80,127.";
     const machineBody* const machine = host->machineAt(machineHost::masterSlot);
     if (const QString presets = PresetList->text().trimmed(); machine && !presets.isEmpty()) {
-        const valueList programs = parsePrograms(presets.toStdString(), machine->nPrograms);
+        const valueList programs = parsePrograms(presets.toStdString(), programNamesOf(*machine));
         if (!programs.error.empty())
             return machine->nPrograms == 0
                        ? "The plugin has no presets to record in turn."
                        : QString("The presets to record are numbers and ranges from 0 to %1, "
-                                 "such as 0-3,7, or all.")
+                                 "or names, such as 0-3,7,Tubular Pad, or all.")
                              .arg(machine->nPrograms - 1);
     }
     if (editNumber(MaxNoteEdit->text().toStdString()) < 1)

@@ -54,10 +54,14 @@ TEST(Cli, BadInputIsRefusedClearly) {
          2,
          "the plugin has no programs"},
         {{"dump", demo, "--program", "-1", "--out", out}, 2, "program -1 does not exist"},
+        {{"dump", demo, "--program", "Flute", "--out", out}, 2, "no program is named \"Flute\""},
+        {{"dump", demo, "--programs", "0,Saw", "--out", out},
+         2,
+         "no program is named \"Saw\"; these have it in their name: 1: Bright Saw"},
         {{"dump", demo, "--from", "H3", "--out", out}, 2, "unknown note \"H3\""},
         {{"dump", demo, "--from", "E#3", "--out", out}, 2, "unknown note"},
-        {{"dump", demo, "--to", "C9", "--out", out}, 2, "unknown note \"C9\""},
-        {{"dump", demo, "--from", "120", "--out", out}, 2, "unknown note"},
+        {{"dump", demo, "--to", "G#9", "--out", out}, 2, "unknown note \"G#9\""},
+        {{"dump", demo, "--from", "128", "--out", out}, 2, "unknown note"},
         {{"dump", demo, "--velocity", "0", "--out", out}, 2, "velocity"},
         {{"dump", demo, "--velocity", "128", "--out", out}, 2, "velocity"},
         {{"dump", demo, "--keydown-ms", "-1", "--out", out}, 2, "--keydown-ms cannot be negative"},
@@ -122,13 +126,32 @@ TEST(Cli, BadInputIsRefusedClearly) {
 }
 
 TEST(Cli, DumpPrintsTheFilesItWrote) {
+    // Notes as musicians write them and programs by number or name.
+    const struct {
+        const char* program;
+        const char* from;
+        const char* to;
+        const char* first;
+        const char* second;
+    } rows[] = {
+        {"4", "F#4", "G4", "Pluck_F#4.wav", "Pluck_G-4.wav"},
+        {"pluck", "Gb4", "G-4", "Pluck_F#4.wav", "Pluck_G-4.wav"},
+        {"Wa", "0", "C#-1", "Warm Pad_C--1.wav", "Warm Pad_C#-1.wav"},
+        {"Organ", "Gb9", "127", "Organ_F#9.wav", "Organ_G-9.wav"},
+    };
+    for (const auto& row : rows) {
+        testing::temporaryFolder folder;
+        const auto result =
+            cli({"dump", testing::demoPluginPath(), "--program", row.program, "--from", row.from,
+                 "--to", row.to, "--format", "wav", "--out", folder.path()});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, folder.file(row.first) + "\n" + folder.file(row.second) + "\n");
+        EXPECT_NE(result.err.find("(2 of 2)"), std::string::npos) << result.err;
+    }
     testing::temporaryFolder folder;
-    const auto result = cli({"dump", testing::demoPluginPath(), "--program", "4", "--from", "F#4",
-                             "--to", "G4", "--format", "wav", "--out", folder.path()});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out,
-              folder.file("Pluck_F#4.wav") + "\n" + folder.file("Pluck_G-4.wav") + "\n");
-    EXPECT_NE(result.err.find("G-4 (2 of 2)"), std::string::npos) << result.err;
+    const auto named =
+        cli({"dump", testing::demoPluginPath(), "--program", "Pluck", "--out", folder.path()});
+    EXPECT_EQ(named.err.rfind("program 4: Pluck\n", 0), 0u) << named.err;
 }
 
 TEST(Cli, ReadsLikeAWellKeptTool) {

@@ -166,7 +166,8 @@ TEST_F(WindowTest, TheStatusLineSaysWhatIsWrong) {
         {"layers", [](TForm1& w) { w.LayersEdit->setText("80,40"); },
          "The velocity layers must rise from 1 to 127, at most 16 of them, such as 40,80,127."},
         {"presets", [](TForm1& w) { w.PresetList->setText("2-9"); },
-         "The presets to record are numbers and ranges from 0 to 5, such as 0-3,7, or all."},
+         "The presets to record are numbers and ranges from 0 to 5, or names, such as "
+         "0-3,7,Tubular Pad, or all."},
         {"times", [](TForm1& w) { w.Edit1->setText("-5"); }, "Times cannot be negative."},
     };
     EXPECT_EQ(window.Label7->text(), "No plugin loaded: File > Load VST plugin.");

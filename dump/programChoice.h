@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+class machineBody;
+
+// The program a user means, or why it cannot be told.
+struct programChoice {
+    int program = -1;
+    std::string error; // empty when program is the one meant
+};
+
+// A program as the user reads it: "program 2834: Tubular Pad", or "program 7" without a name.
+std::string programLabel(int number, const std::string& name);
+
+// The names of a plugin's programs, by number, without the blanks some plugins pad them with.
+std::vector<std::string> programNamesOf(const machineBody& machine);
+
+// The program text names among names: its number; or its name, compared without regard to
+// case, exactly or by a start that only one program has. A name several programs have or
+// start with, and a name no program has, are errors that list the programs it could mean.
+// Plugins renumber their programs (amsynth's user bank moves every number), so a name is the
+// steadier choice.
+programChoice findProgram(const std::string& text, const std::vector<std::string>& names);
+
+} // namespace kelvanorix
