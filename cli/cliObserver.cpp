@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace kelvanorix {
 
@@ -58,11 +59,15 @@ int cliObserver::stopSignal() const {
 }
 
 void cliObserver::recorded(const recordingReport& report) {
-    const double peakDb = report.peak > 0.0f ? 20.0 * std::log10(report.peak) : -HUGE_VAL;
+    // With the whole bank normalised, the gain is known only at the end.
+    const bool written = report.writtenPeak > 0.0f || report.peak == 0.0f;
+    const float peak = written ? report.writtenPeak : report.peak;
     std::string line = "  " + report.label + ": peak ";
     char number[32];
-    std::snprintf(number, sizeof number, "%.1f dBFS", peakDb);
-    line += report.peak > 0.0f ? number : "silent";
+    std::snprintf(number, sizeof number, "%.1f dBFS", 20.0 * std::log10(peak));
+    line += peak > 0.0f ? number : "silent";
+    if (!written)
+        line += " before the bank's gain";
     if (report.clipped)
         line += ", clipped";
     if (reportLoops) {
@@ -74,8 +79,33 @@ void cliObserver::recorded(const recordingReport& report) {
 }
 
 void cliObserver::fileWritten(const std::string& path) {
+    ++filesWritten;
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
+}
+
+std::string cliObserver::summary(const std::string& folder, double seconds) const {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f", seconds);
+    std::string text = "Wrote " + std::to_string(filesWritten) +
+                       (filesWritten == 1 ? " file" : " files") + " to " + folder + " in " + time +
+                       " s";
+    const std::pair<int, const char*> parts[] = {
+        {counts.clipped, "clipped"},          {counts.cut, "cut at the longest note"},
+        {counts.tailsCut, "with a tail cut"}, {counts.unlooped, "without a loop"},
+        {counts.offsets, "with a DC offset"}, {counts.skipped, "skipped"},
+    };
+    if (counts.bankGainDb != 0.0) {
+        std::snprintf(time, sizeof time, "%+.1f", counts.bankGainDb);
+        text += std::string("; every recording ") + time + " dB";
+    }
+    const char* separator = "; ";
+    for (const auto& [count, what] : parts)
+        if (count > 0) {
+            text += separator + std::to_string(count) + " " + what;
+            separator = ", ";
+        }
+    return text + ".";
 }
 
 } // namespace kelvanorix

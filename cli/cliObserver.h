@@ -19,6 +19,11 @@ public:
     void fileWritten(const std::string& path) override;
     // Says each recording's peak, and with --loop auto whether it loops.
     void recorded(const recordingReport& report) override;
+    void ended(const dumpTally& tally) override { counts = tally; }
+
+    // One line for the end of a dump, like the window's: "Wrote 13 files to out in 4.2 s; 2
+    // clipped, 1 skipped."
+    std::string summary(const std::string& folder, double seconds) const;
 
     bool reportLoops = false;
 
@@ -27,6 +32,8 @@ public:
 
 private:
     int lastIndex = -1;
+    int filesWritten = 0;
+    dumpTally counts;
     std::string lastProgram; // the one a dump of several programs records now
 };
 

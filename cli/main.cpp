@@ -22,6 +22,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -66,6 +67,7 @@ struct dumpOptions {
     std::optional<std::string> velocities;
     std::optional<std::string> programs;
     std::string loop = "off";
+    bool removeDc = false;
     std::string velocityTracking = "auto";
     std::string bits = "16";
     int rate = 44100;
@@ -191,6 +193,7 @@ dumpSettings settingsFrom(const dumpOptions& o) {
                                    : outputFormat::wavSeries;
     s.noteStep = o.step;
     s.findLoops = o.loop == "auto";
+    s.removeDc = o.removeDc;
     s.velocityTrack = o.velocityTracking == "on"    ? velocityTracking::on
                       : o.velocityTracking == "off" ? velocityTracking::off
                                                     : velocityTracking::automatic;
@@ -268,7 +271,13 @@ int dump(const dumpOptions& options) {
     }
     cliObserver observer;
     observer.reportLoops = settings.findLoops;
-    switch (dumpEngine(host, wavOut, observer, &spares).run(settings)) {
+    const auto started = std::chrono::steady_clock::now();
+    const dumpResult result = dumpEngine(host, wavOut, observer, &spares).run(settings);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    if (result == dumpResult::written || result == dumpResult::stopped ||
+        result == dumpResult::failed)
+        std::fprintf(stderr, "%s\n", observer.summary(settings.outDirectory, took.count()).c_str());
+    switch (result) {
     case dumpResult::written:
     case dumpResult::nothingToWrite:
         return 0;
@@ -370,6 +379,8 @@ int main(int argc, char** argv) {
         ->add_option("--loop", o.loop,
                      "auto: find a sustain loop in each bank recording (default off)")
         ->check(CLI::IsMember({"auto", "off"}));
+    dumpCommand->add_flag("--remove-dc", o.removeDc,
+                          "take each recording's DC offset away with a high-pass at 5 Hz");
     dumpCommand
         ->add_option("--velocity-tracking", o.velocityTracking,
                      "on: the player makes softer notes quieter; off: each recording plays at its "

@@ -1,5 +1,6 @@
 #include "dump/dumpContext.h"
 
+#include "dump/dcFilter.h"
 #include "dump/flush.h"
 #include "dump/frameSink.h"
 #include "dump/recordingOutline.h"
@@ -11,8 +12,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace kelvanorix {
+
+namespace {
+
+double levelOf(double decibels) {
+    return std::pow(10.0, decibels / 20.0);
+}
+
+} // namespace
 
 dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, machineHost& host,
                          machineBody& machine, dumpObserver& observer, spareWorkers* spares)
@@ -99,7 +109,10 @@ dumpResult dumpContext::cannot(const char* verb, const std::string& path,
     return dumpResult::failed;
 }
 
-std::optional<sustainLoop> dumpContext::loop(h8v2_sample& sample, int note) const {
+std::optional<sustainLoop> dumpContext::prepare(h8v2_sample& sample, int note) const {
+    if (settings.removeDc)
+        for (std::vector<float>& channel : sample.channelData)
+            removeDcOffset(channel.data(), sample.frames, settings.sampleRate);
     if (!settings.findLoops)
         return std::nullopt;
     const long long held = std::min<long long>(sample.frames, noteOffFrame());
@@ -117,7 +130,7 @@ std::optional<sustainLoop> dumpContext::loop(h8v2_sample& sample, int note) cons
 }
 
 double dumpContext::gain(float peak, float loudest) const {
-    const double target = std::pow(10.0, normalizedPeakDb / 20.0);
+    const double target = levelOf(normalizedPeakDb);
     switch (settings.normalize) {
     case normalization::note:
         return peak > 0.0f ? target / peak : 1.0;
@@ -138,8 +151,22 @@ bool dumpContext::clips(float peak) const {
 void dumpContext::finished(std::size_t index, recordingReport& report) {
     report.index = static_cast<int>(index);
     report.noteOffFrame = settings.keyDownMs * settings.sampleRate / 1000;
+    loudest = std::max(loudest, report.peak);
+    if (settings.normalize != normalization::bank)
+        report.writtenPeak = static_cast<float>(report.peak * gain(report.peak, report.peak));
     if (report.clipped)
         clipped.push_back(report.label);
+    const bool cutAtMaximum = std::find(cut.begin(), cut.end(), report.label) != cut.end();
+    if (settings.detectNoteEnd && !report.outline.empty() && !cutAtMaximum &&
+        report.outline.back() > report.peak * levelOf(tailFloorDb))
+        tails.push_back(report.label);
+    if (settings.findLoops && !report.looped)
+        unlooped.push_back(report.label);
+    if (report.dcOffset > levelOf(dcReportDb)) {
+        char level[32];
+        std::snprintf(level, sizeof level, " (%.1f dBFS)", 20.0 * std::log10(report.dcOffset));
+        offsets.push_back(report.label + level);
+    }
     observer.recorded(report);
 }
 
@@ -150,7 +177,9 @@ void dumpContext::finished(std::size_t index, const h8v2_sample& sample, float p
     report.frames = sample.frames;
     report.peak = peak;
     report.clipped = clips(peak);
-    report.outline = recordingOutline::of(sample, recordingReport::outlineColumns);
+    const recordingOutline outline = recordingOutline::of(sample);
+    report.outline = outline.columns(recordingReport::outlineColumns);
+    report.dcOffset = outline.dcOffset();
     report.looped = loop.has_value();
     if (loop) {
         report.loopStart = loop->start;

@@ -57,9 +57,12 @@ public:
     // Tells the user "Cannot VERB the file "PATH": REASON." and answers failed.
     dumpResult cannot(const char* verb, const std::string& path, const std::string& reason);
 
-    // With --loop auto, finds the sample's sustain loop (recorded from note), crossfades it and
-    // keeps its points in the sample.
-    std::optional<sustainLoop> loop(h8v2_sample& sample, int note) const;
+    // Readies a recording read back whole (recorded from note): with --remove-dc takes its DC
+    // offset away; with --loop auto finds its sustain loop, crossfades it and keeps its points
+    // in the sample.
+    std::optional<sustainLoop> prepare(h8v2_sample& sample, int note) const;
+    // Whether recordings must be seen whole before they are written (prepare has work to do).
+    bool preparesRecordings() const { return settings.findLoops || settings.removeDc; }
     // The gain a recording of peak gets (1 without normalisation); loudest is the loudest peak
     // of the dump, for normalising the whole bank.
     double gain(float peak, float loudest) const;
@@ -80,11 +83,23 @@ public:
     // The recordings cut at the maximum length, and those that clipped, as the user reads them.
     const std::vector<std::string>& cutRecordings() const { return cut; }
     const std::vector<std::string>& clippedRecordings() const { return clipped; }
+    // The recordings that note-end detection ended while their tail still sounded above
+    // tailFloorDb below their peak: the end threshold took a quiet tail for silence.
+    const std::vector<std::string>& cutTails() const { return tails; }
+    // With --loop auto, the recordings for which no loop was found.
+    const std::vector<std::string>& unloopedRecordings() const { return unlooped; }
+    // The recordings with a DC offset above dcReportDb, each with its level: "C-4 (-15.2 dBFS)".
+    const std::vector<std::string>& offsetRecordings() const { return offsets; }
     // The recordings skipped because the plugin failed on them, and how it first failed.
     std::vector<std::string> skippedRecordings() const;
     std::string failure() const;
 
+    // The loudest peak of the recordings finished so far.
+    float loudestPeak() const { return loudest; }
+
     static constexpr double normalizedPeakDb = -1.0;
+    static constexpr double tailFloorDb = -60.0;
+    static constexpr double dcReportDb = -40.0;
 
     const dumpSettings& settings;
     const dumpPlan& plan;
@@ -97,7 +112,11 @@ private:
     std::unique_ptr<workerPool> pool;
     std::vector<std::string> cut;
     std::vector<std::string> clipped;
+    std::vector<std::string> tails;
+    std::vector<std::string> unlooped;
+    std::vector<std::string> offsets;
     std::string current;
+    float loudest = 0.0f;
     int programIndex = -1; // of the plan, the program the plugin is set to
 };
 

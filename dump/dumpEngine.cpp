@@ -7,6 +7,7 @@
 #include "kernel/machineHost.h"
 #include "vsthost/vstMachine.h"
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -98,8 +99,27 @@ void dumpEngine::report(const dumpContext& dump) {
     }
     if (!dump.clippedRecordings().empty())
         observer.message("These notes clipped: " + listed(dump.clippedRecordings()) + ".");
-    if (const std::vector<std::string> skipped = dump.skippedRecordings(); !skipped.empty())
+    if (!dump.cutTails().empty())
+        observer.message("These notes ended while their tails still sounded less than 60 dB "
+                         "below their peak: " +
+                         listed(dump.cutTails()) +
+                         ". An end threshold of -60 dB relative to each note keeps the tails.");
+    if (!dump.unloopedRecordings().empty())
+        observer.message("These notes have no steady sustain to loop and play once: " +
+                         listed(dump.unloopedRecordings()) + ".");
+    if (!dump.offsetRecordings().empty())
+        observer.message("These notes carry a DC offset: " + listed(dump.offsetRecordings()) +
+                         ". Removing DC takes it away.");
+    const std::vector<std::string> skipped = dump.skippedRecordings();
+    if (!skipped.empty())
         observer.message(dump.failure() + "; these notes were skipped: " + listed(skipped) + ".");
+    const auto count = [](const std::vector<std::string>& list) {
+        return static_cast<int>(list.size());
+    };
+    observer.ended({count(dump.clippedRecordings()), count(dump.cutRecordings()),
+                    count(dump.cutTails()), count(dump.unloopedRecordings()),
+                    count(dump.offsetRecordings()), count(skipped),
+                    20.0 * std::log10(dump.gain(0.0f, dump.loudestPeak()))});
 }
 
 } // namespace kelvanorix

@@ -25,17 +25,31 @@ struct dumpProgress {
 struct recordingReport {
     std::string label; // as in dumpProgress
     long long frames = 0;
-    float peak = 0.0f;    // the largest magnitude the plugin gave, 1.0 being full scale
-    bool clipped = false; // the file could not hold it: it went past full scale and no
-                          // normalisation or float samples kept it
-    bool looped = false;  // a sustain loop was found (with --loop auto)
+    float peak = 0.0f;        // the largest magnitude the plugin gave, 1.0 being full scale
+    float writtenPeak = 0.0f; // as written, after a note's normalising gain; with the whole
+                              // bank normalised, 0 until the bank's gain is known at the end
+    bool clipped = false;     // the file could not hold it: it went past full scale and no
+                              // normalisation or float samples kept it
+    bool looped = false;      // a sustain loop was found (with --loop auto)
     long long loopStart = 0;
     long long loopEnd = 0;      // the frame after the loop
     int index = -1;             // of the dump's plan (dumpPlan::recordings)
     long long noteOffFrame = 0; // where the key was let go
+    double dcOffset = 0.0;      // the larger of the channels' means, 1.0 being full scale
     // For a picture: the largest magnitude in each of outlineColumns equal stretches.
     std::vector<float> outline;
     static constexpr int outlineColumns = 160;
+};
+
+// How many recordings of a finished dump each of its end messages named, for a summary.
+struct dumpTally {
+    int clipped = 0;
+    int cut = 0;             // at the longest note
+    int tailsCut = 0;        // ended while their tail still sounded
+    int unlooped = 0;        // with --loop auto, no loop found
+    int offsets = 0;         // with a DC offset
+    int skipped = 0;         // the plugin failed on them
+    double bankGainDb = 0.0; // what normalising the whole bank added to every recording
 };
 
 // What a front end hears of a dump, and how it asks one to stop. Every call comes on the
@@ -56,6 +70,9 @@ public:
     virtual void fileWritten(const std::string&) {}
     // A recording is finished: its peak and, with --loop auto, whether it loops.
     virtual void recorded(const recordingReport&) {}
+    // The dump's recordings are through (written, or not, as it answers next): what its end
+    // messages named, counted.
+    virtual void ended(const dumpTally&) {}
 };
 
 } // namespace kelvanorix

@@ -45,6 +45,7 @@ struct dumpSettings {
     std::vector<int> velocities; // rising velocity layers; empty: the single velocity above
     std::vector<int> programs;   // the programs to record in turn; empty: the one set now
     bool findLoops = false;      // look for a sustain loop in every bank recording
+    bool removeDc = false;       // take every recording's DC offset away (removeDcOffset)
     velocityTracking velocityTrack = velocityTracking::automatic;
 
     // Output. The defaults are the files the dump has always written.

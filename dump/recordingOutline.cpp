@@ -22,6 +22,8 @@ bool recordingOutline::write(const float* left, const float* right, int n) {
         }
         float& peak = peaks[static_cast<std::size_t>(used - 1)];
         peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+        sums[0] += left[i];
+        sums[1] += right[i];
         ++inLast;
     }
     frames += n;
@@ -49,12 +51,18 @@ std::vector<float> recordingOutline::columns(int count) const {
     return result;
 }
 
-std::vector<float> recordingOutline::of(const h8v2_sample& sample, int columns) {
+double recordingOutline::dcOffset() const {
+    if (frames == 0)
+        return 0.0;
+    return std::max(std::fabs(sums[0]), std::fabs(sums[1])) / static_cast<double>(frames);
+}
+
+recordingOutline recordingOutline::of(const h8v2_sample& sample) {
     recordingOutline outline;
     const std::vector<float>& left = sample.channelData[0];
     const std::vector<float>& right = sample.channelData[sample.channels > 1 ? 1 : 0];
     outline.write(left.data(), right.data(), sample.frames);
-    return outline.columns(columns);
+    return outline;
 }
 
 } // namespace kelvanorix

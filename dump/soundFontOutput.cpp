@@ -26,7 +26,6 @@ namespace {
 
 // The address named in every bank's comment.
 constexpr const char* productAddress = "https://kelvanorix.example.org/";
-constexpr int fadeFrames = 128;
 // Sample mode 3: loop while the key is down, then play on to the end.
 constexpr std::int16_t loopThenPlayOn = 3;
 
@@ -108,8 +107,8 @@ void condition(h8v2_sample& sample, double gain) {
         if (gain != 1.0)
             for (std::int32_t i = 0; i < sample.frames; ++i)
                 data[i] = static_cast<float>(data[i] * gain);
-        if (sample.frames > fadeFrames)
-            fadeOut(data + sample.frames - fadeFrames, fadeFrames);
+        if (sample.frames > endFadeFrames)
+            fadeOut(data + sample.frames - endFadeFrames, endFadeFrames);
     }
     for (std::vector<float>& channel : sample.channelData)
         clampSamples(channel.data(), sample.frames);
@@ -219,7 +218,7 @@ dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample, f
         return dumpResult::failed;
     }
     peak = rendered.peak;
-    const std::optional<sustainLoop> loop = dump.loop(sample, r.note);
+    const std::optional<sustainLoop> loop = dump.prepare(sample, r.note);
     dump.finished(index, sample, peak, loop);
     return dumpResult::written;
 }

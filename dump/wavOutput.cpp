@@ -2,6 +2,8 @@
 
 #include "audiofile/wavWriter.h"
 #include "dump/captureFile.h"
+#include "dump/fadeOut.h"
+#include "dump/fadingSink.h"
 #include "dump/frameSink.h"
 #include "dump/recordingOutline.h"
 #include "dump/releaseTime.h"
@@ -60,7 +62,7 @@ dumpResult wavOutput::write() {
     // The plugin's frames can go straight into the file unless the recording must be seen
     // whole first.
     const bool direct =
-        settings.normalize == normalization::off && !settings.findLoops && !dump.inWorkers();
+        settings.normalize == normalization::off && !dump.preparesRecordings() && !dump.inWorkers();
     const std::size_t count = dump.plan.recordings.size();
     for (std::size_t index = 0; index < count; ++index) {
         const dumpResult result = direct ? writeDirect(index) : recordTake(index);
@@ -141,12 +143,13 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
         return opened;
     const writerCloser closer(writer);
     wavSink sink(writer);
-    recordingOutline outline(&sink);
+    fadingSink fading(sink);
+    recordingOutline outline(&fading);
     const renderedNote rendered = dump.record(index, outline);
     if (rendered.outcome == noteOutcome::stopped)
         return dumpResult::stopped;
     writer.setInstrument(instrumentOf(index, std::nullopt));
-    if (rendered.outcome == noteOutcome::sinkFailed || !writer.close())
+    if (rendered.outcome == noteOutcome::sinkFailed || !fading.finish() || !writer.close())
         return dump.cannot("write", file.finalPath(), writer.riff.failureText());
     if (!file.commit())
         return dump.cannot("write", file.finalPath(), file.error());
@@ -156,6 +159,7 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
     report.peak = rendered.peak;
     report.clipped = dump.clips(rendered.peak);
     report.outline = outline.columns(recordingReport::outlineColumns);
+    report.dcOffset = outline.dcOffset();
     dump.finished(index, report);
     addRegion(index, std::nullopt,
               releaseSeconds(rendered.frames, dump.noteOffFrame(), dump.settings.sampleRate));
@@ -181,7 +185,7 @@ dumpResult wavOutput::recordTake(std::size_t index) {
         return dumpResult::failed;
     }
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
-    const std::optional<sustainLoop> loop = dump.loop(sample, dump.plan.recordings[index].note);
+    const std::optional<sustainLoop> loop = dump.prepare(sample, dump.plan.recordings[index].note);
     dump.finished(index, sample, rendered.peak, loop);
     if (dump.settings.normalize != normalization::bank)
         return writeFile(index, sample, dump.gain(rendered.peak, rendered.peak));
@@ -214,25 +218,19 @@ dumpResult wavOutput::writeTake(const take& t, float loudest) {
     return writeFile(t.index, sample, dump.gain(t.peak, loudest));
 }
 
-dumpResult wavOutput::writeFile(std::size_t index, const h8v2_sample& sample, double gain) {
+dumpResult wavOutput::writeFile(std::size_t index, h8v2_sample& sample, double gain) {
     stagedFile file(folder, fileName(index));
     if (const dumpResult opened = begin(file); opened != dumpResult::written)
         return opened;
     const writerCloser closer(writer);
-    constexpr std::int32_t blockFrames = 1024;
-    float left[blockFrames];
-    float right[blockFrames];
-    for (std::int32_t done = 0; done < sample.frames;) {
-        const std::int32_t n = std::min(blockFrames, sample.frames - done);
-        for (std::int32_t i = 0; i < n; ++i) {
-            left[i] = static_cast<float>(sample.channelData[0][static_cast<std::size_t>(done + i)] *
-                                         gain);
-            right[i] = static_cast<float>(
-                sample.channelData[1][static_cast<std::size_t>(done + i)] * gain);
-        }
-        writer.writeFrames(left, right, n);
-        done += n;
+    for (std::vector<float>& channel : sample.channelData) {
+        if (gain != 1.0)
+            for (float& value : channel)
+                value = static_cast<float>(value * gain);
+        const int fade = std::min(endFadeFrames, sample.frames);
+        fadeOut(channel.data() + sample.frames - fade, fade);
     }
+    writer.writeFrames(sample.channelData[0].data(), sample.channelData[1].data(), sample.frames);
     const std::optional<sustainLoop> loop =
         sample.looped() ? std::optional<sustainLoop>({sample.loopStart, sample.loopEnd})
                         : std::nullopt;

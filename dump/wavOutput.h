@@ -23,7 +23,8 @@ struct wavInstrument;
 // the sustain loop. With SFZ the files go into a folder named after the base name, beside one
 // BASE.sfz that maps them.
 //
-// The plugin's frames reach the file as they come, with no fade and no limiting. When a
+// The plugin's frames reach the file as they come, with no limiting, the last 128 faded out as
+// a bank's samples are so that no file ends in a click. When a
 // recording needs to be seen whole first (for its sustain loop, or its normalising gain) it
 // goes through a capture file; normalising the whole bank keeps every capture until the last
 // recording is known. Every file is complete on disk, under its own name, when it is reported;
@@ -52,7 +53,8 @@ private:
     dumpResult writeDirect(std::size_t index);
     dumpResult recordTake(std::size_t index);
     dumpResult writeTake(const take& kept, float loudest);
-    dumpResult writeFile(std::size_t index, const h8v2_sample& sample, double gain);
+    // Writes sample, scaled by gain and faded out at its end, as recording index's file.
+    dumpResult writeFile(std::size_t index, h8v2_sample& sample, double gain);
     dumpResult writeSfz();
     std::string fileName(std::size_t index) const;
     wavInstrument instrumentOf(std::size_t index, const std::optional<sustainLoop>& loop) const;

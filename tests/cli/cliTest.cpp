@@ -154,6 +154,23 @@ TEST(Cli, DumpPrintsTheFilesItWrote) {
     EXPECT_EQ(named.err.rfind("program 4: Pluck\n", 0), 0u) << named.err;
 }
 
+// Peaks are told as written: after a note's own normalising gain, or before the bank's, whose
+// gain the last line gives.
+TEST(Cli, PeaksAfterNormalisationAndOneLastLine) {
+    testing::temporaryFolder folder;
+    const auto note = cli({"dump", testing::demoPluginPath(), "--normalize", "note", "--out",
+                           folder.path(), "--name", "Note"});
+    EXPECT_NE(note.err.find("C-3: peak -1.0 dBFS\n"), std::string::npos) << note.err;
+    const auto bank = cli({"dump", testing::demoPluginPath(), "--normalize", "bank", "--out",
+                           folder.path(), "--name", "Bank"});
+    EXPECT_NE(bank.err.find("C-3: peak -17.7 dBFS before the bank's gain\n"), std::string::npos)
+        << bank.err;
+    EXPECT_NE(bank.err.find(" s; every recording +16.7 dB.\n"), std::string::npos) << bank.err;
+    EXPECT_EQ(bank.err.rfind("Wrote 1 file to " + folder.path() + " in "),
+              bank.err.rfind('\n', bank.err.size() - 2) + 1)
+        << "the last line";
+}
+
 TEST(Cli, ReadsLikeAWellKeptTool) {
     const auto version = cli({"--version"});
     EXPECT_EQ(version.exitCode, 0);

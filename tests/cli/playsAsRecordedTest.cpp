@@ -117,5 +117,50 @@ TEST(PlaysAsRecorded, ALoopedOrganReleasesAsRecorded) {
             << "held, at " << static_cast<double>(from) / rate << " s";
 }
 
+// The mean of x over [from, from + n).
+double meanOf(const std::vector<float>& x, std::size_t from, std::size_t n) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < from + n; ++i)
+        sum += x[i];
+    return sum / static_cast<double>(n);
+}
+
+// The church organ carries a DC offset of about -20 dBFS: the dump names it, and --remove-dc
+// takes it away while the sound keeps its level. Its tail, cut by the default end threshold
+// while still well above -60 dB below its peak, is named too; an end threshold relative to the
+// note keeps it, and the dump's last line counts what it named.
+TEST(PlaysAsRecorded, TheOrgansOffsetAndTailAreNamedAndCanBeKept) {
+    testing::temporaryFolder folder;
+    const std::string plain = dump(folder, {"--program", "Church Organ", "--from", "C4", "--format",
+                                            "wav", "--name", "Plain"});
+    EXPECT_NE(plain.find("These notes carry a DC offset: C-4 (-2"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("tails still sounded less than 60 dB below their peak: C-4."),
+              std::string::npos)
+        << plain;
+    EXPECT_NE(plain.find("Wrote 1 file to " + folder.path() + " in "), std::string::npos);
+    EXPECT_NE(plain.find(" s; 1 with a tail cut, 1 with a DC offset.\n"), std::string::npos)
+        << plain;
+    const std::string kept =
+        dump(folder, {"--program", "Church Organ", "--from", "C4", "--format", "wav", "--name",
+                      "Kept", "--remove-dc", "--end-threshold", "-60", "--relative"});
+    EXPECT_EQ(kept.find("DC offset"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("tails"), std::string::npos) << kept;
+
+    const stereo offset = testing::readWav(folder.file("Plain_C-4.wav"));
+    const stereo clean = testing::readWav(folder.file("Kept_C-4.wav"));
+    const std::size_t from = rate / 4;
+    const std::size_t n = rate / 2;
+    EXPECT_GT(std::abs(meanOf(offset.left, from, n)), 0.05);
+    for (const std::vector<float>* channel : {&clean.left, &clean.right})
+        EXPECT_LT(std::abs(meanOf(*channel, from, n)), 0.003);
+    // What is left once the offset is gone is the same sound at the same level.
+    std::vector<float> centred = offset.left;
+    const double mean = meanOf(offset.left, from, n);
+    for (float& value : centred)
+        value = static_cast<float>(value - mean);
+    EXPECT_NEAR(levelDb(clean.left, from, n), levelDb(centred, from, n), 0.2);
+    EXPECT_GT(clean.left.size(), offset.left.size() + rate / 10) << "the tail is kept";
+}
+
 } // namespace
 } // namespace kelvanorix

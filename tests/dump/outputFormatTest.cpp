@@ -132,6 +132,39 @@ TEST_F(OutputFormats, LevelsAndNormalisation) {
     EXPECT_NEAR(peakOf("Piano_C-3_v127.wav"), 1.5, 1e-6);
 }
 
+// A note still sounding when its recording ends fades out over the last 128 frames, whether
+// its frames went straight into the file or through a capture first, so that no file ends in a
+// click.
+TEST_F(OutputFormats, EveryFileEndsInAFade) {
+    const struct {
+        outputFormat format;
+        normalization normalize;
+        const char* file;
+    } rows[] = {
+        {outputFormat::wavSeries, normalization::off, "Piano_C-3.wav"},
+        {outputFormat::wavSeries, normalization::note, "Piano_C-3.wav"},
+        {outputFormat::sfz, normalization::off, "Piano/Piano_C-3.wav"},
+    };
+    for (const auto& row : rows) {
+        load("dynamic");
+        machine().setParameter(0, 0.5f);
+        settings = shortNotes(false);
+        settings.format = row.format;
+        settings.normalize = row.normalize;
+        settings.samples = sampleFormat::float32;
+        settings.keyDownMs = 10; // held to the end
+        settings.noteTimeMs = 10;
+        ASSERT_EQ(run(), dumpResult::written);
+        SF_INFO info{};
+        const std::vector<double> left = leftOf(row.file, info);
+        ASSERT_GT(left.size(), 256u) << row.file;
+        const double level = std::abs(left[left.size() - 129]);
+        EXPECT_GT(level, 0.4) << row.file;
+        EXPECT_NEAR(std::abs(left[left.size() - 65]), level / 2, level / 64) << row.file;
+        EXPECT_LE(std::abs(left.back()), level / 100) << row.file;
+    }
+}
+
 // A silent gap ends the flush once the output has been below -96 dBFS for 101 blocks: the
 // recordings are those of the full gap for an instrument whose notes end in silence, and a
 // plugin that never falls silent gets the full gap.

@@ -54,11 +54,15 @@ TEST(RecordingOutline, TheLoudestFrameLandsInItsColumn) {
     EXPECT_EQ(outlineOf(0, -1, 0.0f, 3), std::vector<float>(3, 0.0f));
 }
 
-TEST(RecordingOutline, OfASample) {
+TEST(RecordingOutline, OfASampleWithItsOffset) {
     h8v2_sample sample;
     ASSERT_TRUE(sample.setSize(1, 400));
     sample.channelData[0][399] = 0.5f;
-    EXPECT_EQ(recordingOutline::of(sample, 2), (std::vector<float>{0.0f, 0.5f}));
+    EXPECT_EQ(recordingOutline::of(sample).columns(2), (std::vector<float>{0.0f, 0.5f}));
+    EXPECT_DOUBLE_EQ(recordingOutline::of(sample).dcOffset(), 0.5 / 400);
+    for (float& value : sample.channelData[0])
+        value = -0.25f;
+    EXPECT_DOUBLE_EQ(recordingOutline::of(sample).dcOffset(), 0.25);
 }
 
 } // namespace

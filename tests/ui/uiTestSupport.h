@@ -46,7 +46,8 @@ protected:
     std::vector<std::string> messageTexts() const {
         std::vector<std::string> texts;
         for (const auto& [text, caption] : messages.messages)
-            texts.push_back(text);
+            if (!testing::isFixtureRemark(text))
+                texts.push_back(text);
         return texts;
     }
 
