@@ -78,6 +78,26 @@ std::string dumpPlan::describe(const plannedRecording& r) const {
     return text;
 }
 
+std::vector<valueRange> dumpPlan::keysCovered(const std::vector<bool>& made) const {
+    std::vector<valueRange> keys;
+    for (const plannedRecording& r : recordings)
+        keys.push_back(r.keys);
+    for (std::size_t p = 0; p < programs.size(); ++p)
+        for (std::size_t j = 0; j < layers.size(); ++j) {
+            std::vector<std::size_t> sharing; // recordings made of this program and layer
+            for (std::size_t i = 0; i < recordings.size(); ++i)
+                if (made[i] && recordings[i].programIndex == static_cast<int>(p) &&
+                    recordings[i].layer == static_cast<int>(j))
+                    sharing.push_back(i);
+            std::vector<int> notes;
+            for (const std::size_t i : sharing)
+                notes.push_back(recordings[i].note);
+            for (std::size_t k = 0; k < sharing.size(); ++k)
+                keys[sharing[k]] = keyRangeOf(notes, k);
+        }
+    return keys;
+}
+
 std::string dumpPlan::programLabel(int programIndex) const {
     const plannedProgram& program = programs[static_cast<std::size_t>(programIndex)];
     return program.number < 0 ? "" : kelvanorix::programLabel(program.number, program.name);

@@ -59,6 +59,10 @@ public:
     std::string fileTag(const plannedRecording& r) const;
     // The WAV file of recording index: its program's base name and its tag, "Piano_C-4.wav".
     std::string wavFileName(std::size_t index) const;
+    // The keys each recording answers for once some were not made (made[i] false: the plugin
+    // failed on recording i): the recordings made of each program and layer share the keys as
+    // the plan's notes do, so a note left out leaves no hole. Recordings not made keep theirs.
+    std::vector<valueRange> keysCovered(const std::vector<bool>& made) const;
     // Every file a dump of settings writes, with its folder: the bank, the SFZ file, the WAV
     // files.
     std::vector<std::string> outputFiles(const dumpSettings& settings) const;

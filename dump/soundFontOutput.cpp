@@ -51,7 +51,8 @@ void addZone(list<sf_zone>& zones, std::int32_t id, std::initializer_list<sf_gen
 
 // What the zones of one recording say besides their sample.
 struct zoneFacts {
-    bool keyRange = false; // single note: the zones cover every key, with no range of their own
+    std::size_t recording = 0; // of the plan
+    bool keyRange = false;     // single note: the zones cover every key, with no range of their own
     valueRange keys;
     bool velocityRange = false; // only with several layers
     valueRange velocities;
@@ -149,6 +150,8 @@ dumpResult soundFontOutput::write() {
     const std::size_t count = plan.recordings.size();
     std::vector<h8v2_sample*> recorded;
     std::vector<float> peaks;
+    std::vector<zoneFacts> zones; // of each recorded sample
+    std::vector<bool> made(count, false);
     for (std::size_t index = 0; index < count; ++index) {
         const plannedRecording& r = plan.recordings[index];
         auto sample = std::make_unique<h8v2_sample>();
@@ -159,9 +162,10 @@ dumpResult soundFontOutput::write() {
             return result;
         if (skipped)
             continue;
+        made[index] = true;
         zoneFacts facts;
+        facts.recording = index;
         facts.keyRange = !settings.singleNote;
-        facts.keys = r.keys;
         facts.velocityRange = plan.layers.size() > 1;
         facts.velocities = r.velocities;
         facts.releaseTimecents = releaseTimecents(releaseSeconds(*sample, dump.noteOffFrame()));
@@ -171,12 +175,20 @@ dumpResult soundFontOutput::write() {
         const auto sampleIndex = static_cast<int>(recorded.size());
         recorded.push_back(bank.samples.add(std::move(sample), sampleIndex)->item.get());
         peaks.push_back(peak);
-        addRecordingZones(*instruments[static_cast<std::size_t>(r.programIndex)], sampleIndex,
-                          facts);
+        zones.push_back(facts);
         dump.flush();
     }
     if (dump.nothingRecorded())
         return dumpResult::failed; // the plugin failed on every note: no bank of nothing
+    // Every recording is known: the notes made share the keys of those the plugin failed on.
+    const std::vector<valueRange> keys = plan.keysCovered(made);
+    for (std::size_t s = 0; s < zones.size(); ++s) {
+        zoneFacts& facts = zones[s];
+        facts.keys = keys[facts.recording];
+        const int program = plan.recordings[facts.recording].programIndex;
+        addRecordingZones(*instruments[static_cast<std::size_t>(program)], static_cast<int>(s),
+                          facts);
+    }
     // Every recording is known: normalise, fade and limit them for the bank.
     const float loudest = peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end());
     for (std::size_t i = 0; i < recorded.size(); ++i)

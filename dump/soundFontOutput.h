@@ -14,11 +14,12 @@ class h8v2_sample;
 // becomes one stereo sample (normalised if asked, its last 128 frames faded, every value limited
 // to ±0.999; 16 bits, or 24 with the sm24 chunk) and two instrument zones, panned hard left and
 // right: the zones of a note cover the keys nearest to it, those of a velocity layer the
-// velocities up to its own. Zones without velocity tracking carry modulators that switch off the
-// player's velocity curve, so that each layer plays at its recorded level. A zone lets the
-// recorded tail play out when its key is let go, and with --loop auto loops its sample's steady
-// sustain while the key is held. The recordings are held in memory and the bank is written once,
-// after the last one; a flush follows every recording.
+// velocities up to its own; a note the plugin failed on leaves its keys to its neighbours. Zones
+// without velocity tracking carry modulators that switch off the player's velocity curve, so that
+// each layer plays at its recorded level. A zone lets the recorded tail play out when its key is
+// let go, and with --loop auto loops its sample's steady sustain while the key is held. The
+// recordings are held in memory and the bank is written once, after the last one; a flush follows
+// every recording.
 class soundFontOutput {
 public:
     explicit soundFontOutput(dumpContext& dump);

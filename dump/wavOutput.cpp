@@ -1,5 +1,6 @@
 #include "dump/wavOutput.h"
 
+#include "audiofile/wavKeyRange.h"
 #include "audiofile/wavWriter.h"
 #include "dump/captureFile.h"
 #include "dump/fadeOut.h"
@@ -64,6 +65,7 @@ dumpResult wavOutput::write() {
     const bool direct =
         settings.normalize == normalization::off && !dump.preparesRecordings() && !dump.inWorkers();
     const std::size_t count = dump.plan.recordings.size();
+    made.assign(count, false);
     for (std::size_t index = 0; index < count; ++index) {
         const dumpResult result = direct ? writeDirect(index) : recordTake(index);
         if (result != dumpResult::written)
@@ -79,6 +81,8 @@ dumpResult wavOutput::write() {
     for (const take& t : kept)
         if (const dumpResult result = writeTake(t, loudest); result != dumpResult::written)
             return result;
+    if (const dumpResult covered = coverSkippedKeys(); covered != dumpResult::written)
+        return covered;
     dumpProgress done;
     done.index = done.count = static_cast<int>(count);
     dump.observer.progress(done);
@@ -127,6 +131,7 @@ void wavOutput::addRegion(std::size_t index, const std::optional<sustainLoop>& l
     region.releaseSeconds = release;
     region.tracksVelocity = dump.settings.tracksVelocity();
     regions.push_back(region);
+    regionRecordings.push_back(index);
 }
 
 dumpResult wavOutput::begin(const stagedFile& file) {
@@ -148,6 +153,7 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
     const renderedNote rendered = dump.record(index, outline);
     if (rendered.outcome == noteOutcome::stopped)
         return dumpResult::stopped;
+    made[index] = true;
     writer.setInstrument(instrumentOf(index, std::nullopt));
     if (rendered.outcome == noteOutcome::sinkFailed || !fading.finish() || !writer.close())
         return dump.cannot("write", file.finalPath(), writer.riff.failureText());
@@ -178,6 +184,7 @@ dumpResult wavOutput::recordTake(std::size_t index) {
         return dump.cannot("write",
                            captured.capture ? captured.capture->path() : "a temporary file",
                            captured.problem);
+    made[index] = true;
     h8v2_sample sample;
     if (!readCapture(captured.capture->stream(), sample)) {
         dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
@@ -241,6 +248,23 @@ dumpResult wavOutput::writeFile(std::size_t index, h8v2_sample& sample, double g
         return dump.cannot("write", file.finalPath(), file.error());
     addRegion(index, loop, releaseSeconds(sample, dump.noteOffFrame()));
     dump.observer.fileWritten(file.finalPath());
+    return dumpResult::written;
+}
+
+dumpResult wavOutput::coverSkippedKeys() {
+    if (dump.settings.singleNote)
+        return dumpResult::written; // its file answers for every key already
+    const std::vector<valueRange> keys = dump.plan.keysCovered(made);
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        if (!made[index] || keys[index] == dump.plan.recordings[index].keys)
+            continue;
+        const std::string path = joinPath(folder, fileName(index));
+        if (const std::string problem = rewriteKeyRange(path, keys[index].lo, keys[index].hi);
+            !problem.empty())
+            return dump.cannot("write", path, problem);
+    }
+    for (std::size_t r = 0; r < regions.size(); ++r)
+        regions[r].keys = keys[regionRecordings[r]];
     return dumpResult::written;
 }
 

@@ -28,7 +28,8 @@ struct wavInstrument;
 // recording needs to be seen whole first (for its sustain loop, or its normalising gain) it
 // goes through a capture file; normalising the whole bank keeps every capture until the last
 // recording is known. Every file is complete on disk, under its own name, when it is reported;
-// a flush follows each recording of a range (not a single note).
+// a flush follows each recording of a range (not a single note). A note the plugin failed on
+// leaves its keys to its neighbours: their files' instrument chunks are set again at the end.
 class wavOutput {
 public:
     // writer is the front end's, reused for every file; it is closed again on every way out.
@@ -56,6 +57,9 @@ private:
     // Writes sample, scaled by gain and faded out at its end, as recording index's file.
     dumpResult writeFile(std::size_t index, h8v2_sample& sample, double gain);
     dumpResult writeSfz();
+    // Gives the keys of the recordings the plugin failed on to their neighbours: in the files'
+    // instrument chunks, and in the SFZ regions still to be written.
+    dumpResult coverSkippedKeys();
     std::string fileName(std::size_t index) const;
     wavInstrument instrumentOf(std::size_t index, const std::optional<sustainLoop>& loop) const;
     void addRegion(std::size_t index, const std::optional<sustainLoop>& loop, double release);
@@ -66,6 +70,8 @@ private:
     std::vector<take> kept;
     std::unique_ptr<temporaryFile> keptCaptures;
     std::vector<sfzRegion> regions;
+    std::vector<std::size_t> regionRecordings; // the plan's recording of each region
+    std::vector<bool> made;                    // by the plan's recordings: a file was written
 };
 
 } // namespace kelvanorix

@@ -123,6 +123,54 @@ TEST(Workers, PluginsThatFail) {
 }
 
 // A plugin that crashes while it loads is found in a worker: the command line says so and lives.
+// A note skipped because the plugin crashed on it leaves its keys to its neighbours, in every
+// format: C4 of C3, F#3, C4, D4 goes, and F#3 and D4 share its keys as they would with --step.
+TEST(Workers, ASkippedNoteLeavesNoHole) {
+    for (const char* format : {"sf2", "wav", "sfz"}) {
+        testing::temporaryFolder folder;
+        const testing::commandResult result =
+            cli({"dump", testing::fixturePath("crashesOnC4"), "--out", folder.path(), "--name",
+                 "Take", "--no-detect-end", "--note-ms", "50", "--from", "C3", "--to", "D4",
+                 "--step", "6", "--jobs", "2", "--format", format});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        ASSERT_NE(result.err.find("these notes were skipped: C-4."), std::string::npos)
+            << result.err;
+        const std::string name = format;
+        if (name == "sf2") {
+            testing::bankPlayer player(folder.file("Take.sf2"));
+            ASSERT_TRUE(player.loaded);
+            for (const int key : {55, 58, 59, 60, 61})
+                EXPECT_GT(testing::levelDb(player.play(key, testing::testRate / 10).left, 0,
+                                           testing::testRate / 20),
+                          -20.0)
+                    << "key " << key;
+            continue;
+        }
+        const std::string wavFolder =
+            name == "sfz" ? folder.file("Take") + "/" : folder.path() + "/";
+        const struct {
+            const char* file;
+            std::string keys; // the low and high note of its instrument chunk
+        } rows[] = {{"Take_C-3.wav", std::string("\x00\x33", 2)},
+                    {"Take_F#3.wav", "\x34\x3a"},
+                    {"Take_D-4.wav", "\x3b\x7f"}};
+        for (const auto& row : rows) {
+            const std::string bytes = testing::readFile(wavFolder + row.file);
+            const auto chunks = testing::riffChunks(bytes);
+            ASSERT_TRUE(chunks.count("RIFF:WAVE/inst")) << row.file;
+            EXPECT_EQ(bytes.substr(chunks.at("RIFF:WAVE/inst").offset + 3, 2), row.keys)
+                << format << " " << row.file;
+        }
+        EXPECT_FALSE(fs::exists(wavFolder + "Take_C-4.wav"));
+        if (name == "sfz") {
+            const std::string text = testing::readFile(folder.file("Take.sfz"));
+            EXPECT_NE(text.find("lokey=52 hikey=58 pitch_keycenter=54"), std::string::npos) << text;
+            EXPECT_NE(text.find("lokey=59 hikey=127 pitch_keycenter=62"), std::string::npos)
+                << text;
+        }
+    }
+}
+
 TEST(Workers, APluginThatCrashesWhileLoading) {
     testing::temporaryFolder folder;
     const std::string plugin = testing::fixturePath("crashesOnLoad");

@@ -97,5 +97,34 @@ TEST(DumpPlan, RecordingsProgramByProgramNoteByNoteLayerByLayer) {
     EXPECT_EQ(single.fileTag(single.recordings[0]), "C-3");
 }
 
+// A recording the plugin failed on leaves its keys to its neighbours of the same program and
+// layer; the other layers and programs keep theirs.
+TEST(DumpPlan, NeighboursCoverANoteLeftOut) {
+    dumpSettings settings;
+    settings.singleNote = false;
+    settings.startNoteIndex = 0; // C3 .. C4 every 6: 48, 54, 60
+    settings.endOctaveIndex = 4;
+    settings.noteStep = 6;
+    settings.velocities = {60, 127};
+    settings.outBaseName = "Bank";
+    const dumpPlan plan(settings, {});
+    ASSERT_EQ(plan.recordings.size(), 6u); // 48 v60, 48 v127, 54 v60, ...
+    const struct {
+        std::vector<bool> made;
+        std::vector<valueRange> keys;
+    } rows[] = {
+        {{true, true, true, true, true, true},
+         {{0, 51}, {0, 51}, {52, 57}, {52, 57}, {58, 127}, {58, 127}}},
+        {{true, true, false, true, true, true},
+         {{0, 54}, {0, 51}, {52, 57}, {52, 57}, {55, 127}, {58, 127}}},
+        {{false, true, true, true, true, false},
+         {{0, 51}, {0, 51}, {0, 57}, {52, 127}, {58, 127}, {58, 127}}},
+        {{true, true, false, true, false, true},
+         {{0, 127}, {0, 51}, {52, 57}, {52, 57}, {58, 127}, {58, 127}}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(plan.keysCovered(row.made), row.keys);
+}
+
 } // namespace
 } // namespace kelvanorix
