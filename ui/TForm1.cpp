@@ -177,6 +177,7 @@ void TForm1::connectControls() {
     connect(Button1, &QPushButton::clicked, this,
             [this] { showingErrors([this] { Button1Click(); }); });
     connect(DefaultsButton, &QPushButton::clicked, this, &TForm1::DefaultsButtonClick);
+    connect(MultisampleButton, &QPushButton::clicked, this, &TForm1::MultisampleButtonClick);
     connect(OpenFolderButton, &QPushButton::clicked, this,
             [this] { openFolder(QString::fromStdString(lastFolder)); });
     connect(Strip, &keyboardStrip::recordingClicked, this, &TForm1::showRecording);

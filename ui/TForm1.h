@@ -82,6 +82,7 @@ public:
     QSpinBox* StepBox;            // record every Nth note of the range, 1 .. 12
     QLabel* LayersLabel;          // "Layers"
     QLineEdit* LayersEdit;        // velocity layers, "40,80,127"; empty: Edit3's velocity
+    QComboBox* TrackingBox;       // the player's velocity curve: automatic, on, off
     QLabel* MaxNoteLabel;         // "Longest note"
     QLineEdit* MaxNoteEdit;       // with note-end detection, ms
     QLabel* ThresholdLabel;       // "Silence at"
@@ -95,11 +96,13 @@ public:
     QComboBox* RateBox;           // 44100 .. 96000 Hz
     QComboBox* NormalizeBox;      // off, one gain for all, each note
     QSpinBox* JobsBox;            // workers recording at once
+    QCheckBox* DcBox;             // "Remove DC offset"
     QPushButton* DefaultsButton;  // "De&faults": the settings a first start has
-    QGroupBox* GroupBox6;         // "Recordings"
-    keyboardStrip* Strip;         // what each recording covers, and after a dump its outline
-    QLabel* ResultLabel;          // what the last dump wrote, and what went wrong in it
-    QPushButton* OpenFolderButton; // "&Open folder" of the last dump
+    QPushButton* MultisampleButton; // "&Multisample": settings for a playable instrument
+    QGroupBox* GroupBox6;           // "Recordings"
+    keyboardStrip* Strip;           // what each recording covers, and after a dump its outline
+    QLabel* ResultLabel;            // what the last dump wrote, and what went wrong in it
+    QPushButton* OpenFolderButton;  // "&Open folder" of the last dump
 
     std::optional<machineHost> host; // slot 0 holds the loaded plugin; built after the controls
     bool singleNote = false;         // mirrors CheckBox2
@@ -130,6 +133,9 @@ public:
     void restoreSettings();
     void saveSettings() const;
     void DefaultsButtonClick();
+    // Settings for an instrument to play: a range of notes every third, tails to -60 dB below
+    // each note, sustain loops, one gain for the bank, a worker on every core.
+    void MultisampleButtonClick();
     // What is wrong with the settings, as the status line says it; empty when nothing is.
     QString settingsProblem() const;
     // The settings of a dump into dialog's folder and name, as Button1Click reads them.

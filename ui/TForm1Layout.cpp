@@ -146,10 +146,17 @@ void TForm1::buildControls() {
     Edit3 = lineEdit(GroupBox4, "127");
     LayersLabel = new QLabel("Layers", GroupBox4);
     LayersEdit = lineEdit(GroupBox4, "", "e.g. 40,80,127");
+    TrackingBox = comboBox(GroupBox4,
+                           {"softer with layers only", "softer when played softer", "as recorded"});
+    TrackingBox->setToolTip("Whether a player makes softer notes quieter on top of the "
+                            "recordings: not with velocity layers, which carry their loudness "
+                            "already; always; or never");
     auto* velocity = new QGridLayout(GroupBox4);
     velocity->addWidget(Edit3, 0, 0, 1, 2);
     velocity->addWidget(LayersLabel, 1, 0);
     velocity->addWidget(LayersEdit, 1, 1);
+    velocity->addWidget(new QLabel("Player", GroupBox4), 2, 0);
+    velocity->addWidget(TrackingBox, 2, 1);
 
     // The files; the folder, the base name and the format come from the output dialog.
     GroupBox5 = new QGroupBox("Output", client);
@@ -158,6 +165,7 @@ void TForm1::buildControls() {
     NormalizeBox = comboBox(GroupBox5, {"as played", "loudest at -1 dB", "each at -1 dB"});
     JobsBox = new QSpinBox(GroupBox5);
     JobsBox->setRange(1, 64);
+    DcBox = new QCheckBox("Remove DC offset", GroupBox5);
     auto* output = new QGridLayout(GroupBox5);
     output->addWidget(new QLabel("Samples", GroupBox5), 0, 0);
     output->addWidget(BitsBox, 0, 1);
@@ -167,6 +175,7 @@ void TForm1::buildControls() {
     output->addWidget(NormalizeBox, 2, 1);
     output->addWidget(new QLabel("Workers", GroupBox5), 3, 0);
     output->addWidget(JobsBox, 3, 1);
+    output->addWidget(DcBox, 4, 0, 1, 2);
 
     GroupBox6 = new QGroupBox("Recordings", client);
     Strip = new keyboardStrip(GroupBox6);
@@ -179,6 +188,9 @@ void TForm1::buildControls() {
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     DefaultsButton = new QPushButton("De&faults", client);
+    MultisampleButton = new QPushButton("&Multisample", client);
+    MultisampleButton->setToolTip("C2 to C6 every third note, tails to -60 dB below each note, "
+                                  "sustain loops, the loudest note at -1 dB, every core");
     Button1 = new QPushButton("&Dump", client);
     Button1->setDefault(true);
     ResultLabel = new QLabel(client);
@@ -200,6 +212,7 @@ void TForm1::buildControls() {
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ProgressBar1, 1);
     buttons->addWidget(DefaultsButton);
+    buttons->addWidget(MultisampleButton);
     buttons->addWidget(Button1);
     auto* result = new QHBoxLayout;
     result->addWidget(ResultLabel, 1);
@@ -263,6 +276,9 @@ void TForm1::nameControls() {
                                                       {RateBox, "RateBox"},
                                                       {NormalizeBox, "NormalizeBox"},
                                                       {JobsBox, "JobsBox"},
+                                                      {TrackingBox, "TrackingBox"},
+                                                      {DcBox, "DcBox"},
+                                                      {MultisampleButton, "MultisampleButton"},
                                                       {DefaultsButton, "DefaultsButton"},
                                                       {ResultLabel, "ResultLabel"},
                                                       {OpenFolderButton, "OpenFolderButton"},
@@ -275,10 +291,12 @@ void TForm1::nameControls() {
 // The seed's controls keep their order; each new one follows the seed's control it sits with.
 void TForm1::orderTabs() {
     QWidget* const order[] = {
-        ComboBox1, ComboBox2,    ComboBox3,    ComboBox4,    CheckBox2,       StepBox, Edit1,
-        Edit2,     CheckBox1,    MaxNoteEdit,  ThresholdBox, RelativeBox,     GapBox,  LoopBox,
-        ComboBox5, PresetFilter, PresetList,   Button1,      DefaultsButton,  Edit3,   LayersEdit,
-        BitsBox,   RateBox,      NormalizeBox, JobsBox,      OpenFolderButton};
+        ComboBox1,    ComboBox2,   ComboBox3,   ComboBox4,       CheckBox2,
+        StepBox,      Edit1,       Edit2,       CheckBox1,       MaxNoteEdit,
+        ThresholdBox, RelativeBox, GapBox,      LoopBox,         ComboBox5,
+        PresetFilter, PresetList,  Button1,     DefaultsButton,  MultisampleButton,
+        Edit3,        LayersEdit,  TrackingBox, BitsBox,         RateBox,
+        NormalizeBox, JobsBox,     DcBox,       OpenFolderButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

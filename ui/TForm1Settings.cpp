@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <memory>
+#include <thread>
 
 namespace kelvanorix {
 
@@ -70,6 +71,10 @@ dumpSettings TForm1::controlSettings() const {
     s.relativeEnd = RelativeBox->isChecked();
     s.silentGap = GapBox->currentIndex() == 1;
     s.findLoops = LoopBox->isChecked();
+    s.removeDc = DcBox->isChecked();
+    s.velocityTrack = TrackingBox->currentIndex() == 1   ? velocityTracking::on
+                      : TrackingBox->currentIndex() == 2 ? velocityTracking::off
+                                                         : velocityTracking::automatic;
     s.samples = BitsBox->currentIndex() == 1   ? sampleFormat::pcm24
                 : BitsBox->currentIndex() == 2 ? sampleFormat::float32
                                                : sampleFormat::pcm16;
@@ -154,6 +159,24 @@ void TForm1::DefaultsButtonClick() {
     RateBox->setCurrentIndex(0);
     NormalizeBox->setCurrentIndex(0);
     JobsBox->setValue(1);
+    TrackingBox->setCurrentIndex(0);
+    DcBox->setChecked(false);
+}
+
+void TForm1::MultisampleButtonClick() {
+    ComboBox1->setCurrentIndex(0); // C2 .. C6
+    ComboBox2->setCurrentIndex(2);
+    ComboBox3->setCurrentIndex(0);
+    ComboBox4->setCurrentIndex(6);
+    CheckBox2->setChecked(false);
+    StepBox->setValue(3);
+    CheckBox1->setChecked(true);
+    // Tails are kept to -60 dB below each note's peak, as a player fading them expects.
+    ThresholdBox->setValue(-60.0);
+    RelativeBox->setChecked(true);
+    LoopBox->setChecked(true);
+    NormalizeBox->setCurrentIndex(1);
+    JobsBox->setValue(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 }
 
 void TForm1::saveSettings() const {
@@ -180,6 +203,8 @@ void TForm1::saveSettings() const {
         {"rate", RateBox->currentIndex()},
         {"normalize", NormalizeBox->currentIndex()},
         {"jobs", JobsBox->value()},
+        {"velocityTracking", TrackingBox->currentIndex()},
+        {"removeDc", DcBox->isChecked()},
         {"pluginFolder", pluginFolder},
         {"format", lastFormat},
     };
@@ -225,6 +250,8 @@ void TForm1::restoreSettings() {
     index(NormalizeBox, "normalize");
     if (store->contains("jobs"))
         JobsBox->setValue(store->value("jobs").toInt());
+    index(TrackingBox, "velocityTracking");
+    check(DcBox, "removeDc");
     if (store->contains("format"))
         lastFormat = std::clamp(store->value("format").toInt(), 0, 2);
     if (store->contains("pluginFolder"))

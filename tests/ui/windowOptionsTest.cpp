@@ -82,6 +82,23 @@ TEST_F(WindowTest, EveryOptionReachesTheSettings) {
          [](const dumpSettings& s) { return s.jobs == 3; }},
         {"Edit1", [](TForm1& w) { w.Edit1->setText("250"); },
          [](const dumpSettings& s) { return s.keyDownMs == 250; }},
+        {"TrackingBox on", [](TForm1& w) { w.TrackingBox->setCurrentIndex(1); },
+         [](const dumpSettings& s) { return s.velocityTrack == velocityTracking::on; }},
+        {"TrackingBox off", [](TForm1& w) { w.TrackingBox->setCurrentIndex(2); },
+         [](const dumpSettings& s) { return s.velocityTrack == velocityTracking::off; }},
+        {"DcBox", [](TForm1& w) { w.DcBox->setChecked(true); },
+         [](const dumpSettings& s) { return s.removeDc; }},
+        {"PresetList by name", [](TForm1& w) { w.PresetList->setText("Pluck,0"); },
+         [](const dumpSettings& s) {
+             return s.programs == std::vector<int>{4, 0};
+         }},
+        // An instrument to play keeps its tails to -60 dB below each note and loops.
+        {"MultisampleButton", [](TForm1& w) { w.MultisampleButton->click(); },
+         [](const dumpSettings& s) {
+             return !s.singleNote && s.startNote() == 36 && s.endNote() == 84 && s.noteStep == 3 &&
+                    s.detectNoteEnd && s.endThresholdDb == -60.0 && s.relativeEnd && s.findLoops &&
+                    s.normalize == normalization::bank && s.jobs >= 1;
+         }},
     };
     for (const row& r : rows) {
         window.DefaultsButtonClick();
@@ -99,6 +116,8 @@ TEST_F(WindowTest, EveryOptionReachesTheSettings) {
     EXPECT_EQ(s.samples, sampleFormat::pcm16);
     EXPECT_EQ(s.sampleRate, 44100);
     EXPECT_EQ(s.jobs, 1);
+    EXPECT_EQ(s.velocityTrack, velocityTracking::automatic);
+    EXPECT_FALSE(s.removeDc);
 }
 
 TEST_F(WindowTest, SettingsComeBackAfterARestart) {
@@ -112,6 +131,8 @@ TEST_F(WindowTest, SettingsComeBackAfterARestart) {
     window.GapBox->setCurrentIndex(1);
     window.BitsBox->setCurrentIndex(1);
     window.JobsBox->setValue(2);
+    window.TrackingBox->setCurrentIndex(2);
+    window.DcBox->setChecked(true);
     window.saveSettings();
 
     TForm1 restarted;
@@ -127,6 +148,8 @@ TEST_F(WindowTest, SettingsComeBackAfterARestart) {
     EXPECT_EQ(restarted.GapBox->currentIndex(), 1);
     EXPECT_EQ(restarted.BitsBox->currentIndex(), 1);
     EXPECT_EQ(restarted.JobsBox->value(), 2);
+    EXPECT_EQ(restarted.TrackingBox->currentIndex(), 2);
+    EXPECT_TRUE(restarted.DcBox->isChecked());
 
     restarted.DefaultsButton->click();
     EXPECT_EQ(restarted.ComboBox2->currentIndex(), 3);
