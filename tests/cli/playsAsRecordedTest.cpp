@@ -3,6 +3,7 @@
 // past 127 reached by bank and program change, sustained sounds that hold on a long key and
 // release as the plugin did.
 
+#include "dump/noteNames.h"
 #include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
 
@@ -115,6 +116,81 @@ TEST(PlaysAsRecorded, ALoopedOrganReleasesAsRecorded) {
     for (int from = rate; from + rate / 2 <= 8 * rate; from += rate / 2)
         EXPECT_NEAR(level(held, static_cast<std::size_t>(from), rate / 2), sustain, 3.0)
             << "held, at " << static_cast<double>(from) / rate << " s";
+}
+
+// The largest step between two frames of either channel over [from, from + n): a click at a
+// loop's seam shows as a step no frame of the recording takes.
+double largestStep(const stereo& x, std::size_t from, std::size_t n) {
+    double largest = 0.0;
+    for (const std::vector<float>* channel : {&x.left, &x.right})
+        for (std::size_t i = from + 1; i < from + n && i < channel->size(); ++i)
+            largest =
+                std::max(largest, std::abs(static_cast<double>((*channel)[i]) - (*channel)[i - 1]));
+    return largest;
+}
+
+// Ten sustained amsynth programs (pads, strings, choirs, an organ) dumped at C2..C6 every
+// fourth note with a 3 s key-down: at least 95% of the recordings loop, and held 8 s in
+// FluidSynth at least 95% stay within 6 dB of the recording (of its own level while it lasts,
+// of its level at the key-up after that), none with a click at the seam.
+TEST(PlaysAsRecorded, TenSustainedProgramsLoopAndHold) {
+    const struct {
+        int number;
+        const char* name;
+    } programs[] = {{2834, "Tubular Pad"},   {2987, "Warm Strings"}, {3464, "Church Organ"},
+                    {2009, "HolyChoir1"},    {1797, "SweetStrings"}, {951, "Paddy"},
+                    {664, "Choirlike"},      {162, "WowPad"},        {953, "CasioStrings"},
+                    {2860, "Orchestral Pad"}};
+    std::string numbers;
+    for (const auto& p : programs)
+        numbers += (numbers.empty() ? "" : ",") + std::to_string(p.number);
+    testing::temporaryFolder folder;
+    const std::vector<std::string> options = {
+        "--programs", numbers,        "--from", "C2",     "--to", "C6",     "--step",
+        "4",          "--keydown-ms", "3000",   "--loop", "auto", "--name", "Ten"};
+    const std::string said = dump(folder, options);
+    std::vector<std::string> wav = options;
+    wav.insert(wav.end(), {"--format", "wav"});
+    dump(folder, wav);
+    bankPlayer player(folder.file("Ten.sf2"));
+    ASSERT_TRUE(player.loaded);
+
+    const std::vector<int> notes = {36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84};
+    const int recordings = static_cast<int>(std::size(programs) * notes.size());
+    int unlooped = 0;
+    if (const std::size_t list = said.find("play once: "); list != std::string::npos)
+        unlooped = static_cast<int>(std::count(said.begin() + static_cast<long>(list),
+                                               said.begin() + said.find('\n', list), ',') +
+                                    1);
+    const auto noteName = [](int note) {
+        return std::string(noteNames[static_cast<std::size_t>(note)].data());
+    };
+    int held = 0;
+    int clicks = 0;
+    constexpr std::size_t window = rate / 2;
+    for (const auto& p : programs)
+        for (const int note : notes) {
+            const stereo recorded =
+                testing::readWav(folder.file(std::string(p.name) + "_" + noteName(note) + ".wav"));
+            const stereo played = player.play(note, 8 * rate, 127, p.number);
+            const double gain = level(played, window, window) - level(recorded, window, window);
+            const double atKeyUp = level(recorded, 5 * window, window);
+            double worst = 0.0;
+            for (std::size_t from = window; from + window <= 8 * rate; from += window) {
+                const double own =
+                    from + window <= 3 * rate ? level(recorded, from, window) : atKeyUp;
+                worst = std::max(worst, std::abs(level(played, from, window) - gain - own));
+            }
+            held += worst <= 6.0;
+            const double step = largestStep(played, 3 * rate, 5 * rate) / std::pow(10.0, gain / 20);
+            const bool click =
+                step > 2 * largestStep(recorded, rate / 5, 3 * rate - rate / 5) + 1e-3;
+            clicks += click;
+            EXPECT_FALSE(click) << p.name << " " << noteName(note);
+        }
+    EXPECT_GE(recordings - unlooped, recordings * 95 / 100) << said;
+    EXPECT_GE(held, recordings * 95 / 100);
+    EXPECT_EQ(clicks, 0);
 }
 
 // The mean of x over [from, from + n).
