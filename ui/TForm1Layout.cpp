@@ -66,7 +66,7 @@ void TForm1::buildControls() {
     ComboBox5->setMinimumContentsLength(24);
     PresetFilter = lineEdit(GroupBox3, "", "Type to filter the presets");
     PresetFilter->setClearButtonEnabled(true);
-    PresetList = lineEdit(GroupBox3, "", "e.g. 0-3,7 or all");
+    PresetList = lineEdit(GroupBox3, "", "e.g. 0-3,7, Tubular Pad or all");
     auto* presets = new QGridLayout(GroupBox3);
     presets->addWidget(ComboBox5, 0, 0, 1, 2);
     presets->addWidget(new QLabel("Filter", GroupBox3), 1, 0);
