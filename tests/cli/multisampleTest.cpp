@@ -22,13 +22,9 @@ using testing::stereo;
 constexpr int rate = testing::testRate;
 
 // Runs kelvanorix-cli dump on the demo instrument (or plugin) into folder; answers stderr.
-std::string dump(const testing::temporaryFolder& folder, std::vector<std::string> options,
+std::string dump(const testing::temporaryFolder& folder, const std::vector<std::string>& options,
                  const std::string& plugin = testing::demoPluginPath()) {
-    std::vector<std::string> arguments = {"dump", plugin, "--out", folder.path()};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    const testing::commandResult result = testing::runProgram("kelvanorix-cli", arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    return result.err;
+    return testing::dumpWithCli(plugin, folder, options);
 }
 
 double keyFrequency(int key) {

@@ -22,21 +22,20 @@ using testing::stereo;
 constexpr int rate = testing::testRate;
 const std::string amsynth = "/usr/lib/vst/amsynth_vst.so";
 
-// Runs kelvanorix-cli dump on amsynth into folder; answers stderr.
+// Runs kelvanorix-cli dump on amsynth in two workers into folder; answers stderr.
 std::string dump(const testing::temporaryFolder& folder, std::vector<std::string> options) {
-    std::vector<std::string> arguments = {"dump", amsynth, "--out", folder.path(), "--jobs", "2"};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    const testing::commandResult result = testing::runProgram("kelvanorix-cli", arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    return result.err;
+    options.insert(options.end(), {"--jobs", "2"});
+    return testing::dumpWithCli(amsynth, folder, options);
 }
 
-// The same dump as a bank and as WAV files.
-void dumpBoth(const testing::temporaryFolder& folder, const std::vector<std::string>& options) {
-    dump(folder, options);
+// The same dump as a bank and as WAV files; answers what the bank's said.
+std::string dumpBoth(const testing::temporaryFolder& folder,
+                     const std::vector<std::string>& options) {
+    const std::string said = dump(folder, options);
     std::vector<std::string> wav = options;
     wav.insert(wav.end(), {"--format", "wav"});
     dump(folder, wav);
+    return said;
 }
 
 // Both channels' level over [from, from + n), in decibels.
@@ -145,13 +144,9 @@ TEST(PlaysAsRecorded, TenSustainedProgramsLoopAndHold) {
     for (const auto& p : programs)
         numbers += (numbers.empty() ? "" : ",") + std::to_string(p.number);
     testing::temporaryFolder folder;
-    const std::vector<std::string> options = {
-        "--programs", numbers,        "--from", "C2",     "--to", "C6",     "--step",
-        "4",          "--keydown-ms", "3000",   "--loop", "auto", "--name", "Ten"};
-    const std::string said = dump(folder, options);
-    std::vector<std::string> wav = options;
-    wav.insert(wav.end(), {"--format", "wav"});
-    dump(folder, wav);
+    const std::string said =
+        dumpBoth(folder, {"--programs", numbers, "--from", "C2", "--to", "C6", "--step", "4",
+                          "--keydown-ms", "3000", "--loop", "auto", "--name", "Ten"});
     bankPlayer player(folder.file("Ten.sf2"));
     ASSERT_TRUE(player.loaded);
 

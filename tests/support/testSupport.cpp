@@ -172,6 +172,15 @@ std::string environmentValue(const char* name) {
     return value ? value : "";
 }
 
+std::string dumpWithCli(const std::string& plugin, const temporaryFolder& folder,
+                        const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"dump", plugin, "--out", folder.path()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const commandResult result = runProgram("kelvanorix-cli", arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.err;
+}
+
 commandResult runProgram(const std::string& name, const std::vector<std::string>& arguments) {
     const temporaryFolder folder;
     const fs::path program = fs::canonical("/proc/self/exe").parent_path() / name;

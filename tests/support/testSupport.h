@@ -106,6 +106,10 @@ struct commandResult {
     std::string err;
 };
 commandResult runProgram(const std::string& name, const std::vector<std::string>& arguments);
+// Runs kelvanorix-cli dump PLUGIN --out FOLDER OPTIONS, expecting it to succeed; answers what
+// it said on standard error.
+std::string dumpWithCli(const std::string& plugin, const temporaryFolder& folder,
+                        const std::vector<std::string>& options);
 
 // A program of the build started in the background, its output going to files; ended with
 // SIGKILL if it still runs when the object goes.
