@@ -1,5 +1,7 @@
 #include "cli/cliObserver.h"
 
+#include "cli/terminalText.h"
+
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -27,7 +29,7 @@ constexpr int stopSignals[] = {
 
 } // namespace
 
-cliObserver::cliObserver() {
+cliObserver::cliObserver(std::FILE* files) : files(files) {
     receivedSignal = 0;
     for (const int signal : stopSignals)
         std::signal(signal, onStopSignal);
@@ -44,10 +46,10 @@ void cliObserver::progress(const dumpProgress& progress) {
     lastIndex = progress.index;
     if (progress.program != lastProgram) {
         lastProgram = progress.program;
-        std::fprintf(stderr, "%s\n", lastProgram.c_str());
+        std::fprintf(stderr, "%s\n", terminalText(lastProgram).c_str());
     }
-    std::fprintf(stderr, "recording %s (%d of %d)\n", progress.label.c_str(), progress.index + 1,
-                 progress.count);
+    std::fprintf(stderr, "recording %s (%d of %d)\n", terminalText(progress.label).c_str(),
+                 progress.index + 1, progress.count);
 }
 
 bool cliObserver::stopRequested() {
@@ -62,7 +64,7 @@ void cliObserver::recorded(const recordingReport& report) {
     // With the whole bank normalised, the gain is known only at the end.
     const bool written = report.writtenPeak > 0.0f || report.peak == 0.0f;
     const float peak = written ? report.writtenPeak : report.peak;
-    std::string line = "  " + report.label + ": peak ";
+    std::string line = "  " + terminalText(report.label) + ": peak ";
     char number[32];
     std::snprintf(number, sizeof number, "%.1f dBFS", 20.0 * std::log10(peak));
     line += peak > 0.0f ? number : "silent";
@@ -80,8 +82,8 @@ void cliObserver::recorded(const recordingReport& report) {
 
 void cliObserver::fileWritten(const std::string& path) {
     ++filesWritten;
-    std::printf("%s\n", path.c_str());
-    std::fflush(stdout);
+    std::fprintf(files, "%s\n", path.c_str());
+    std::fflush(files);
 }
 
 std::string cliObserver::summary(const std::string& folder, double seconds) const {
@@ -91,9 +93,14 @@ std::string cliObserver::summary(const std::string& folder, double seconds) cons
                        (filesWritten == 1 ? " file" : " files") + " to " + folder + " in " + time +
                        " s";
     const std::pair<int, const char*> parts[] = {
-        {counts.clipped, "clipped"},          {counts.cut, "cut at the longest note"},
-        {counts.tailsCut, "with a tail cut"}, {counts.unlooped, "without a loop"},
-        {counts.offsets, "with a DC offset"}, {counts.skipped, "skipped"},
+        {counts.clipped, "clipped"},
+        {counts.cut, "cut at the longest note"},
+        {counts.tailsCut, "with a tail cut"},
+        {counts.unlooped, "without a loop"},
+        {counts.offsets, "with a DC offset"},
+        {counts.skipped, "skipped"},
+        {counts.undefined, "with undefined values"},
+        {counts.silent, "silent"},
     };
     if (counts.bankGainDb != 0.0) {
         std::snprintf(time, sizeof time, "%+.1f", counts.bankGainDb);

@@ -2,6 +2,9 @@
 
 #include "dump/dumpObserver.h"
 
+#include <cstdio>
+#include <string>
+
 namespace kelvanorix {
 
 // The command line's side of a dump: written files on standard output, progress and messages
@@ -9,7 +12,8 @@ namespace kelvanorix {
 // SIGHUP) while it lives.
 class cliObserver : public dumpObserver {
 public:
-    cliObserver();
+    // files: where the files written are listed.
+    explicit cliObserver(std::FILE* files);
     ~cliObserver() override;
     cliObserver(const cliObserver&) = delete;
     cliObserver& operator=(const cliObserver&) = delete;
@@ -31,6 +35,7 @@ public:
     int stopSignal() const;
 
 private:
+    std::FILE* files;
     int lastIndex = -1;
     int filesWritten = 0;
     dumpTally counts;

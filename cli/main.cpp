@@ -7,6 +7,7 @@
 
 #include "audiofile/wavWriter.h"
 #include "cli/cliObserver.h"
+#include "cli/terminalText.h"
 #include "cli/version.h"
 #include "dump/dumpEngine.h"
 #include "dump/pluginLoading.h"
@@ -17,6 +18,7 @@
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
 #include "platform/paths.h"
+#include "platform/standardOutput.h"
 #include "platform/userMessage.h"
 #include "vsthost/vstMachine.h"
 
@@ -81,15 +83,21 @@ struct dumpOptions {
     std::string wine; // empty: look for it
 };
 
-// Every line of a message to the user, after the program's name, as GNU tools write them.
+// Every line of a message to the user, after the program's name, as GNU tools write them. A
+// message may name what a plugin named: nothing in it reaches the terminal as a control.
 void printMessage(const std::string& text, const std::string&) {
     std::size_t from = 0;
     while (from <= text.size()) {
         const std::size_t end = std::min(text.find('\n', from), text.size());
-        std::fprintf(stderr, "%s: %s\n", commandName, text.substr(from, end - from).c_str());
+        std::fprintf(stderr, "%s: %s\n", commandName,
+                     terminalText(std::string_view(text).substr(from, end - from)).c_str());
         from = end + 1;
     }
 }
+
+// What the command line prints for scripts to read (the files written, what info finds): the
+// real standard output, where nothing a plugin prints can mix in.
+std::FILE* ownOutput = stdout;
 
 int usageFailure(std::string text) {
     // CLI11 starts its sentences with a capital; a word in capitals (PLUGIN) stays.
@@ -145,12 +153,15 @@ int info(const std::string& plugin, bool inProcess, const std::string& wine) {
     if (!loadForDumps(host, spares, plugin, workersFor(inProcess, wine, false), settings))
         return exitFailed;
     const machineBody& machine = *host.machineAt(machineHost::masterSlot);
-    std::printf("name: %s\n", machine.name);
-    std::printf("kind: %s\n", machine.kind == kindInstrument ? "instrument" : "effect");
-    std::printf("parameters: %d\n", machine.nParams);
-    std::printf("programs: %d\n", machine.nPrograms);
+    std::fprintf(ownOutput, "name: %s\n", terminalText(machine.name).c_str());
+    std::fprintf(ownOutput, "kind: %s\n", machine.kind == kindInstrument ? "instrument" : "effect");
+    std::fprintf(ownOutput, "parameters: %d\n", machine.nParams);
+    std::fprintf(ownOutput, "programs: %d\n", machine.nPrograms);
     for (int i = 0; i < machine.nPrograms; ++i)
-        std::printf("%d: %s\n", i, machine.programNames[static_cast<std::size_t>(i)].data());
+        std::fprintf(
+            ownOutput, "%d: %s\n", i,
+            terminalText(machine.programNames[static_cast<std::size_t>(i)].data()).c_str());
+    std::fflush(ownOutput);
     return 0;
 }
 
@@ -213,7 +224,7 @@ dumpSettings settingsFrom(const dumpOptions& o) {
         s.outBaseName = *o.name;
         if (s.outBaseName.empty())
             throw usageError{"the base name cannot be empty"};
-        if (const std::string problem = baseNameProblem(s.outBaseName); !problem.empty())
+        if (const std::string problem = baseNameProblem(s.outBaseName, s.format); !problem.empty())
             throw usageError{problem};
     }
     return s;
@@ -229,7 +240,7 @@ std::pair<int, std::string> selectProgram(machineBody& machine, const std::strin
         return {0, machine.name};
     machine.command(vstMachine::commandSetProgram, choice.program);
     const std::string name = machine.programNames[static_cast<std::size_t>(choice.program)].data();
-    std::fprintf(stderr, "%s\n", programLabel(choice.program, name).c_str());
+    std::fprintf(stderr, "%s\n", terminalText(programLabel(choice.program, name)).c_str());
     return {choice.program, name};
 }
 
@@ -255,12 +266,20 @@ int dump(const dumpOptions& options) {
                         ? options.jobs
                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     settings.pluginTimeoutSeconds = options.pluginTimeout;
+    // Its stop handlers are in place before the plugin loads: a Ctrl+C while a worker loads it
+    // stops the dump as cleanly as one while it records.
+    cliObserver observer(ownOutput);
     spareWorkers spares;
     machineHost host{vstMachine::factory()};
     wavWriter wavOut;
-    if (!loadForDumps(host, spares, options.plugin,
-                      workersFor(options.inProcess, options.wine, true), settings))
-        return exitFailed;
+    workerSetup setup = workersFor(options.inProcess, options.wine, true);
+    setup.stopRequested = [&observer] { return observer.stopRequested(); };
+    if (!loadForDumps(host, spares, options.plugin, setup, settings)) {
+        if (observer.stopSignal() == 0)
+            return exitFailed;
+        printMessage("stopped while the plugin loaded", "");
+        return exitSignalBase + observer.stopSignal();
+    }
     machineBody& machine = *host.machineAt(machineHost::masterSlot);
     if (options.programs) {
         choosePrograms(options, machine, settings);
@@ -269,7 +288,6 @@ int dump(const dumpOptions& options) {
         if (!options.name)
             settings.outBaseName = safeBaseName(name, number);
     }
-    cliObserver observer;
     observer.reportLoops = settings.findLoops;
     const auto started = std::chrono::steady_clock::now();
     const dumpResult result = dumpEngine(host, wavOut, observer, &spares).run(settings);
@@ -397,6 +415,7 @@ int main(int argc, char** argv) {
         return usageFailure(e.what());
     }
     setDiagnosticStream(verbose ? stderr : nullptr);
+    ownOutput = claimStandardOutput();
     if (program->count() > 0 && programs->count() > 0)
         return usageFailure("give --program or --programs, not both");
     if (velocity->count() > 0 && layers->count() > 0)

@@ -1,5 +1,6 @@
 #include "dump/captureFile.h"
 
+#include "dump/frameSink.h"
 #include "platform/byteOrder.h"
 #include "soundfont/h8v2_sample.h"
 
@@ -32,6 +33,26 @@ bool readCapture(std::FILE* file, long offset, long long frames, h8v2_sample& sa
         }
     }
     return true;
+}
+
+bool copyCapture(std::FILE* file, frameSink& sink) {
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0)
+        return false;
+    constexpr int blockFrames = 1024;
+    unsigned char bytes[8 * blockFrames];
+    float left[blockFrames];
+    float right[blockFrames];
+    for (;;) {
+        const auto n = static_cast<int>(std::fread(bytes, 8, blockFrames, file));
+        for (int i = 0; i < n; ++i) {
+            left[i] = floatFromBits(getLittleEndian32(bytes + 8 * i));
+            right[i] = floatFromBits(getLittleEndian32(bytes + 8 * i + 4));
+        }
+        if (n > 0 && !sink.write(left, right, n))
+            return false;
+        if (n < blockFrames)
+            return std::ferror(file) == 0;
+    }
 }
 
 } // namespace kelvanorix

@@ -47,8 +47,7 @@ capturedRecording dumpContext::capture(std::size_t index) {
     current = plan.describe(plan.recordings[index]);
     if (pool) {
         capturedRecording taken = pool->take(index);
-        if (taken.note.outcome == noteOutcome::cutAtMaximum)
-            cut.push_back(current);
+        note(taken.note);
         return taken;
     }
     auto file = std::make_unique<temporaryFile>();
@@ -93,9 +92,15 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
     place.label = current;
     place.program = plan.programLabel(r.programIndex);
     const renderedNote rendered = renderer.render(r.note, r.velocity, sink, place);
+    note(rendered);
+    return rendered;
+}
+
+void dumpContext::note(const renderedNote& rendered) {
     if (rendered.outcome == noteOutcome::cutAtMaximum)
         cut.push_back(current);
-    return rendered;
+    if (rendered.replaced > 0)
+        undefined.push_back(current);
 }
 
 void dumpContext::flush() {
@@ -130,12 +135,16 @@ std::optional<sustainLoop> dumpContext::prepare(h8v2_sample& sample, int note) c
 }
 
 double dumpContext::gain(float peak, float loudest) const {
-    const double target = levelOf(normalizedPeakDb);
+    const auto lifting = [](float level) {
+        if (level <= levelOf(silentPeakDb))
+            return 1.0;
+        return std::min(levelOf(normalizedPeakDb) / level, levelOf(largestGainDb));
+    };
     switch (settings.normalize) {
     case normalization::note:
-        return peak > 0.0f ? target / peak : 1.0;
+        return lifting(peak);
     case normalization::bank:
-        return loudest > 0.0f ? target / loudest : 1.0;
+        return lifting(loudest);
     case normalization::off:
         break;
     }
@@ -156,6 +165,8 @@ void dumpContext::finished(std::size_t index, recordingReport& report) {
         report.writtenPeak = static_cast<float>(report.peak * gain(report.peak, report.peak));
     if (report.clipped)
         clipped.push_back(report.label);
+    if (report.peak <= levelOf(silentPeakDb))
+        silent.push_back(report.label);
     const bool cutAtMaximum = std::find(cut.begin(), cut.end(), report.label) != cut.end();
     if (settings.detectNoteEnd && !report.outline.empty() && !cutAtMaximum &&
         report.outline.back() > report.peak * levelOf(tailFloorDb))

@@ -86,6 +86,10 @@ public:
     // The recordings that note-end detection ended while their tail still sounded above
     // tailFloorDb below their peak: the end threshold took a quiet tail for silence.
     const std::vector<std::string>& cutTails() const { return tails; }
+    // The recordings whose peak is at or below silentPeakDb: no normalising gain lifts them.
+    const std::vector<std::string>& silentRecordings() const { return silent; }
+    // The recordings in which the plugin gave infinite or undefined values (recorded as 0).
+    const std::vector<std::string>& undefinedRecordings() const { return undefined; }
     // With --loop auto, the recordings for which no loop was found.
     const std::vector<std::string>& unloopedRecordings() const { return unlooped; }
     // The recordings with a DC offset above dcReportDb, each with its level: "C-4 (-15.2 dBFS)".
@@ -98,6 +102,10 @@ public:
     float loudestPeak() const { return loudest; }
 
     static constexpr double normalizedPeakDb = -1.0;
+    // Normalising lifts no recording by more than this, and none whose peak is below
+    // silentPeakDb: a noise floor or a denormal offset is not to become a -1 dBFS blast.
+    static constexpr double largestGainDb = 60.0;
+    static constexpr double silentPeakDb = -90.0;
     static constexpr double tailFloorDb = -60.0;
     static constexpr double dcReportDb = -40.0;
 
@@ -106,6 +114,9 @@ public:
     dumpObserver& observer;
 
 private:
+    // Remembers what the end of the dump names of the recording just made.
+    void note(const renderedNote& rendered);
+
     machineHost& host;
     machineBody& machine;
     noteRenderer renderer;
@@ -115,6 +126,8 @@ private:
     std::vector<std::string> tails;
     std::vector<std::string> unlooped;
     std::vector<std::string> offsets;
+    std::vector<std::string> undefined;
+    std::vector<std::string> silent;
     std::string current;
     float loudest = 0.0f;
     int programIndex = -1; // of the plan, the program the plugin is set to

@@ -1,15 +1,18 @@
 #include "dump/dumpEngine.h"
 
+#include "audiofile/riffWriter.h"
 #include "dump/dumpContext.h"
 #include "dump/dumpPlan.h"
 #include "dump/soundFontOutput.h"
 #include "dump/wavOutput.h"
 #include "kernel/machineHost.h"
+#include "platform/temporaryFile.h"
 #include "vsthost/vstMachine.h"
 
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
 namespace kelvanorix {
 
@@ -17,7 +20,25 @@ dumpEngine::dumpEngine(machineHost& host, wavWriter& wavOut, dumpObserver& obser
                        spareWorkers* spares)
     : host(host), wavOut(wavOut), observer(observer), spares(spares) {}
 
+namespace {
+
+// The longest note, in ms, whose WAV file a RIFF size of 32 bits can count (with a block past
+// it and a few kilobytes of header and chunks); a bank's samples are not held to it.
+long longestWavNoteMs(const dumpSettings& settings) {
+    if (settings.format == outputFormat::soundFont)
+        return std::numeric_limits<long>::max();
+    const int bytes = settings.samples == sampleFormat::pcm16   ? 2
+                      : settings.samples == sampleFormat::pcm24 ? 3
+                                                                : 4;
+    const double frames = (static_cast<double>(riffWriter::largestChunk) - 4096) / (2 * bytes) - 64;
+    return static_cast<long>(frames * 1000.0 / settings.sampleRate);
+}
+
+} // namespace
+
 dumpResult dumpEngine::run(const dumpSettings& settings) {
+    // Capture files of dumps that were killed outright are of no use to anyone.
+    removeAbandonedTemporaryFiles();
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
     if (!machine) {
         observer.message("VSTi not loaded!");
@@ -29,9 +50,24 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
     // After that warning a range dump writes nothing, rather than an empty bank over a file.
     if (settings.outBaseName.empty() || (reversed && !settings.singleNote))
         return dumpResult::nothingToWrite;
-    if (const std::string problem = baseNameProblem(settings.outBaseName); !problem.empty()) {
+    if (const std::string problem = baseNameProblem(settings.outBaseName, settings.format);
+        !problem.empty()) {
         observer.message(problem);
         return dumpResult::failed;
+    }
+    // Better said before the plugin plays than after hours of recording. A note that ends by
+    // itself is held to what a file can take, and named if it is cut there.
+    const long fitting = longestWavNoteMs(settings);
+    if (!settings.detectNoteEnd && settings.noteTimeMs > fitting) {
+        observer.message("A note of " + std::to_string(settings.noteTimeMs / 1000) +
+                         " s would not fit in a WAV file, which holds 4 GiB at most: shorten "
+                         "the note time.");
+        return dumpResult::failed;
+    }
+    if (settings.detectNoteEnd && settings.maxNoteMs > fitting) {
+        dumpSettings held = settings;
+        held.maxNoteMs = fitting;
+        return run(held);
     }
     std::vector<std::string> programNames;
     for (const int number : settings.programs)
@@ -39,6 +75,12 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
                                    ? machine->programNames[static_cast<std::size_t>(number)].data()
                                    : "");
     const dumpPlan plan(settings, programNames);
+    // Two recordings into one file would lose one of them without a word.
+    if (const std::string shared = plan.sharedOutputFile(settings); !shared.empty()) {
+        observer.message("Two recordings of the dump would both be written to \"" + shared +
+                         "\"; nothing was recorded.");
+        return dumpResult::failed;
+    }
     dumpContext dump(settings, plan, host, *machine, observer, spares);
     if (!dump.startWorkers())
         return dump.stoppedEarly() ? dumpResult::stopped : dumpResult::failed;
@@ -97,6 +139,13 @@ void dumpEngine::report(const dumpContext& dump) {
         observer.message("These notes did not fall silent within " + std::string(seconds) +
                          " s and were cut there: " + listed(dump.cutRecordings()) + ".");
     }
+    if (!dump.undefinedRecordings().empty())
+        observer.message("The plugin gave infinite or undefined values in these notes, recorded "
+                         "as silence where they came: " +
+                         listed(dump.undefinedRecordings()) + ".");
+    if (!dump.silentRecordings().empty())
+        observer.message("These notes are silent, below -90 dBFS, and no gain was given them: " +
+                         listed(dump.silentRecordings()) + ".");
     if (!dump.clippedRecordings().empty())
         observer.message("These notes clipped: " + listed(dump.clippedRecordings()) + ".");
     if (!dump.cutTails().empty())
@@ -119,6 +168,7 @@ void dumpEngine::report(const dumpContext& dump) {
     observer.ended({count(dump.clippedRecordings()), count(dump.cutRecordings()),
                     count(dump.cutTails()), count(dump.unloopedRecordings()),
                     count(dump.offsetRecordings()), count(skipped),
+                    count(dump.undefinedRecordings()), count(dump.silentRecordings()),
                     20.0 * std::log10(dump.gain(0.0f, dump.loudestPeak()))});
 }
 

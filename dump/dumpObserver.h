@@ -49,6 +49,8 @@ struct dumpTally {
     int unlooped = 0;        // with --loop auto, no loop found
     int offsets = 0;         // with a DC offset
     int skipped = 0;         // the plugin failed on them
+    int undefined = 0;       // the plugin gave infinite or undefined values
+    int silent = 0;          // below silentPeakDb
     double bankGainDb = 0.0; // what normalising the whole bank added to every recording
 };
 

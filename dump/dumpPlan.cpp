@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace kelvanorix {
@@ -33,7 +34,15 @@ valueRange velocityRangeOf(const std::vector<int>& layers, std::size_t j) {
 
 namespace {
 
-// Program base names, each made safe and told apart from an earlier program of the same name.
+// A name as a file system that ignores case (Windows, macOS, exFAT) compares it.
+std::string folded(std::string name) {
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// Program base names, each made safe and told apart from every earlier one, whatever their
+// case: a second "Pad" becomes "Pad (7)", and if a program has that name already, "Pad (7-2)".
 std::vector<plannedProgram> planPrograms(const dumpSettings& settings,
                                          const std::vector<std::string>& names) {
     if (settings.programs.empty())
@@ -42,14 +51,15 @@ std::vector<plannedProgram> planPrograms(const dumpSettings& settings,
     std::set<std::string> taken;
     for (std::size_t i = 0; i < settings.programs.size(); ++i) {
         const int number = settings.programs[i];
-        std::string base = settings.programs.size() == 1
-                               ? settings.outBaseName
-                               : safeBaseName(i < names.size() ? names[i] : "", number);
-        if (!taken.insert(base).second) {
-            base += " (" + std::to_string(number) + ")";
-            taken.insert(base);
-        }
-        programs.push_back({number, base, i < names.size() ? names[i] : ""});
+        const std::string base = settings.programs.size() == 1
+                                     ? settings.outBaseName
+                                     : safeBaseName(i < names.size() ? names[i] : "", number);
+        std::string unique = base;
+        for (int k = 1; taken.contains(folded(unique)); ++k)
+            unique =
+                base + " (" + std::to_string(number) + (k > 1 ? "-" + std::to_string(k) : "") + ")";
+        taken.insert(folded(unique));
+        programs.push_back({number, unique, i < names.size() ? names[i] : ""});
     }
     return programs;
 }
@@ -113,6 +123,14 @@ std::string dumpPlan::fileTag(const plannedRecording& r) const {
 std::string dumpPlan::wavFileName(std::size_t index) const {
     const plannedRecording& r = recordings[index];
     return programs[static_cast<std::size_t>(r.programIndex)].baseName + "_" + fileTag(r) + ".wav";
+}
+
+std::string dumpPlan::sharedOutputFile(const dumpSettings& settings) const {
+    std::set<std::string> seen;
+    for (const std::string& file : outputFiles(settings))
+        if (!seen.insert(folded(file)).second)
+            return file;
+    return "";
 }
 
 std::vector<std::string> dumpPlan::outputFiles(const dumpSettings& settings) const {

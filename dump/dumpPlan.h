@@ -66,6 +66,9 @@ public:
     // Every file a dump of settings writes, with its folder: the bank, the SFZ file, the WAV
     // files.
     std::vector<std::string> outputFiles(const dumpSettings& settings) const;
+    // A file that two of outputFiles would both be written to, their case aside (a file system
+    // that ignores case holds one); empty when there is none.
+    std::string sharedOutputFile(const dumpSettings& settings) const;
 };
 
 // The notes a range records: start, every step-th note after it, and end.

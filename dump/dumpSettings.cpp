@@ -1,6 +1,7 @@
 #include "dump/dumpSettings.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace kelvanorix {
 
@@ -26,6 +27,12 @@ bool leavesFolder(char c) {
     return c == '/' || c == '\\';
 }
 
+// Characters Windows refuses in a file name, and '=', which an SFZ reader takes for the end of
+// an opcode's name.
+bool unsafeInNames(char c) {
+    return std::string_view("<>:\"|?*=").find(c) != std::string_view::npos;
+}
+
 } // namespace
 
 std::string safeBaseName(const std::string& presetName, int program) {
@@ -33,17 +40,23 @@ std::string safeBaseName(const std::string& presetName, int program) {
     if (name.empty())
         return "Program " + std::to_string(program);
     for (char& c : name)
-        if (leavesFolder(c) || static_cast<unsigned char>(c) < 0x20)
+        if (leavesFolder(c) || unsafeInNames(c) || static_cast<unsigned char>(c) < 0x20 ||
+            c == 0x7F)
             c = '_';
     if (name == "." || name == "..")
         return "_";
     return name;
 }
 
-std::string baseNameProblem(const std::string& baseName) {
+std::string baseNameProblem(const std::string& baseName, outputFormat format) {
     for (const char c : baseName)
         if (leavesFolder(c))
             return "The base name \"" + baseName + "\" contains a path separator.";
+    // An SFZ file names its samples by the base name: '<' would start a header there, '=' an
+    // opcode.
+    if (format == outputFormat::sfz && baseName.find_first_of("<>=") != std::string::npos)
+        return "The base name \"" + baseName +
+               "\" holds <, > or =, which an SFZ file cannot name its samples with.";
     if (baseName == "." || baseName == "..")
         return "The base name \"" + baseName + "\" is not a file name.";
     return {};

@@ -82,11 +82,13 @@ struct dumpSettings {
 long editNumber(const std::string& text);
 
 // A base name made from the name of program number `program`: trailing spaces go, path
-// separators and control characters become '_', a name left empty becomes "Program N" (so the
+// separators, control characters, the characters Windows refuses in file names (<>:"|?*) and
+// '=' (an SFZ opcode's end) become '_', a name left empty becomes "Program N" (so the
 // dumps of unnamed programs do not overwrite each other), and "." or ".." becomes "_".
 std::string safeBaseName(const std::string& presetName, int program);
 
-// Why a base name cannot be used (it would leave the chosen folder), or an empty text.
-std::string baseNameProblem(const std::string& baseName);
+// Why a base name cannot be used for files of format (it would leave the chosen folder, or
+// break the SFZ file that names them), or an empty text.
+std::string baseNameProblem(const std::string& baseName, outputFormat format);
 
 } // namespace kelvanorix

@@ -4,6 +4,7 @@
 #include "platform/byteOrder.h"
 #include "platform/systemError.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kelvanorix {
@@ -14,6 +15,25 @@ bool wavSink::write(const float* left, const float* right, int n) {
 
 std::string wavSink::failureText() const {
     return writer.riff.failureText();
+}
+
+bool scaledSink::write(const float* left, const float* right, int n) {
+    if (gain == 1.0)
+        return next.write(left, right, n);
+    constexpr int blockFrames = 256;
+    float scaledLeft[blockFrames];
+    float scaledRight[blockFrames];
+    for (int done = 0; done < n;) {
+        const int count = std::min(blockFrames, n - done);
+        for (int i = 0; i < count; ++i) {
+            scaledLeft[i] = static_cast<float>(left[done + i] * gain);
+            scaledRight[i] = static_cast<float>(right[done + i] * gain);
+        }
+        if (!next.write(scaledLeft, scaledRight, count))
+            return false;
+        done += count;
+    }
+    return true;
 }
 
 bool captureSink::write(const float* left, const float* right, int n) {

@@ -28,6 +28,18 @@ private:
     wavWriter& writer;
 };
 
+// Into next, every value scaled by gain.
+class scaledSink : public frameSink {
+public:
+    scaledSink(frameSink& next, double gain) : next(next), gain(gain) {}
+    bool write(const float* left, const float* right, int n) override;
+    std::string failureText() const override { return next.failureText(); }
+
+private:
+    frameSink& next;
+    double gain;
+};
+
 // Into the capture file: 8 bytes a frame, left then right, little-endian floats.
 class captureSink : public frameSink {
 public:

@@ -18,6 +18,17 @@ constexpr long defaultMaxNoteMs = 60000;
 // Far beyond any recording a disk could hold, and safe to count to.
 constexpr double endlessBlocks = 1e15;
 
+// Sets every value of block that is not a finite number to 0; answers how many there were.
+int replaceNonFinite(float* block, int n) {
+    int replaced = 0;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(block[i])) {
+            block[i] = 0.0f;
+            ++replaced;
+        }
+    return replaced;
+}
+
 // The first block k after which 64 * k > frames.
 long long firstBlockPast(float frames) {
     const double blocks = std::floor(static_cast<double>(frames) / noteRenderer::blockFrames);
@@ -63,32 +74,36 @@ renderedNote noteRenderer::render(int note, int velocity, frameSink& sink, dumpP
 renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
     int silentBlocks = 0;
     float peak = 0.0f;
+    long long replaced = 0;
+    const auto ended = [&](noteOutcome outcome, long long blocks) {
+        return renderedNote{outcome, peak, blocks * blockFrames, replaced};
+    };
     for (long long block = 1;; ++block) {
         machine.work(&machine.signal, blockFrames);
-        const float* const left = machine.signal.channel[0];
-        const float* const right = machine.signal.channel[1];
+        float* const left = machine.signal.channel[0];
+        float* const right = machine.signal.channel[1];
+        replaced += replaceNonFinite(left, blockFrames) + replaceNonFinite(right, blockFrames);
         if (!sink.write(left, right, blockFrames))
-            return {noteOutcome::sinkFailed, peak, (block - 1) * blockFrames};
+            return ended(noteOutcome::sinkFailed, block - 1);
         const float blockPeak =
             std::max(peakLevel(left, blockFrames), peakLevel(right, blockFrames));
-        // NaN never counts as a peak: it would make every later block loud.
         if (blockPeak > peak)
             peak = blockPeak;
         if (block >= noteOffBlock)
             machine.noteOff(0);
         if (!settings.detectNoteEnd) {
             if (block >= lastBlock)
-                return {noteOutcome::finished, peak, block * blockFrames};
+                return ended(noteOutcome::finished, block);
         } else {
             const float silence = settings.relativeEnd ? threshold * peak : threshold;
             silentBlocks = blockPeak > silence ? 0 : silentBlocks + 1;
             if (silentBlocks > silentBlocksToEnd)
-                return {noteOutcome::finished, peak, block * blockFrames};
+                return ended(noteOutcome::finished, block);
             if (block >= maximumBlock)
-                return {noteOutcome::cutAtMaximum, peak, block * blockFrames};
+                return ended(noteOutcome::cutAtMaximum, block);
         }
         if (observer.stopRequested())
-            return {noteOutcome::stopped, peak, block * blockFrames};
+            return ended(noteOutcome::stopped, block);
         if (block % blocksBetweenReports == 0) {
             progress.frames = block * blockFrames;
             observer.progress(progress);

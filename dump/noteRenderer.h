@@ -21,15 +21,17 @@ struct renderedNote {
     noteOutcome outcome = noteOutcome::finished;
     float peak = 0.0f; // the largest magnitude on either channel
     long long frames = 0;
+    long long replaced = 0; // infinite or undefined values the plugin gave, recorded as 0
 };
 
-// Records one note of the machine into a sink, in blocks of 64 frames: note-on, blocks until
-// the note time has passed (or until 101 consecutive blocks are silent on both channels, with
-// note-end detection), note-off once the key-down time has passed. A block is silent when no
-// sample of it passes the end threshold (-40 dBFS by default), or, with a relative end, the
-// threshold below the recording's peak so far. A note still held when its
-// recording ends gets its note-off then, so that it dies away in the flush instead of sounding
-// on under the following notes.
+// Records one note of the machine into a sink, in blocks of 64 frames (each infinite or
+// undefined value the plugin gives recorded as 0, so that it counts in no peak and no silence):
+// note-on, blocks until the note time has passed (or until 101 consecutive blocks are silent on
+// both channels, with note-end detection), note-off once the key-down time has passed. A block is
+// silent when no sample of it passes the end threshold (-40 dBFS by default), or, with a relative
+// end, the threshold below the recording's peak so far. A note still held when its recording ends
+// gets its note-off then, so that it dies away in the flush instead of sounding on under the
+// following notes.
 //
 // Times are resolved to whole blocks once, before the first block: block k has passed a time
 // of f frames when 64 * k > f, as the timing of every dump so far has been. Blocks are counted

@@ -70,9 +70,13 @@ bool loadPlugin(machineHost& host, const std::string& path) {
 bool loadInstrument(machineHost& host, const std::string& path) {
     if (!loadPlugin(host, path))
         return false;
-    if (host.machineAt(machineHost::masterSlot)->kind == kindInstrument)
+    const machineBody& machine = *host.machineAt(machineHost::masterSlot);
+    if (machine.kind == kindInstrument && machine.audioOutputs > 0)
         return true;
-    userMessage("Not a VSTi plugin!", caption);
+    userMessage(machine.kind == kindInstrument
+                    ? "The plugin has no audio outputs: it has nothing to record."
+                    : "Not a VSTi plugin!",
+                caption);
     host.deleteMachine(machineHost::masterSlot);
     return false;
 }
@@ -95,15 +99,16 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
     if (!chosen.workerProgram.empty()) {
         if (chosen.workerUnderWine && !wine::prefixExists() && setup.showStep)
             setup.showStep("Starting Wine…");
-        const std::string problem =
-            spares.checkLoad(chosen, chosen.workerUnderWine ? &description : nullptr);
+        const std::string problem = spares.checkLoad(chosen, &description, setup.stopRequested);
         if (!problem.empty()) {
-            userMessage(problem, caption);
+            if (!setup.stopRequested || !setup.stopRequested())
+                userMessage(problem, caption);
             return false;
         }
     }
-    host.useFactory(chosen.workerUnderWine ? standInMachine::factory(description)
-                                           : vstMachine::factory());
+    // With workers, the front end knows the plugin only by what the worker told of it.
+    host.useFactory(chosen.workerProgram.empty() ? vstMachine::factory()
+                                                 : standInMachine::factory(description));
     if (!(setup.instrumentsOnly ? loadInstrument(host, plugin) : loadPlugin(host, plugin)))
         return false;
     settings = chosen;

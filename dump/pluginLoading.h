@@ -14,7 +14,8 @@ struct dumpSettings;
 // and the answer is false.
 bool loadPlugin(machineHost& host, const std::string& path);
 
-// As loadPlugin, and a plugin that is no instrument is refused with "Not a VSTi plugin!" and
+// As loadPlugin, and a plugin that is no instrument is refused with "Not a VSTi plugin!", one
+// without audio outputs with "The plugin has no audio outputs: it has nothing to record.", and
 // removed again (slot 0 is then empty).
 bool loadInstrument(machineHost& host, const std::string& path);
 
@@ -25,6 +26,8 @@ struct workerSetup {
     bool instrumentsOnly = true; // refuse a plugin that is no instrument, as loadInstrument does
     // Shows a step that takes a while before anything else is seen ("Starting Wine…").
     std::function<void(const std::string&)> showStep;
+    // Asked while a worker loads the plugin: true gives up at once, without a message.
+    std::function<bool()> stopRequested;
 };
 
 // Loads plugin for dumps, as both front ends do:
@@ -33,8 +36,9 @@ struct workerSetup {
 //   it ("kelvanorix-worker.exe") run by Wine;
 // - with a worker, the plugin is loaded in one first, which spares keeps for the first dump, so
 //   that a plugin that crashes while loading is found while this process lives on to say so;
-// - slot 0 of host gets the plugin itself, or, when only the Windows worker can load it, a
-//   stand-in that knows what the worker told of it.
+// - slot 0 of host gets a stand-in that knows what the worker told of the plugin (its name,
+//   kind, parameters, programs and outputs), so that no code of the plugin runs here; without a
+//   worker, the plugin itself.
 // On failure the user is told why (no Wine, a 32-bit Windows plugin, the load failure of the
 // worker or the host), and settings and slot 0 keep what they held.
 bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& plugin,

@@ -12,6 +12,7 @@ namespace kelvanorix {
 standInMachine::standInMachine(const pluginDescription& description) : description(description) {
     kind = description.kind;
     nParams = std::max(description.parameters, 0);
+    audioOutputs = description.audioOutputs;
     params.assign(static_cast<std::size_t>(nParams), parameter{});
     nPrograms = static_cast<std::int32_t>(description.programNames.size());
     programNames.assign(description.programNames.size(), programName{});

@@ -12,12 +12,15 @@ namespace kelvanorix {
 struct pluginDescription {
     int kind = kindInstrument;
     int parameters = 0;
+    int audioOutputs = 2;
     std::string name;
     std::vector<std::string> programNames;
 };
 
-// Stands in a front end's host for a plugin that only workers can load: a Windows plugin on
-// another system, which the Windows worker loads under Wine. It knows what the worker told of
+// Stands in a front end's host for a plugin that workers load: every plugin a dump records in
+// workers, so that no plugin code runs in the front end (a plugin that crashes while it loads
+// one time in three would take the front end with it), and a Windows plugin on another
+// system, which the Windows worker loads under Wine. It knows what the worker told of
 // the plugin (name, kind, the number of parameters, the program names) and which program the
 // front end selected, and computes nothing: a dump of it records in workers only.
 class standInMachine : public machineBody {

@@ -53,6 +53,11 @@ dumpResult wavOutput::write() {
     if (sfz) {
         std::error_code error;
         std::filesystem::create_directory(folder, error);
+        std::error_code ignored;
+        if (std::filesystem::exists(folder, ignored) &&
+            !std::filesystem::is_directory(folder, ignored))
+            return dump.cannot("create", folder,
+                               "a file of that name is there, where the samples' folder goes");
         if (error)
             return dump.cannot("create", folder, error.message());
     }
@@ -159,6 +164,12 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
         return dump.cannot("write", file.finalPath(), writer.riff.failureText());
     if (!file.commit())
         return dump.cannot("write", file.finalPath(), file.error());
+    finish(index, rendered, outline, file.finalPath());
+    return dumpResult::written;
+}
+
+void wavOutput::finish(std::size_t index, const renderedNote& rendered,
+                       const recordingOutline& outline, const std::string& path) {
     recordingReport report;
     report.label = dump.inProgress();
     report.frames = rendered.frames;
@@ -169,7 +180,32 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
     dump.finished(index, report);
     addRegion(index, std::nullopt,
               releaseSeconds(rendered.frames, dump.noteOffFrame(), dump.settings.sampleRate));
-    dump.observer.fileWritten(file.finalPath());
+    dump.observer.fileWritten(path);
+}
+
+dumpResult wavOutput::streamTake(std::size_t index, const capturedRecording& captured) {
+    stagedFile file(folder, fileName(index));
+    if (const dumpResult opened = begin(file); opened != dumpResult::written)
+        return opened;
+    const writerCloser closer(writer);
+    const renderedNote& rendered = captured.note;
+    wavSink sink(writer);
+    fadingSink fading(sink);
+    scaledSink scaled(fading, dump.gain(rendered.peak, rendered.peak));
+    recordingOutline outline(&scaled);
+    if (!copyCapture(captured.capture->stream(), outline)) {
+        if (writer.riff.failed())
+            return dump.cannot("write", file.finalPath(), writer.riff.failureText());
+        dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
+                              " from \"" + captured.capture->path() + "\".");
+        return dumpResult::failed;
+    }
+    writer.setInstrument(instrumentOf(index, std::nullopt));
+    if (!fading.finish() || !writer.close())
+        return dump.cannot("write", file.finalPath(), writer.riff.failureText());
+    if (!file.commit())
+        return dump.cannot("write", file.finalPath(), file.error());
+    finish(index, rendered, outline, file.finalPath());
     return dumpResult::written;
 }
 
@@ -185,6 +221,8 @@ dumpResult wavOutput::recordTake(std::size_t index) {
                            captured.capture ? captured.capture->path() : "a temporary file",
                            captured.problem);
     made[index] = true;
+    if (!dump.preparesRecordings() && dump.settings.normalize != normalization::bank)
+        return streamTake(index, captured);
     h8v2_sample sample;
     if (!readCapture(captured.capture->stream(), sample)) {
         dump.observer.message("Cannot read back the recording of " + dump.inProgress() +

@@ -11,6 +11,7 @@
 namespace kelvanorix {
 
 class h8v2_sample;
+class recordingOutline;
 class stagedFile;
 class temporaryFile;
 class wavWriter;
@@ -24,10 +25,11 @@ struct wavInstrument;
 // BASE.sfz that maps them.
 //
 // The plugin's frames reach the file as they come, with no limiting, the last 128 faded out as
-// a bank's samples are so that no file ends in a click. When a
-// recording needs to be seen whole first (for its sustain loop, or its normalising gain) it
-// goes through a capture file; normalising the whole bank keeps every capture until the last
-// recording is known. Every file is complete on disk, under its own name, when it is reported;
+// a bank's samples are so that no file ends in a click. A recording made in a worker, or one
+// that needs its peak known first (a note's normalising gain), goes through a capture file and
+// is copied from it a block at a time; one that must be seen whole (a sustain loop, DC removal)
+// is read back whole; normalising the whole bank keeps every capture until the last recording
+// is known. Every file is complete on disk, under its own name, when it is reported;
 // a flush follows each recording of a range (not a single note). A note the plugin failed on
 // leaves its keys to its neighbours: their files' instrument chunks are set again at the end.
 class wavOutput {
@@ -53,6 +55,12 @@ private:
     dumpResult begin(const stagedFile& file);
     dumpResult writeDirect(std::size_t index);
     dumpResult recordTake(std::size_t index);
+    // A recording that needs nothing but its gain goes from its capture file into its WAV file
+    // a block at a time, however long it is.
+    dumpResult streamTake(std::size_t index, const capturedRecording& captured);
+    // Recording index is in its file at path, as rendered: the observer and the SFZ hear of it.
+    void finish(std::size_t index, const renderedNote& rendered, const recordingOutline& outline,
+                const std::string& path);
     dumpResult writeTake(const take& kept, float loudest);
     // Writes sample, scaled by gain and faded out at its end, as recording index's file.
     dumpResult writeFile(std::size_t index, h8v2_sample& sample, double gain);

@@ -147,13 +147,14 @@ bool workerPool::settle(worker& w, std::string& whyNot) {
 
 bool workerPool::describe(worker& w, pluginDescription& description, std::string& whyNot) {
     const std::vector<std::string>& loaded = w.loaded;
-    if (loaded.size() != 5) {
+    if (loaded.size() != 6) {
         whyNot = "The worker did not say what it loaded.";
         return false;
     }
     description.kind = static_cast<int>(wholeNumber(loaded[1]));
     description.parameters = static_cast<int>(wholeNumber(loaded[2]));
     description.name = loaded[4];
+    description.audioOutputs = static_cast<int>(wholeNumber(loaded[5]));
     description.programNames.clear();
     const long long programs = wholeNumber(loaded[3]);
     if (!w.process->send(workerProtocol::line({"names"}))) {
@@ -296,7 +297,10 @@ void workerPool::replace(worker& w) {
 void workerPool::listen(worker& w) {
     std::vector<std::string> lines(w.unread.begin(), w.unread.end());
     w.unread.clear();
-    const bool open = w.process->receive(lines, 0);
+    // Asked first: a worker that has ended has written all it will. Its output may stay open
+    // in a process the plugin started, so the end of the output alone does not tell.
+    const bool ended = w.process->hasEnded();
+    const bool open = w.process->receive(lines, 0) && !ended;
     for (const std::string& text : lines) {
         const auto fields = workerProtocol::decode(text);
         if (!fields || fields->empty())
@@ -310,17 +314,18 @@ void workerPool::listen(worker& w) {
             awaited.frames = wholeNumber(f[2]);
             observer.progress(awaited);
         }
-        if (f[0] == "done" && f.size() >= 5 && wholeNumber(f[1]) == w.busyWith) {
+        if (f[0] == "done" && f.size() >= 6 && wholeNumber(f[1]) == w.busyWith) {
             renderedNote note;
             note.outcome = f[2] == "cut"      ? noteOutcome::cutAtMaximum
                            : f[2] == "failed" ? noteOutcome::sinkFailed
                                               : noteOutcome::finished;
             note.peak = std::strtof(f[3].c_str(), nullptr);
             note.frames = wholeNumber(f[4]);
+            note.replaced = wholeNumber(f[5]);
             finished[static_cast<std::size_t>(w.busyWith)] = {
                 note, std::move(w.capture),
                 note.outcome == noteOutcome::sinkFailed
-                    ? (f.size() > 5 ? f[5] : std::string("the worker could not write it"))
+                    ? (f.size() > 6 ? f[6] : std::string("the worker could not write it"))
                     : ""};
             w.busyWith = -1;
         }
@@ -394,10 +399,26 @@ spareWorkers::~spareWorkers() {
         w->process->send(workerProtocol::line({"quit"}));
 }
 
-std::string spareWorkers::checkLoad(const dumpSettings& settings, pluginDescription* description) {
+namespace {
+
+// Hears nothing, and asks stopRequested whether to stop.
+class stopAsker : public dumpObserver {
+public:
+    explicit stopAsker(const std::function<bool()>& asked) : asked(asked) {}
+    void message(const std::string&) override {}
+    bool stopRequested() override { return asked && asked(); }
+
+private:
+    const std::function<bool()>& asked;
+};
+
+} // namespace
+
+std::string spareWorkers::checkLoad(const dumpSettings& settings, pluginDescription* description,
+                                    const std::function<bool()>& stopRequested) {
     workers.clear();
     const dumpPlan none(settings, {});
-    dumpObserver quiet;
+    stopAsker quiet(stopRequested);
     workerPool pool(settings, none, quiet, -1);
     std::string whyNot;
     std::unique_ptr<workerPool::worker> w = pool.launch(whyNot);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -129,8 +130,11 @@ public:
     // Loads settings.pluginPath in a worker of settings.workerProgram and keeps it, in place of
     // any kept before: empty when it loads, otherwise what the user is told ("The plugin
     // crashed while loading (signal 11).", or "Error while loading VST plugin." and the reason).
-    // With description, the worker also tells what it loaded, program names included.
-    std::string checkLoad(const dumpSettings& settings, pluginDescription* description = nullptr);
+    // With description, the worker also tells what it loaded, program names included. While
+    // it loads, stopRequested is asked whether to give up (a true answer ends the worker at
+    // once).
+    std::string checkLoad(const dumpSettings& settings, pluginDescription* description = nullptr,
+                          const std::function<bool()>& stopRequested = {});
 
 private:
     friend class workerPool;

@@ -75,6 +75,9 @@ public:
     std::array<connection, maxConnections> inputs{};
     std::int32_t nOutputs = 0;
     std::array<connection, maxConnections> outputs{};
+    // The audio outputs the plugin declares (not the connections above): one with none makes
+    // no sound to record.
+    std::int32_t audioOutputs = 2;
     machineSignal signal;
     machineSignal auxSignal;
     char name[128] = {};

@@ -167,6 +167,15 @@ int childProcess::wait() {
     return exitStatus;
 }
 
+bool childProcess::hasEnded() {
+    if (!running || waited)
+        return true;
+    if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
+        return false;
+    wait();
+    return true;
+}
+
 void childProcess::waitForAny(const std::vector<childProcess*>& children, int milliseconds) {
     // Anonymous pipes cannot be waited on: look every few milliseconds.
     for (int waitedFor = 0; waitedFor <= milliseconds; waitedFor += 5) {
@@ -282,6 +291,20 @@ int childProcess::wait() {
         waited = true;
     }
     return exitStatus;
+}
+
+bool childProcess::hasEnded() {
+    if (!running || waited)
+        return true;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (ended != pid)
+        return false;
+    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    waited = true;
+    return true;
 }
 
 void childProcess::waitForAny(const std::vector<childProcess*>& children, int milliseconds) {

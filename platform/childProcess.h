@@ -31,6 +31,9 @@ public:
     void kill();
     // Waits for it to end: its exit code, or minus the number of the signal that ended it.
     int wait();
+    // Whether it has ended, without waiting: a child that left a process of its own holding its
+    // output open has ended all the same.
+    bool hasEnded();
 
     // Waits at most milliseconds until one of children has written something or ended.
     static void waitForAny(const std::vector<childProcess*>& children, int milliseconds);

@@ -24,4 +24,9 @@ private:
     std::string name;
 };
 
+// Removes the temporary files that processes now gone left in folder (the system's when empty):
+// a dump killed outright cannot remove its own. Answers how many. Files of processes that still
+// run stay. On Windows it removes nothing.
+int removeAbandonedTemporaryFiles(const std::string& folder = {});
+
 } // namespace kelvanorix

@@ -182,6 +182,7 @@ void vstMachine::prepareChannels() {
     };
     const std::size_t extraInputs = extra(effect->numInputs);
     const std::size_t extraOutputs = extra(effect->numOutputs);
+    audioOutputs = std::max<VstInt32>(effect->numOutputs, 0);
     const auto length = static_cast<std::size_t>(machineSignal::channelLength);
     scratch.assign((extraInputs + extraOutputs) * length, 0.0f);
     inputPointers = {signal.channel[0], signal.channel[1]};

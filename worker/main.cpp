@@ -15,6 +15,11 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include "platform/standardOutput.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #endif
 
@@ -54,11 +59,27 @@ int main() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(reportCrash);
 #else
-    const int messages = dup(1);
-    dup2(2, 1);
-    std::FILE* const out = fdopen(messages, "w");
-#endif
-    if (!out)
+    // A worker whose front end has gone, whatever ended it, goes too.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
         return kelvanorix::workerSession::exitBadMessage;
-    return kelvanorix::workerSession(stdin, out).run();
+    std::FILE* const out = kelvanorix::claimStandardOutput();
+    // The requests come on a descriptor of the worker's own; a program the plugin starts reads
+    // /dev/null and holds neither pipe open.
+    const int requests = fcntl(0, F_DUPFD_CLOEXEC, 3);
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (requests < 0 || nothing < 0 || dup2(nothing, 0) < 0)
+        return kelvanorix::workerSession::exitBadMessage;
+    close(nothing);
+    std::FILE* const in = fdopen(requests, "r");
+    if (!in)
+        return kelvanorix::workerSession::exitBadMessage;
+#endif
+    if (!out || out == stdout)
+        return kelvanorix::workerSession::exitBadMessage;
+#ifdef _WIN32
+    std::FILE* const in = stdin;
+#endif
+    return kelvanorix::workerSession(in, out).run();
 }

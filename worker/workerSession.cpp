@@ -132,7 +132,7 @@ workerSession::step workerSession::load(const std::vector<std::string>& fields) 
     }
     const machineBody& machine = *host.machineAt(machineHost::masterSlot);
     send({"loaded", std::to_string(machine.kind), std::to_string(machine.nParams),
-          std::to_string(machine.nPrograms), machine.name});
+          std::to_string(machine.nPrograms), machine.name, std::to_string(machine.audioOutputs)});
     return step::next;
 }
 
@@ -202,7 +202,7 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
     }
     std::FILE* const capture = std::fopen(fields[5].c_str(), "wb");
     if (!capture) {
-        send({"done", fields[1], "failed", "0", "0", systemErrorText(errno)});
+        send({"done", fields[1], "failed", "0", "0", "0", systemErrorText(errno)});
         return step::next;
     }
     captureSink sink(capture);
@@ -223,8 +223,12 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
         outcome = "failed";
     char peak[32];
     std::snprintf(peak, sizeof peak, "%.9g", static_cast<double>(rendered.peak));
-    std::vector<std::string> done = {"done", fields[1], outcome, peak,
-                                     std::to_string(rendered.frames)};
+    std::vector<std::string> done = {"done",
+                                     fields[1],
+                                     outcome,
+                                     peak,
+                                     std::to_string(rendered.frames),
+                                     std::to_string(rendered.replaced)};
     if (!problem.empty())
         done.push_back(problem);
     send(done);

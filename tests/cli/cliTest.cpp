@@ -26,7 +26,8 @@ TEST(Cli, InfoListsThePrograms) {
               0u)
         << result.out;
     EXPECT_EQ(result.err, ""); // diagnostics only with --verbose
-    const auto verbose = cli({"info", "--verbose", testing::demoPluginPath()});
+    // The host's own lines come from the host that loads the plugin here.
+    const auto verbose = cli({"info", "--verbose", "--in-process", testing::demoPluginPath()});
     EXPECT_NE(verbose.err.find("numParams: 7"), std::string::npos);
 }
 

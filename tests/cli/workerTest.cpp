@@ -22,44 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Marks the programs a test starts (they inherit it) and points their temporary files at a
-// folder of the test, so that what they leave behind can be found.
-class traced {
-public:
-    traced() {
-        setenv("KELVANORIX_TEST_TRACE", mark.c_str(), 1);
-        setenv("TMPDIR", temporaries.path().c_str(), 1);
-    }
-    ~traced() {
-        unsetenv("KELVANORIX_TEST_TRACE");
-        unsetenv("TMPDIR");
-    }
-    traced(const traced&) = delete;
-    traced& operator=(const traced&) = delete;
-
-    // The processes still running that carry the mark.
-    int processesLeft() const {
-        int left = 0;
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            std::ifstream environment(entry.path() / "environ", std::ios::binary);
-            std::stringstream text;
-            text << environment.rdbuf();
-            if (text.str().find("KELVANORIX_TEST_TRACE=" + mark) != std::string::npos)
-                ++left;
-        }
-        return left;
-    }
-    // The names of what the programs left in their temporary folder, if anything.
-    std::string temporariesLeft() const {
-        std::string left;
-        for (const auto& entry : fs::directory_iterator(temporaries.path()))
-            left += entry.path().filename().string() + " ";
-        return left;
-    }
-
-    testing::temporaryFolder temporaries;
-    std::string mark = std::to_string(reinterpret_cast<std::uintptr_t>(this));
-};
+using testing::traced;
 
 testing::commandResult cli(const std::vector<std::string>& arguments) {
     return testing::runProgram("kelvanorix-cli", arguments);
@@ -267,7 +230,7 @@ TEST(Workers, TheSameRecordingsWhateverTheJobs) {
 TEST(Workers, TheWorkerRefusesWhatItCannotRead) {
     testing::temporaryFolder folder;
     const std::string demo = testing::demoPluginPath();
-    const std::string hello = "kelvanorix-worker 1\n";
+    const std::string hello = "kelvanorix-worker 2\n";
     const std::string load = "load " + demo + "\n";
     struct row {
         std::string input;

@@ -126,5 +126,26 @@ TEST(DumpPlan, NeighboursCoverANoteLeftOut) {
         EXPECT_EQ(plan.keysCovered(row.made), row.keys);
 }
 
+// Programs of one name, whatever their case, get base names of their own, even when a program
+// already has the name the second would take; no two of a plan's files are one.
+TEST(DumpPlan, EveryProgramAFileName) {
+    dumpSettings settings;
+    settings.programs = {0, 1, 2, 3, 4, 5};
+    settings.outDirectory = "out";
+    settings.outBaseName = "Bank";
+    settings.format = outputFormat::sfz;
+    const dumpPlan plan(settings, {"A", "A (2)", "A", "Pad", "pad", "a"});
+    std::vector<std::string> names;
+    for (const plannedProgram& p : plan.programs)
+        names.push_back(p.baseName);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"A", "A (2)", "A (2-2)", "Pad", "pad (4)", "a (5)"}));
+    EXPECT_EQ(plan.sharedOutputFile(settings), "");
+
+    dumpPlan clashing = plan;
+    clashing.programs[1].baseName = "a";
+    EXPECT_EQ(clashing.sharedOutputFile(settings), "out/Bank/a_C-3.wav");
+}
+
 } // namespace
 } // namespace kelvanorix

@@ -330,7 +330,7 @@ TEST_F(SoundFontOutput, RecordingsAreFadedAndLimitedOnBothChannels) {
         {3, 0.5f, -0.25f, 16384, 128, -8192, -64},      // the last of 128 faded frames keeps 1/128
         {2, 1.5f, -2.0f, 32734, 32734, -32734, -32734}, // limited to 0.999
         {2, -2.0f, 1.5f, -32734, -32734, 32734, 32734},
-        {2, nan, nan, -32734, -32734, -32734, -32734},
+        {2, nan, nan, 0, 0, 0, 0}, // undefined values are recorded as silence
     };
     for (const row& r : rows) {
         machine().setParameter(0, r.left);

@@ -34,7 +34,7 @@ behaviour=$(sed -n "${n}p" "$dir/script")
 [ "$behaviour" = no-start ] && exit 3
 while read -r kind a b c d e; do
     case $kind in
-    kelvanorix-worker) echo "ready 1" ;;
+    kelvanorix-worker) echo "ready 2" ;;
     load)
         if [ "$behaviour" = hang-load ]; then
             : > "$dir/loading"; sleep 5; : > "$dir/woke"
@@ -44,7 +44,7 @@ while read -r kind a b c d e; do
     record)
         : > "$e"
         [ "$behaviour" = slow ] && sleep 0.3
-        echo "done $a finished 0.5 0" ;;
+        echo "done $a finished 0.5 0 0" ;;
     quit) exit 0 ;;
     esac
 done

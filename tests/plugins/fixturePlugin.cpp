@@ -3,6 +3,7 @@
 #include "fixtureLog.h"
 #include "plugins/pluginEntry.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@ const namedFixture fixtures[] = {
     {"badMagic", {.magic = 0x12345678}},
     {"noReplacing", {.flags = effFlagsIsSynth}},
     {"mono", {.numInputs = 0, .numOutputs = 1, .leftLevel = 0.25f}},
+    {"noOutputs", {.numOutputs = 0}},
     {"manyChannels", {.numInputs = 6, .numOutputs = 4, .leftLevel = 0.5f, .rightLevel = 0.25f}},
     {"neverSilent", {.leftLevel = 0.5f, .rightLevel = 0.5f}},
     {"oldProgramNames", {.indexedProgramNames = false}},
@@ -59,6 +61,7 @@ const namedFixture fixtures[] = {
     {"hangs", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::hang}},
     {"crashesOnLoad", {.crashesOnLoad = true}},
     {"dynamic", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .velocityScaled = true}},
+    {"hostile", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .hostile = true}},
 };
 
 // The fixture's name: its file's, without folder and ending, so that a fixture built for
@@ -88,11 +91,41 @@ const description& lookUp() {
     return fixtures[0].behaviour;
 }
 
+std::string environmentText(const char* name, const char* otherwise = "") {
+    const char* const value = std::getenv(name);
+    return value ? value : otherwise;
+}
+
+hostileSetup readHostileSetup() {
+    hostileSetup setup;
+    const std::string names = environmentText("KELVANORIX_HOSTILE_NAMES");
+    for (std::size_t from = 0; from < names.size();) {
+        const std::size_t end = std::min(names.find('\n', from), names.size());
+        setup.names.push_back(names.substr(from, end - from));
+        from = end + 1;
+    }
+    setup.product = environmentText("KELVANORIX_HOSTILE_PRODUCT", "Hostile");
+    setup.level = std::strtof(environmentText("KELVANORIX_HOSTILE_LEVEL", "0.5").c_str(), nullptr);
+    setup.oddNote = std::atoi(environmentText("KELVANORIX_HOSTILE_ODD_NOTE", "-1").c_str());
+    setup.oddValue =
+        std::strtof(environmentText("KELVANORIX_HOSTILE_ODD_VALUE", "0").c_str(), nullptr);
+    setup.crashNote = std::atoi(environmentText("KELVANORIX_HOSTILE_CRASH_NOTE", "-1").c_str());
+    setup.prints = environmentText("KELVANORIX_HOSTILE_PRINTS");
+    setup.helper = environmentText("KELVANORIX_HOSTILE_HELPER");
+    setup.loadSeconds = std::atoi(environmentText("KELVANORIX_HOSTILE_LOAD_SECONDS", "0").c_str());
+    return setup;
+}
+
 } // namespace
 
 const description& thisFixture() {
     static const description& found = lookUp();
     return found;
+}
+
+const hostileSetup& hostileSettings() {
+    static const hostileSetup setup = readHostileSetup();
+    return setup;
 }
 
 } // namespace kelvanorix::fixture
@@ -117,6 +150,16 @@ plugin* of(AEffect* effect) {
 
 const char* const parameterNames[2] = {"  Left level  ", "Right level"};
 
+// Program index's name as the environment gives it (24 bytes at most, as VST 2 allows).
+const char* hostileName(VstInt32 index) {
+    static std::string name;
+    const std::vector<std::string>& names = fixture::hostileSettings().names;
+    name = index >= 0 && static_cast<std::size_t>(index) < names.size()
+               ? names[static_cast<std::size_t>(index)].substr(0, 24)
+               : std::string();
+    return name.c_str();
+}
+
 VstIntPtr writeText(void* ptr, const char* text, std::string& logged) {
     std::strcpy(static_cast<char*>(ptr), text);
     logged = text;
@@ -135,6 +178,10 @@ void receive(plugin& self, const VstEvents* block) {
             ++self.heldNotes;
             self.lastNoteOn = static_cast<unsigned char>(delivered.event.midiData[1]);
             self.lastVelocity = static_cast<unsigned char>(delivered.event.midiData[2]);
+            if (fixture::thisFixture().hostile && !fixture::hostileSettings().prints.empty()) {
+                std::fputs(fixture::hostileSettings().prints.c_str(), stdout);
+                std::fflush(stdout);
+            }
         } else if (status == 0x80 && self.heldNotes > 0)
             --self.heldNotes;
     }
@@ -151,7 +198,8 @@ VstIntPtr dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr
     case effGetVstVersion:
         return 2400;
     case effGetProductString:
-        return writeText(ptr, d.product, text);
+        return writeText(ptr, d.hostile ? fixture::hostileSettings().product.c_str() : d.product,
+                         text);
     case effGetParamName:
         return writeText(ptr, parameterNames[index], text);
     case effGetParamLabel:
@@ -162,9 +210,13 @@ VstIntPtr dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr
     case effGetProgramNameIndexed:
         if (!d.indexedProgramNames)
             return 0;
+        if (d.hostile)
+            return writeText(ptr, hostileName(index), text);
         std::snprintf(buffer, sizeof buffer, "Program %d", index);
         return writeText(ptr, buffer, text);
     case effGetProgramName:
+        if (d.hostile)
+            return writeText(ptr, hostileName(self.program), text);
         std::snprintf(buffer, sizeof buffer, "Program %d", self.program);
         return writeText(ptr, buffer, text);
     case effSetProgram:
@@ -211,6 +263,8 @@ float levelOf(const plugin& self, int channel) {
     const fixture::description& d = fixture::thisFixture();
     if (d.gated && self.heldNotes == 0)
         return 0.0f;
+    if (d.hostile)
+        return fixture::hostileSettings().level;
     return d.velocityScaled ? self.levels[channel] * static_cast<float>(self.lastVelocity) / 127.0f
                             : self.levels[channel];
 }
@@ -222,6 +276,8 @@ void render(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
     ++recorded.audioCalls;
     if (self.heldNotes > 0 && (d.failsOnNote < 0 || self.lastNoteOn == d.failsOnNote))
         fail(d);
+    if (d.hostile && self.heldNotes > 0 && self.lastNoteOn == fixture::hostileSettings().crashNote)
+        writeThroughNull();
     volatile float zero = 0.0f;
     // Every declared channel is touched, as a careless plugin would.
     float sink = 0.0f;
@@ -232,6 +288,9 @@ void render(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
         const float level = d.dividesByZero && c == 0 ? 1.0f / zero : levelOf(self, c < 2 ? c : 0);
         for (int i = 0; i < frames; ++i)
             outputs[c][i] = accumulate ? outputs[c][i] + level : level;
+        if (d.hostile && self.heldNotes > 0 && frames > 0 &&
+            self.lastNoteOn == fixture::hostileSettings().oddNote)
+            outputs[c][0] = fixture::hostileSettings().oddValue;
     }
     (void)sink;
     recorded.framesProcessed += frames;
@@ -255,6 +314,10 @@ AEffect* kelvanorix::createPlugin(audioMasterCallback host) {
         writeThroughNull();
     if (!d.returnsEffect)
         return nullptr;
+    if (d.hostile && !fixture::hostileSettings().helper.empty())
+        std::system(fixture::hostileSettings().helper.c_str());
+    if (d.hostile)
+        std::this_thread::sleep_for(std::chrono::seconds(fixture::hostileSettings().loadSeconds));
     auto* self = new plugin;
     self->host = host;
     self->levels[0] = d.leftLevel;
@@ -266,7 +329,8 @@ AEffect* kelvanorix::createPlugin(audioMasterCallback host) {
     e.processReplacing = render<false>;
     e.setParameter = setParameter;
     e.getParameter = getParameter;
-    e.numPrograms = d.numPrograms;
+    e.numPrograms =
+        d.hostile ? static_cast<VstInt32>(fixture::hostileSettings().names.size()) : d.numPrograms;
     e.numParams = 2;
     e.numInputs = d.numInputs;
     e.numOutputs = d.numOutputs;

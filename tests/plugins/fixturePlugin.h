@@ -5,6 +5,9 @@
 
 #include "vsthost/vstInterface.h"
 
+#include <string>
+#include <vector>
+
 namespace kelvanorix::fixture {
 
 struct description {
@@ -31,9 +34,26 @@ struct description {
     bool crashesOnLoad = false;
     // The levels are scaled by the last note-on's velocity / 127.
     bool velocityScaled = false;
+    // Names, values and failures come from the environment of the process that loads it
+    // (hostileSettings), so that a test can play a plugin that means harm.
+    bool hostile = false;
 };
 
 // The description of the library this code was loaded from.
 const description& thisFixture();
+
+// What the hostile fixture reads from its environment when it is first asked.
+struct hostileSetup {
+    std::vector<std::string> names; // KELVANORIX_HOSTILE_NAMES: program names, one a line
+    std::string product;            // KELVANORIX_HOSTILE_PRODUCT: the plugin's name
+    float level = 0.5f;             // KELVANORIX_HOSTILE_LEVEL: both channels, while a key is held
+    int oddNote = -1;               // KELVANORIX_HOSTILE_ODD_NOTE: on this note every block
+    float oddValue = 0.0f;          // starts with KELVANORIX_HOSTILE_ODD_VALUE ("inf", "nan")
+    int crashNote = -1;             // KELVANORIX_HOSTILE_CRASH_NOTE: a crash on this note
+    std::string prints;  // KELVANORIX_HOSTILE_PRINTS: printed on standard output at each note-on
+    std::string helper;  // KELVANORIX_HOSTILE_HELPER: a command run when the plugin is made
+    int loadSeconds = 0; // KELVANORIX_HOSTILE_LOAD_SECONDS: how long making the plugin takes
+};
+const hostileSetup& hostileSettings();
 
 } // namespace kelvanorix::fixture

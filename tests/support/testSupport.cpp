@@ -37,7 +37,8 @@ std::string demoPluginPath() {
 
 bool isFixtureRemark(const std::string& message) {
     return message.starts_with("These notes carry a DC offset") ||
-           message.starts_with("These notes ended while their tails");
+           message.starts_with("These notes ended while their tails") ||
+           message.starts_with("These notes are silent");
 }
 
 std::string fixturePath(const std::string& name) {
@@ -179,6 +180,35 @@ std::string dumpWithCli(const std::string& plugin, const temporaryFolder& folder
     const commandResult result = runProgram("kelvanorix-cli", arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.err;
+}
+
+traced::traced() {
+    setenv("KELVANORIX_TEST_TRACE", mark.c_str(), 1);
+    setenv("TMPDIR", temporaries.path().c_str(), 1);
+}
+
+traced::~traced() {
+    unsetenv("KELVANORIX_TEST_TRACE");
+    unsetenv("TMPDIR");
+}
+
+int traced::processesLeft() const {
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream environment(entry.path() / "environ", std::ios::binary);
+        std::stringstream text;
+        text << environment.rdbuf();
+        if (text.str().find("KELVANORIX_TEST_TRACE=" + mark) != std::string::npos)
+            ++left;
+    }
+    return left;
+}
+
+std::string traced::temporariesLeft() const {
+    std::string left;
+    for (const auto& entry : fs::directory_iterator(temporaries.path()))
+        left += entry.path().filename().string() + " ";
+    return left;
 }
 
 commandResult runProgram(const std::string& name, const std::vector<std::string>& arguments) {

@@ -23,8 +23,9 @@ std::string pluginFolder();
 std::string demoPluginPath();
 // build/plugins/test/NAME.so
 std::string fixturePath(const std::string& name);
-// Whether a dump's message remarks on its recordings' DC offset or quiet tails: the fixtures
-// play steady values, DC to a meter, whose quiet ends no threshold tells from silence.
+// Whether a dump's message remarks on its recordings' DC offset, quiet tails or silence: the
+// fixtures play steady values (DC to a meter, whose quiet ends no threshold tells from silence)
+// or nothing at all.
 bool isFixtureRemark(const std::string& message);
 
 // The log of a fixture plugin library that is loaded now (by a machine); cleared on request.
@@ -129,6 +130,24 @@ public:
 private:
     temporaryFolder files;
     int pid = -1;
+};
+
+// Marks the programs a test starts (they inherit it) and points their temporary files at a
+// folder of the test, so that what they leave behind can be found.
+class traced {
+public:
+    traced();
+    ~traced();
+    traced(const traced&) = delete;
+    traced& operator=(const traced&) = delete;
+
+    // The processes still running that carry the mark.
+    int processesLeft() const;
+    // The names of what the programs left in their temporary folder, if anything.
+    std::string temporariesLeft() const;
+
+    temporaryFolder temporaries;
+    std::string mark = std::to_string(reinterpret_cast<std::uintptr_t>(this));
 };
 
 // The largest normalised correlation of a against b shifted by up to maxLag frames either way,

@@ -110,7 +110,11 @@ TEST_F(WindowTest, LoadingPlugins) {
     EXPECT_TRUE(window.host->isSlotFree(0));
 }
 
+// In this process the plugin is told at once; with workers, the stand-in the window holds
+// remembers the program the workers are to record.
 TEST_F(WindowTest, PickingAPresetSelectsTheProgram) {
+    const std::string worker = window.workerProgram;
+    window.workerProgram.clear();
     load(testing::fixturePath("recorder"));
     fixture::log& log = testing::fixtureLog("recorder");
     log.clear();
@@ -119,6 +123,12 @@ TEST_F(WindowTest, PickingAPresetSelectsTheProgram) {
     ASSERT_EQ(log.calls.size(), 1u);
     EXPECT_EQ(log.calls[0].opcode, vst::effSetProgram);
     EXPECT_EQ(log.calls[0].value, 2);
+
+    window.workerProgram = worker;
+    load(testing::fixturePath("recorder"));
+    window.ComboBox5->setCurrentIndex(1);
+    window.ComboBox5->activated(1);
+    EXPECT_EQ(window.host->machineAt(0)->currentProgram, 1);
 }
 
 TEST_F(WindowTest, AboutBoxOpensAndCloses) {
