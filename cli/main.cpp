@@ -77,7 +77,7 @@ struct dumpOptions {
     double endThreshold = -40.0;
     bool relative = false;
     std::string gap = "full";
-    int jobs = 1;
+    int jobs = 0; // one per core
     bool inProcess = false;
     int pluginTimeout = 60;
     std::string wine; // empty: look for it
@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
                             "programs the plugin's for a bank, each program's for its WAV files)");
     dumpCommand
         ->add_option("--jobs", o.jobs,
-                     "worker processes recording at once (default 1; 0: one per core)")
+                     "worker processes recording at once (default 0: one per core)")
         ->check(CLI::Range(0, 256));
     dumpCommand->add_flag("--in-process", o.inProcess,
                           "record in this process rather than in workers");

@@ -212,19 +212,19 @@ std::unique_ptr<workerPool::worker> workerPool::startWorker(std::string& whyNot)
 
 bool workerPool::start() {
     const int jobs = std::max(1, settings.jobs);
-    std::size_t loaded = 0; // the first workers, taken from the spares, have loaded already
     for (int i = 0; i < jobs && static_cast<std::size_t>(i) < plan.recordings.size(); ++i) {
         std::unique_ptr<worker> w = spares ? spares->take(settings) : nullptr;
-        if (w)
-            ++loaded;
-        else if (!(w = launch(firstFailure)))
-            return false;
+        if (!w) {
+            if (!(w = launch(firstFailure)))
+                return false;
+            // The first worker has loaded the plugin before the dump goes on, so that a plugin
+            // that does not load is said at once; the others load while it records, their
+            // settings and first recording waiting in their input.
+            if (workers.empty() && !settle(*w, firstFailure))
+                return false;
+        }
         workers.push_back(std::move(w));
     }
-    // The others load at once; the first that fails fails the start.
-    for (std::size_t i = loaded; i < workers.size(); ++i)
-        if (!settle(*workers[i], firstFailure))
-            return false;
     for (std::unique_ptr<worker>& w : workers)
         if (!configure(*w, firstFailure)) { // a spare may have ended while it waited
             firstFailure.clear();
@@ -276,13 +276,20 @@ void workerPool::fail(worker& w, const ending& how) {
         waiting.push_front(index); // once more, in a fresh worker
     } else {
         const std::string label = plan.describe(plan.recordings[index]);
-        skipped.push_back(label);
+        skipped[index] = label;
         if (firstFailure.empty())
             firstFailure =
                 "The plugin " + how.what + " while recording " + label + " " + how.detail;
         finished[index] = {{noteOutcome::skipped, 0.0f, 0}, nullptr, ""};
     }
     replace(w);
+}
+
+std::vector<std::string> workerPool::skippedRecordings() const {
+    std::vector<std::string> labels;
+    for (const auto& [index, label] : skipped)
+        labels.push_back(label);
+    return labels;
 }
 
 void workerPool::replace(worker& w) {
@@ -372,7 +379,7 @@ capturedRecording workerPool::take(std::size_t index) {
             return result;
         }
         if (workers.empty()) { // nothing left to record with
-            skipped.push_back(place.label);
+            skipped[index] = place.label;
             return {{noteOutcome::skipped, 0.0f, 0}, nullptr, ""};
         }
         std::vector<childProcess*> processes;

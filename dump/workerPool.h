@@ -59,8 +59,8 @@ public:
     // Why the start failed, or what happened to the first recording that was skipped: "The
     // plugin crashed while recording C-4 (signal 11)".
     const std::string& failure() const { return firstFailure; }
-    // The recordings skipped, as the user reads them.
-    const std::vector<std::string>& skippedRecordings() const { return skipped; }
+    // The recordings skipped, as the user reads them, in the plan's order.
+    std::vector<std::string> skippedRecordings() const;
     // Whether the observer asked to stop.
     bool wasStopped() const { return stopped; }
 
@@ -108,7 +108,7 @@ private:
     std::size_t nextToGive = 0;
     std::map<std::size_t, int> attempts;
     std::map<std::size_t, capturedRecording> finished;
-    std::vector<std::string> skipped;
+    std::map<std::size_t, std::string> skipped; // by the plan's index
     std::string firstFailure;
     bool stopped = false;
     dumpProgress awaited; // the recording take waits for, as progress reports it

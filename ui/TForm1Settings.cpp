@@ -23,6 +23,11 @@ namespace kelvanorix {
 
 namespace {
 
+// A worker for every core the machine has.
+int coreCount() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 constexpr int rates[] = {44100, 48000, 88200, 96000};
 
 // The remembered settings: the user's own, or those of a file (the tests').
@@ -158,7 +163,7 @@ void TForm1::DefaultsButtonClick() {
     BitsBox->setCurrentIndex(0);
     RateBox->setCurrentIndex(0);
     NormalizeBox->setCurrentIndex(0);
-    JobsBox->setValue(1);
+    JobsBox->setValue(coreCount());
     TrackingBox->setCurrentIndex(0);
     DcBox->setChecked(false);
 }
@@ -176,7 +181,7 @@ void TForm1::MultisampleButtonClick() {
     RelativeBox->setChecked(true);
     LoopBox->setChecked(true);
     NormalizeBox->setCurrentIndex(1);
-    JobsBox->setValue(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    JobsBox->setValue(coreCount());
 }
 
 void TForm1::saveSettings() const {

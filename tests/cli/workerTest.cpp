@@ -39,7 +39,7 @@ TEST(Workers, PluginsThatFail) {
     };
     const std::vector<row> rows = {
         {"crashes",
-         {"--to", "C#3"},
+         {"--to", "C#3", "--jobs", "1"},
          "The plugin crashed while recording C-3 (signal 11); these notes were skipped: C-3, C#3.",
          {}},
         {"aborts", {}, "The plugin crashed while recording C-3 (signal 6)", {}},

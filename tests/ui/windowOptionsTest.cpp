@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelvanorix {
@@ -115,7 +116,7 @@ TEST_F(WindowTest, EveryOptionReachesTheSettings) {
     EXPECT_EQ(s.endThresholdDb, -40.0);
     EXPECT_EQ(s.samples, sampleFormat::pcm16);
     EXPECT_EQ(s.sampleRate, 44100);
-    EXPECT_EQ(s.jobs, 1);
+    EXPECT_EQ(s.jobs, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     EXPECT_EQ(s.velocityTrack, velocityTracking::automatic);
     EXPECT_FALSE(s.removeDc);
 }
@@ -159,7 +160,8 @@ TEST_F(WindowTest, SettingsComeBackAfterARestart) {
     EXPECT_EQ(restarted.StepBox->value(), 1);
     EXPECT_TRUE(restarted.LayersEdit->text().isEmpty());
     EXPECT_EQ(restarted.GapBox->currentIndex(), 0);
-    EXPECT_EQ(restarted.JobsBox->value(), 1);
+    EXPECT_EQ(restarted.JobsBox->value(),
+              static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 }
 
 TEST_F(WindowTest, TheStatusLineSaysWhatIsWrong) {
