@@ -144,21 +144,21 @@ void dumpEngine::report(const dumpContext& dump) {
                          "as silence where they came: " +
                          listed(dump.undefinedRecordings()) + ".");
     if (!dump.silentRecordings().empty())
-        observer.message("These notes are silent, below -90 dBFS, and no gain was given them: " +
-                         listed(dump.silentRecordings()) + ".");
+        observer.remark("These notes are silent, below -90 dBFS, and no gain was given them: " +
+                        listed(dump.silentRecordings()) + ".");
     if (!dump.clippedRecordings().empty())
         observer.message("These notes clipped: " + listed(dump.clippedRecordings()) + ".");
     if (!dump.cutTails().empty())
-        observer.message("These notes ended while their tails still sounded less than 60 dB "
-                         "below their peak: " +
-                         listed(dump.cutTails()) +
-                         ". An end threshold of -60 dB relative to each note keeps the tails.");
+        observer.remark("These notes ended while their tails still sounded less than 60 dB "
+                        "below their peak: " +
+                        listed(dump.cutTails()) +
+                        ". An end threshold of -60 dB relative to each note keeps the tails.");
     if (!dump.unloopedRecordings().empty())
-        observer.message("These notes have no steady sustain to loop and play once: " +
-                         listed(dump.unloopedRecordings()) + ".");
+        observer.remark("These notes have no steady sustain to loop and play once: " +
+                        listed(dump.unloopedRecordings()) + ".");
     if (!dump.offsetRecordings().empty())
-        observer.message("These notes carry a DC offset: " + listed(dump.offsetRecordings()) +
-                         ". Removing DC takes it away.");
+        observer.remark("These notes carry a DC offset: " + listed(dump.offsetRecordings()) +
+                        ". Removing DC takes it away.");
     const std::vector<std::string> skipped = dump.skippedRecordings();
     if (!skipped.empty())
         observer.message(dump.failure() + "; these notes were skipped: " + listed(skipped) + ".");

@@ -64,6 +64,10 @@ public:
 
     // A message for the user; by default a message box captioned "Kelvanorix".
     virtual void message(const std::string& text);
+    // What the end of a dump remarks of its recordings that is worth knowing but nothing went
+    // wrong (quiet tails cut, no loop, a DC offset, silence): by default a message too; a
+    // front end may keep it to its summary.
+    virtual void remark(const std::string& text) { message(text); }
     // Called at the start of every note and every few thousand frames.
     virtual void progress(const dumpProgress&) {}
     // Asked after every block; true ends the dump there.

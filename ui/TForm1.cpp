@@ -81,6 +81,8 @@ public:
         messages.push_back(text);
         dumpObserver::message(text);
     }
+    // Worth a line in the summary, not a box to close after every dump.
+    void remark(const std::string& text) override { messages.push_back(text); }
     void fileWritten(const std::string& path) override { files.push_back(path); }
     void recorded(const recordingReport& report) override { strip.showRecording(report); }
 

@@ -18,9 +18,8 @@ namespace kelvanorix::testing {
 
 class recordingObserver : public dumpObserver {
 public:
-    void message(const std::string& text) override {
-        (isFixtureRemark(text) ? remarks : messages).push_back(text);
-    }
+    void message(const std::string& text) override { messages.push_back(text); }
+    void remark(const std::string& text) override { remarks.push_back(text); }
     void progress(const dumpProgress& p) override { reports.push_back(p); }
     bool stopRequested() override { return stopAfter >= 0 && ++stopQuestions > stopAfter; }
     void fileWritten(const std::string& path) override { files.push_back(path); }

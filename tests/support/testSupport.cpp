@@ -35,12 +35,6 @@ std::string demoPluginPath() {
     return pluginFolder() + "/kelvanorix-demo.so";
 }
 
-bool isFixtureRemark(const std::string& message) {
-    return message.starts_with("These notes carry a DC offset") ||
-           message.starts_with("These notes ended while their tails") ||
-           message.starts_with("These notes are silent");
-}
-
 std::string fixturePath(const std::string& name) {
     return pluginFolder() + "/test/" + name + ".so";
 }

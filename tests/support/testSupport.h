@@ -23,10 +23,6 @@ std::string pluginFolder();
 std::string demoPluginPath();
 // build/plugins/test/NAME.so
 std::string fixturePath(const std::string& name);
-// Whether a dump's message remarks on its recordings' DC offset, quiet tails or silence: the
-// fixtures play steady values (DC to a meter, whose quiet ends no threshold tells from silence)
-// or nothing at all.
-bool isFixtureRemark(const std::string& message);
 
 // The log of a fixture plugin library that is loaded now (by a machine); cleared on request.
 fixture::log& fixtureLog(const std::string& name);

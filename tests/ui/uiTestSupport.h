@@ -46,8 +46,7 @@ protected:
     std::vector<std::string> messageTexts() const {
         std::vector<std::string> texts;
         for (const auto& [text, caption] : messages.messages)
-            if (!testing::isFixtureRemark(text))
-                texts.push_back(text);
+            texts.push_back(text);
         return texts;
     }
 

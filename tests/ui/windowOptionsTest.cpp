@@ -260,6 +260,25 @@ TEST_F(WindowTest, AFinishedDumpSaysWhatItWrote) {
     EXPECT_EQ(opened.toStdString(), folder.path());
 }
 
+// What the dump remarks of its recordings (here the steady value of a fixture, a DC offset to a
+// meter) joins the summary and opens no box to close.
+TEST_F(WindowTest, RemarksGoToTheSummary) {
+    testing::temporaryFolder folder;
+    load(testing::fixturePath("gated"));
+    window.CheckBox1->click();
+    window.Edit1->setText("50");
+    window.Edit2->setText("100");
+    dialogs.onNextDialog([&folder](TForm2& dialog) {
+        dialog.openFolder(QString::fromStdString(folder.path()));
+        dialog.RadioButton1->setChecked(true);
+        dialog.Button1->click();
+    });
+    window.Button1Click();
+    const std::string said = window.ResultLabel->text().toStdString();
+    EXPECT_NE(said.find("These notes carry a DC offset: C-3 ("), std::string::npos) << said;
+    EXPECT_TRUE(messageTexts().empty());
+}
+
 // The window asks once before a dump replaces files, naming how many; "No" writes nothing.
 TEST_F(WindowTest, AsksBeforeReplacingFiles) {
     testing::temporaryFolder folder;
