@@ -123,10 +123,17 @@ dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
 
 namespace {
 
-std::string listed(const std::vector<std::string>& recordings) {
+// A remark names this many recordings at most: a catalogue of thousands would otherwise fill
+// the screen with one line.
+constexpr std::size_t mostRemarked = 24;
+
+std::string listed(const std::vector<std::string>& recordings,
+                   std::size_t most = std::numeric_limits<std::size_t>::max()) {
     std::string names;
-    for (const std::string& recording : recordings)
-        names += (names.empty() ? "" : ", ") + recording;
+    for (std::size_t i = 0; i < recordings.size() && i < most; ++i)
+        names += (names.empty() ? "" : ", ") + recordings[i];
+    if (recordings.size() > most)
+        names += " and " + std::to_string(recordings.size() - most) + " more";
     return names;
 }
 
@@ -145,20 +152,21 @@ void dumpEngine::report(const dumpContext& dump) {
                          listed(dump.undefinedRecordings()) + ".");
     if (!dump.silentRecordings().empty())
         observer.remark("These notes are silent, below -90 dBFS, and no gain was given them: " +
-                        listed(dump.silentRecordings()) + ".");
+                        listed(dump.silentRecordings(), mostRemarked) + ".");
     if (!dump.clippedRecordings().empty())
         observer.message("These notes clipped: " + listed(dump.clippedRecordings()) + ".");
     if (!dump.cutTails().empty())
         observer.remark("These notes ended while their tails still sounded less than 60 dB "
                         "below their peak: " +
-                        listed(dump.cutTails()) +
+                        listed(dump.cutTails(), mostRemarked) +
                         ". An end threshold of -60 dB relative to each note keeps the tails.");
     if (!dump.unloopedRecordings().empty())
         observer.remark("These notes have no steady sustain to loop and play once: " +
-                        listed(dump.unloopedRecordings()) + ".");
+                        listed(dump.unloopedRecordings(), mostRemarked) + ".");
     if (!dump.offsetRecordings().empty())
-        observer.remark("These notes carry a DC offset: " + listed(dump.offsetRecordings()) +
-                        ". Removing DC takes it away.");
+        observer.remark(
+            "These notes carry a DC offset: " + listed(dump.offsetRecordings(), mostRemarked) +
+            ". Removing DC takes it away.");
     const std::vector<std::string> skipped = dump.skippedRecordings();
     if (!skipped.empty())
         observer.message(dump.failure() + "; these notes were skipped: " + listed(skipped) + ".");

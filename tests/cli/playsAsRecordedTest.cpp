@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -152,11 +153,10 @@ TEST(PlaysAsRecorded, TenSustainedProgramsLoopAndHold) {
 
     const std::vector<int> notes = {36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84};
     const int recordings = static_cast<int>(std::size(programs) * notes.size());
+    // The last line counts them: "...; 2 without a loop".
     int unlooped = 0;
-    if (const std::size_t list = said.find("play once: "); list != std::string::npos)
-        unlooped = static_cast<int>(std::count(said.begin() + static_cast<long>(list),
-                                               said.begin() + said.find('\n', list), ',') +
-                                    1);
+    if (const std::size_t at = said.find(" without a loop"); at != std::string::npos)
+        unlooped = std::atoi(said.c_str() + said.rfind(' ', at - 1) + 1);
     const auto noteName = [](int note) {
         return std::string(noteNames[static_cast<std::size_t>(note)].data());
     };

@@ -165,6 +165,19 @@ TEST_F(OutputFormats, EveryFileEndsInAFade) {
     }
 }
 
+// A remark on a catalogue's recordings names two dozen of them and counts the rest.
+TEST_F(OutputFormats, RemarksNameADozenOrTwo) {
+    load("neverSilent"); // a steady value: a DC offset on every note
+    settings = shortNotes(false);
+    setRange(settings, 48, 77);
+    ASSERT_EQ(run(), dumpResult::written);
+    ASSERT_EQ(observer.remarks.size(), 1u);
+    const std::string& remark = observer.remarks[0];
+    EXPECT_EQ(remark.rfind("These notes carry a DC offset: C-3 (-6.0 dBFS), ", 0), 0u) << remark;
+    EXPECT_NE(remark.find(", B-4 (-6.0 dBFS) and 6 more. Removing DC"), std::string::npos)
+        << remark;
+}
+
 // A silent gap ends the flush once the output has been below -96 dBFS for 101 blocks: the
 // recordings are those of the full gap for an instrument whose notes end in silence, and a
 // plugin that never falls silent gets the full gap.
