@@ -119,6 +119,9 @@ wavInstrument wavOutput::instrumentOf(std::size_t index,
 
 void wavOutput::addRegion(std::size_t index, const std::optional<sustainLoop>& loop,
                           double release) {
+    // Only an SFZ file maps them: a series of thousands of WAV files keeps nothing per file.
+    if (dump.settings.format != outputFormat::sfz)
+        return;
     const plannedRecording& r = dump.plan.recordings[index];
     sfzRegion region;
     region.programIndex = r.programIndex;

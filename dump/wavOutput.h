@@ -70,6 +70,7 @@ private:
     dumpResult coverSkippedKeys();
     std::string fileName(std::size_t index) const;
     wavInstrument instrumentOf(std::size_t index, const std::optional<sustainLoop>& loop) const;
+    // Keeps recording index's region for the SFZ file (with SFZ only).
     void addRegion(std::size_t index, const std::optional<sustainLoop>& loop, double release);
 
     dumpContext& dump;
