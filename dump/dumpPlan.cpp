@@ -5,7 +5,6 @@
 #include "platform/paths.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 namespace kelvanorix {
@@ -34,13 +33,6 @@ valueRange velocityRangeOf(const std::vector<int>& layers, std::size_t j) {
 
 namespace {
 
-// A name as a file system that ignores case (Windows, macOS, exFAT) compares it.
-std::string folded(std::string name) {
-    for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
-
 // Program base names, each made safe and told apart from every earlier one, whatever their
 // case: a second "Pad" becomes "Pad (7)", and if a program has that name already, "Pad (7-2)".
 std::vector<plannedProgram> planPrograms(const dumpSettings& settings,
@@ -55,10 +47,10 @@ std::vector<plannedProgram> planPrograms(const dumpSettings& settings,
                                      ? settings.outBaseName
                                      : safeBaseName(i < names.size() ? names[i] : "", number);
         std::string unique = base;
-        for (int k = 1; taken.contains(folded(unique)); ++k)
+        for (int k = 1; taken.contains(foldedName(unique)); ++k)
             unique =
                 base + " (" + std::to_string(number) + (k > 1 ? "-" + std::to_string(k) : "") + ")";
-        taken.insert(folded(unique));
+        taken.insert(foldedName(unique));
         programs.push_back({number, unique, i < names.size() ? names[i] : ""});
     }
     return programs;
@@ -128,7 +120,7 @@ std::string dumpPlan::wavFileName(std::size_t index) const {
 std::string dumpPlan::sharedOutputFile(const dumpSettings& settings) const {
     std::set<std::string> seen;
     for (const std::string& file : outputFiles(settings))
-        if (!seen.insert(folded(file)).second)
+        if (!seen.insert(foldedName(file)).second)
             return file;
     return "";
 }

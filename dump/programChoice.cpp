@@ -14,13 +14,6 @@ namespace {
 // How many candidates an error lists before it says how many more there are.
 constexpr std::size_t mostListed = 12;
 
-std::string folded(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
-
 std::string trimmed(std::string text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.pop_back();
@@ -44,7 +37,7 @@ template <class Test>
 std::vector<int> programsWhere(const std::vector<std::string>& names, Test test) {
     std::vector<int> found;
     for (std::size_t p = 0; p < names.size(); ++p)
-        if (test(folded(names[p])))
+        if (test(foldedName(names[p])))
             found.push_back(static_cast<int>(p));
     return found;
 }
@@ -62,6 +55,13 @@ programChoice byNumber(std::string_view text, const std::vector<std::string>& na
 }
 
 } // namespace
+
+std::string foldedName(std::string_view name) {
+    std::string result(name);
+    for (char& c : result)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
 
 std::string programLabel(int number, const std::string& name) {
     std::string text = "program " + std::to_string(number);
@@ -85,7 +85,7 @@ programChoice findProgram(const std::string& text, const std::vector<std::string
                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
     if (numeric && text != "-")
         return byNumber(text, names);
-    const std::string wanted = folded(trimmed(text));
+    const std::string wanted = foldedName(trimmed(text));
     std::vector<int> found =
         programsWhere(names, [&](const std::string& n) { return n == wanted; });
     if (found.empty())

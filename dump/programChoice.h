@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvanorix {
@@ -12,6 +13,10 @@ struct programChoice {
     int program = -1;
     std::string error; // empty when program is the one meant
 };
+
+// A name as a comparison without regard to case sees it (ASCII letters lowered), as file systems
+// that ignore case (Windows, macOS, exFAT) and users typing a program's name do.
+std::string foldedName(std::string_view name);
 
 // A program as the user reads it: "program 2834: Tubular Pad", or "program 7" without a name.
 std::string programLabel(int number, const std::string& name);
