@@ -49,13 +49,15 @@ public:
     // Why the writer failed, in the system's words; empty while it has not.
     const std::string& failureText() const { return failureReason; }
     int depth() const { return openChunks; }
+    // Makes the writer fail for good for a reason of the caller's: what it was to write could
+    // not be had.
+    void fail(const std::string& reason);
     const std::string& fileName() const { return name; }
 
 private:
     void writeBytes(const unsigned char* data, std::size_t n);
     void flush();
     void seek(long offset);
-    void fail(const std::string& reason);
     void failWithSystemError();
 
     std::FILE* file = nullptr;

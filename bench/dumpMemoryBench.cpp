@@ -1,6 +1,7 @@
-// Peak memory of a 61-note SoundFont dump (C2..C7, 1000/2000 ms, no detection) of the demo
-// instrument against the size of the recorded samples it holds (61 x 88256 frames x 2 channels x
-// 4 bytes). Runs once in a process of its own, so the high-water mark is the dump's.
+// Peak memory of a SoundFont dump of all six programs of the demo instrument, 61 notes each
+// (C2..C7, 1000/2000 ms, no detection), against the size of one program's recorded samples
+// (61 x 88256 frames x 2 channels x 4 bytes): the recordings wait on disk, so memory should not
+// grow with the programs. Runs once in a process of its own, so the high-water mark is the dump's.
 
 #include "audiofile/wavWriter.h"
 #include "dump/dumpEngine.h"
@@ -37,6 +38,7 @@ void SoundFontDumpMemory(benchmark::State& state) {
     s.startOctaveIndex = 2;
     s.endOctaveIndex = 7;
     s.singleNote = false;
+    s.programs = {0, 1, 2, 3, 4, 5};
     s.detectNoteEnd = false;
     s.outDirectory = std::filesystem::temp_directory_path().string();
     s.outBaseName = "bench-memory";
@@ -47,7 +49,7 @@ void SoundFontDumpMemory(benchmark::State& state) {
     const double samples = 61.0 * 88256 * 2 * 4 / (1024.0 * 1024.0);
     std::filesystem::remove(s.outDirectory + "/bench-memory.sf2");
     state.counters["peak growth MiB"] = grown;
-    state.counters["samples MiB"] = samples;
+    state.counters["one program's samples MiB"] = samples;
     state.counters["ratio"] = grown / samples;
 }
 

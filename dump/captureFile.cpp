@@ -2,6 +2,7 @@
 
 #include "dump/frameSink.h"
 #include "platform/byteOrder.h"
+#include "platform/filePosition.h"
 #include "soundfont/h8v2_sample.h"
 
 #include <algorithm>
@@ -11,12 +12,12 @@ namespace kelvanorix {
 bool readCapture(std::FILE* file, h8v2_sample& sample) {
     if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0)
         return false;
-    const long size = std::ftell(file);
+    const std::int64_t size = filePosition(file);
     return size >= 0 && readCapture(file, 0, size / 8, sample);
 }
 
-bool readCapture(std::FILE* file, long offset, long long frames, h8v2_sample& sample) {
-    if (std::fflush(file) != 0 || std::fseek(file, offset, SEEK_SET) != 0)
+bool readCapture(std::FILE* file, std::int64_t offset, long long frames, h8v2_sample& sample) {
+    if (std::fflush(file) != 0 || !seekFile(file, offset))
         return false;
     if (frames < 0 || frames > 0x7FFFFFFF || !sample.setSize(2, static_cast<std::int32_t>(frames)))
         return false;

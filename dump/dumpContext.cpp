@@ -27,7 +27,7 @@ double levelOf(double decibels) {
 dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, machineHost& host,
                          machineBody& machine, dumpObserver& observer, spareWorkers* spares)
     : settings(settings), plan(plan), observer(observer), host(host), machine(machine),
-      renderer(machine, settings, observer) {
+      renderer(machine, settings, observer), cutAtMaximum(plan.recordings.size(), false) {
     if (!settings.workerProgram.empty())
         pool =
             std::make_unique<workerPool>(settings, plan, observer, machine.currentProgram, spares);
@@ -47,7 +47,7 @@ capturedRecording dumpContext::capture(std::size_t index) {
     current = plan.describe(plan.recordings[index]);
     if (pool) {
         capturedRecording taken = pool->take(index);
-        note(taken.note);
+        note(index, taken.note);
         return taken;
     }
     auto file = std::make_unique<temporaryFile>();
@@ -66,8 +66,12 @@ bool dumpContext::nothingRecorded() const {
     return pool && pool->skippedRecordings().size() == plan.recordings.size();
 }
 
-std::vector<std::string> dumpContext::skippedRecordings() const {
-    return pool ? pool->skippedRecordings() : std::vector<std::string>{};
+recordingList dumpContext::skippedRecordings() const {
+    recordingList skipped;
+    if (pool)
+        for (const std::string& label : pool->skippedRecordings())
+            skipped.add(label);
+    return skipped;
 }
 
 std::string dumpContext::failure() const {
@@ -92,15 +96,17 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
     place.label = current;
     place.program = plan.programLabel(r.programIndex);
     const renderedNote rendered = renderer.render(r.note, r.velocity, sink, place);
-    note(rendered);
+    note(index, rendered);
     return rendered;
 }
 
-void dumpContext::note(const renderedNote& rendered) {
-    if (rendered.outcome == noteOutcome::cutAtMaximum)
-        cut.push_back(current);
+void dumpContext::note(std::size_t index, const renderedNote& rendered) {
+    if (rendered.outcome == noteOutcome::cutAtMaximum) {
+        cut.add(current);
+        cutAtMaximum[index] = true;
+    }
     if (rendered.replaced > 0)
-        undefined.push_back(current);
+        undefined.add(current);
 }
 
 void dumpContext::flush() {
@@ -164,19 +170,18 @@ void dumpContext::finished(std::size_t index, recordingReport& report) {
     if (settings.normalize != normalization::bank)
         report.writtenPeak = static_cast<float>(report.peak * gain(report.peak, report.peak));
     if (report.clipped)
-        clipped.push_back(report.label);
+        clipped.add(report.label);
     if (report.peak <= levelOf(silentPeakDb))
-        silent.push_back(report.label);
-    const bool cutAtMaximum = std::find(cut.begin(), cut.end(), report.label) != cut.end();
-    if (settings.detectNoteEnd && !report.outline.empty() && !cutAtMaximum &&
+        silent.add(report.label);
+    if (settings.detectNoteEnd && !report.outline.empty() && !cutAtMaximum[index] &&
         report.outline.back() > report.peak * levelOf(tailFloorDb))
-        tails.push_back(report.label);
+        tails.add(report.label);
     if (settings.findLoops && !report.looped)
-        unlooped.push_back(report.label);
+        unlooped.add(report.label);
     if (report.dcOffset > levelOf(dcReportDb)) {
         char level[32];
         std::snprintf(level, sizeof level, " (%.1f dBFS)", 20.0 * std::log10(report.dcOffset));
-        offsets.push_back(report.label + level);
+        offsets.add(report.label + level);
     }
     observer.recorded(report);
 }

@@ -6,6 +6,7 @@
 #include "dump/dumpSettings.h"
 #include "dump/loopFinder.h"
 #include "dump/noteRenderer.h"
+#include "dump/recordingList.h"
 #include "dump/workerPool.h"
 
 #include <memory>
@@ -81,21 +82,21 @@ public:
     // The recording being made, as the user reads it; empty before the first.
     const std::string& inProgress() const { return current; }
     // The recordings cut at the maximum length, and those that clipped, as the user reads them.
-    const std::vector<std::string>& cutRecordings() const { return cut; }
-    const std::vector<std::string>& clippedRecordings() const { return clipped; }
+    const recordingList& cutRecordings() const { return cut; }
+    const recordingList& clippedRecordings() const { return clipped; }
     // The recordings that note-end detection ended while their tail still sounded above
     // tailFloorDb below their peak: the end threshold took a quiet tail for silence.
-    const std::vector<std::string>& cutTails() const { return tails; }
+    const recordingList& cutTails() const { return tails; }
     // The recordings whose peak is at or below silentPeakDb: no normalising gain lifts them.
-    const std::vector<std::string>& silentRecordings() const { return silent; }
+    const recordingList& silentRecordings() const { return silent; }
     // The recordings in which the plugin gave infinite or undefined values (recorded as 0).
-    const std::vector<std::string>& undefinedRecordings() const { return undefined; }
+    const recordingList& undefinedRecordings() const { return undefined; }
     // With --loop auto, the recordings for which no loop was found.
-    const std::vector<std::string>& unloopedRecordings() const { return unlooped; }
+    const recordingList& unloopedRecordings() const { return unlooped; }
     // The recordings with a DC offset above dcReportDb, each with its level: "C-4 (-15.2 dBFS)".
-    const std::vector<std::string>& offsetRecordings() const { return offsets; }
+    const recordingList& offsetRecordings() const { return offsets; }
     // The recordings skipped because the plugin failed on them, and how it first failed.
-    std::vector<std::string> skippedRecordings() const;
+    recordingList skippedRecordings() const;
     std::string failure() const;
 
     // The loudest peak of the recordings finished so far.
@@ -108,26 +109,31 @@ public:
     static constexpr double silentPeakDb = -90.0;
     static constexpr double tailFloorDb = -60.0;
     static constexpr double dcReportDb = -40.0;
+    // A remark names this many recordings at most: a catalogue of thousands would otherwise
+    // fill the screen with one line.
+    static constexpr std::size_t mostRemarked = 24;
 
     const dumpSettings& settings;
     const dumpPlan& plan;
     dumpObserver& observer;
 
 private:
-    // Remembers what the end of the dump names of the recording just made.
-    void note(const renderedNote& rendered);
+    // Remembers what the end of the dump names of recording index, just made.
+    void note(std::size_t index, const renderedNote& rendered);
 
     machineHost& host;
     machineBody& machine;
     noteRenderer renderer;
     std::unique_ptr<workerPool> pool;
-    std::vector<std::string> cut;
-    std::vector<std::string> clipped;
-    std::vector<std::string> tails;
-    std::vector<std::string> unlooped;
-    std::vector<std::string> offsets;
-    std::vector<std::string> undefined;
-    std::vector<std::string> silent;
+    // What goes wrong is named in full; what is only worth knowing names a line's worth.
+    recordingList cut;
+    recordingList clipped;
+    recordingList undefined;
+    recordingList tails{mostRemarked};
+    recordingList unlooped{mostRemarked};
+    recordingList offsets{mostRemarked};
+    recordingList silent{mostRemarked};
+    std::vector<bool> cutAtMaximum; // by the plan's recordings
     std::string current;
     float loudest = 0.0f;
     int programIndex = -1; // of the plan, the program the plugin is set to

@@ -121,58 +121,37 @@ dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
     return result;
 }
 
-namespace {
-
-// A remark names this many recordings at most: a catalogue of thousands would otherwise fill
-// the screen with one line.
-constexpr std::size_t mostRemarked = 24;
-
-std::string listed(const std::vector<std::string>& recordings,
-                   std::size_t most = std::numeric_limits<std::size_t>::max()) {
-    std::string names;
-    for (std::size_t i = 0; i < recordings.size() && i < most; ++i)
-        names += (names.empty() ? "" : ", ") + recordings[i];
-    if (recordings.size() > most)
-        names += " and " + std::to_string(recordings.size() - most) + " more";
-    return names;
-}
-
-} // namespace
-
 void dumpEngine::report(const dumpContext& dump) {
     if (!dump.cutRecordings().empty()) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", dump.settings.maxNoteMs / 1000.0);
         observer.message("These notes did not fall silent within " + std::string(seconds) +
-                         " s and were cut there: " + listed(dump.cutRecordings()) + ".");
+                         " s and were cut there: " + dump.cutRecordings().text() + ".");
     }
     if (!dump.undefinedRecordings().empty())
         observer.message("The plugin gave infinite or undefined values in these notes, recorded "
                          "as silence where they came: " +
-                         listed(dump.undefinedRecordings()) + ".");
+                         dump.undefinedRecordings().text() + ".");
     if (!dump.silentRecordings().empty())
         observer.remark("These notes are silent, below -90 dBFS, and no gain was given them: " +
-                        listed(dump.silentRecordings(), mostRemarked) + ".");
+                        dump.silentRecordings().text() + ".");
     if (!dump.clippedRecordings().empty())
-        observer.message("These notes clipped: " + listed(dump.clippedRecordings()) + ".");
+        observer.message("These notes clipped: " + dump.clippedRecordings().text() + ".");
     if (!dump.cutTails().empty())
         observer.remark("These notes ended while their tails still sounded less than 60 dB "
                         "below their peak: " +
-                        listed(dump.cutTails(), mostRemarked) +
+                        dump.cutTails().text() +
                         ". An end threshold of -60 dB relative to each note keeps the tails.");
     if (!dump.unloopedRecordings().empty())
         observer.remark("These notes have no steady sustain to loop and play once: " +
-                        listed(dump.unloopedRecordings(), mostRemarked) + ".");
+                        dump.unloopedRecordings().text() + ".");
     if (!dump.offsetRecordings().empty())
-        observer.remark(
-            "These notes carry a DC offset: " + listed(dump.offsetRecordings(), mostRemarked) +
-            ". Removing DC takes it away.");
-    const std::vector<std::string> skipped = dump.skippedRecordings();
+        observer.remark("These notes carry a DC offset: " + dump.offsetRecordings().text() +
+                        ". Removing DC takes it away.");
+    const recordingList skipped = dump.skippedRecordings();
     if (!skipped.empty())
-        observer.message(dump.failure() + "; these notes were skipped: " + listed(skipped) + ".");
-    const auto count = [](const std::vector<std::string>& list) {
-        return static_cast<int>(list.size());
-    };
+        observer.message(dump.failure() + "; these notes were skipped: " + skipped.text() + ".");
+    const auto count = [](const recordingList& list) { return static_cast<int>(list.size()); };
     observer.ended({count(dump.clippedRecordings()), count(dump.cutRecordings()),
                     count(dump.cutTails()), count(dump.unloopedRecordings()),
                     count(dump.offsetRecordings()), count(skipped),

@@ -1,15 +1,13 @@
 #include "dump/soundFontOutput.h"
 
 #include "dump/captureFile.h"
-#include "dump/fadeOut.h"
 #include "dump/frameSink.h"
 #include "dump/loopFinder.h"
 #include "dump/releaseTime.h"
-#include "kernel/sampleRoutines.h"
+#include "dump/spilledSamples.h"
 #include "platform/byteOrder.h"
 #include "platform/fixedText.h"
 #include "platform/stagedFile.h"
-#include "platform/temporaryFile.h"
 #include "soundfont/sf_data.h"
 
 #include <algorithm>
@@ -100,21 +98,6 @@ std::int16_t releaseTimecents(double seconds) {
     return static_cast<std::int16_t>(std::clamp(timecents, -11999L, 8000L));
 }
 
-// Readies a recording for the bank: the normalising gain, a fade over its last 128 frames, and
-// every value limited to ±0.999.
-void condition(h8v2_sample& sample, double gain) {
-    for (std::vector<float>& channel : sample.channelData) {
-        float* const data = channel.data();
-        if (gain != 1.0)
-            for (std::int32_t i = 0; i < sample.frames; ++i)
-                data[i] = static_cast<float>(data[i] * gain);
-        if (sample.frames > endFadeFrames)
-            fadeOut(data + sample.frames - endFadeFrames, endFadeFrames);
-    }
-    for (std::vector<float>& channel : sample.channelData)
-        clampSamples(channel.data(), sample.frames);
-}
-
 } // namespace
 
 soundFontOutput::soundFontOutput(dumpContext& dump) : dump(dump) {}
@@ -129,6 +112,12 @@ dumpResult soundFontOutput::write() {
         return dump.cannot("create", file.finalPath(), file.error());
     sf_data bank;
     describeBank(bank);
+    // Each recording's points wait on disk once it is made: a bank of thousands of notes holds
+    // one of them in memory at a time.
+    spilledSamples spilled;
+    if (!spilled.isReady())
+        return dump.cannot("create", "a temporary file", spilled.why());
+    bank.source = &spilled;
     // One instrument and one preset for each program, named after it. Program N is preset
     // N % 128 in bank N / 128, so that a bank select and a program change reach every one.
     std::vector<sf_instrumentHeader*> instruments;
@@ -148,7 +137,6 @@ dumpResult soundFontOutput::write() {
     }
 
     const std::size_t count = plan.recordings.size();
-    std::vector<h8v2_sample*> recorded;
     std::vector<float> peaks;
     std::vector<zoneFacts> zones; // of each recorded sample
     std::vector<bool> made(count, false);
@@ -171,9 +159,10 @@ dumpResult soundFontOutput::write() {
         facts.releaseTimecents = releaseTimecents(releaseSeconds(*sample, dump.noteOffFrame()));
         facts.looped = sample->looped();
         facts.tracksVelocity = settings.tracksVelocity();
+        if (!spilled.keep(*sample))
+            return dump.cannot("write", spilled.path(), spilled.why());
         // Sample headers count the samples kept: a skipped recording leaves no gap.
-        const auto sampleIndex = static_cast<int>(recorded.size());
-        recorded.push_back(bank.samples.add(std::move(sample), sampleIndex)->item.get());
+        bank.samples.add(std::move(sample), static_cast<int>(peaks.size()));
         peaks.push_back(peak);
         zones.push_back(facts);
         dump.flush();
@@ -189,10 +178,10 @@ dumpResult soundFontOutput::write() {
         addRecordingZones(*instruments[static_cast<std::size_t>(program)], static_cast<int>(s),
                           facts);
     }
-    // Every recording is known: normalise, fade and limit them for the bank.
+    // Every recording is known: each is normalised as it is read back for the bank.
     const float loudest = peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end());
-    for (std::size_t i = 0; i < recorded.size(); ++i)
-        condition(*recorded[i], dump.gain(peaks[i], loudest));
+    for (std::size_t i = 0; i < peaks.size(); ++i)
+        spilled.setGain(i, dump.gain(peaks[i], loudest));
     bank.with24Bits = settings.samples == sampleFormat::pcm24;
     if (bank.with24Bits)
         bank.versionMinor = 4; // the sm24 chunk is SoundFont 2.04

@@ -18,7 +18,8 @@ class h8v2_sample;
 // without velocity tracking carry modulators that switch off the player's velocity curve, so that
 // each layer plays at its recorded level. A zone lets the recorded tail play out when its key is
 // let go, and with --loop auto loops its sample's steady sustain while the key is held. The
-// recordings are held in memory and the bank is written once, after the last one; a flush follows
+// recordings wait in a temporary file, and the bank is written once, after the last one, reading
+// them back one at a time: memory holds one recording however many the bank has. A flush follows
 // every recording.
 class soundFontOutput {
 public:

@@ -8,6 +8,7 @@
 #include "dump/frameSink.h"
 #include "dump/recordingOutline.h"
 #include "dump/releaseTime.h"
+#include "platform/filePosition.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
 #include "platform/systemError.h"
@@ -244,7 +245,7 @@ dumpResult wavOutput::recordTake(std::size_t index) {
     take t{index, -1, sample.frames, rendered.peak, loop};
     captureSink sink(shared);
     if (!keptCaptures->isOpen() || std::fseek(shared, 0, SEEK_END) != 0 ||
-        (t.offset = std::ftell(shared)) < 0 ||
+        (t.offset = filePosition(shared)) < 0 ||
         !sink.write(sample.channelData[0].data(), sample.channelData[1].data(), sample.frames))
         return dump.cannot("write", keptCaptures->path(), sink.failureText());
     kept.push_back(t);

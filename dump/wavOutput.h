@@ -3,6 +3,7 @@
 #include "dump/dumpContext.h"
 #include "dump/sfzFile.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +46,7 @@ private:
     // so that a dump of thousands of recordings does not run out of open files.
     struct take {
         std::size_t index = 0;
-        long offset = 0; // where its frames start in the file
+        std::int64_t offset = 0; // where its frames start in the file
         long long frames = 0;
         float peak = 0.0f;
         std::optional<sustainLoop> loop;

@@ -3,11 +3,13 @@
 #include "audiofile/riffWriter.h"
 #include "soundfont/h8v2_sample.h"
 #include "soundfont/list.h"
+#include "soundfont/sampleSource.h"
 #include "soundfont/sf_instrumentHeader.h"
 #include "soundfont/sf_presetHeader.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kelvanorix {
 
@@ -18,7 +20,8 @@ namespace kelvanorix {
 // Order of calls: fill the texts and lists (a zone's sampleID counts sample headers: two for
 // each stereo sample, left then right), then write once. The bank owns everything added to its
 // lists; one thread at a time. Writing streams the samples through one fixed buffer and
-// allocates nothing per sample.
+// allocates nothing per sample; samples whose points wait in a source are read one channel at
+// a time into one buffer, made once for the longest.
 class sf_data {
 public:
     sf_data() = default;
@@ -51,13 +54,21 @@ public:
     // lowest 8 in the "sm24" chunk of SoundFont 2.04 for the players that know it. Without
     // it the 16 bits are dithered.
     bool with24Bits = false;
+    // Where the points of the samples that hold none (no channel data) come from; not owned.
+    // Such a sample keeps its channels, frames, loop, rate, key and name.
+    sampleSource* source = nullptr;
 
 private:
     void writeInfo();
     void writeSampleData();
+    // The points of channel c of sample s, number index in the list: its own, or the source's
+    // in points (null, with the writer failed, when the source cannot give them).
+    const float* channelPoints(const h8v2_sample& s, std::size_t index, std::int32_t c);
     void writePresets();
     void writeInstruments();
     void writeSampleHeaders();
+
+    std::vector<float> points; // a sample's channel from the source, sized once for the longest
 };
 
 } // namespace kelvanorix

@@ -233,27 +233,60 @@ void sf_data::writeInfo() {
 }
 
 void sf_data::writeSampleData() {
+    std::int32_t longest = 0;
+    samples.forEach([&](const h8v2_sample& s) {
+        if (s.channelData[0].empty())
+            longest = std::max(longest, s.frames);
+    });
+    if (longest > 0 && source)
+        points.assign(static_cast<std::size_t>(longest), 0.0f);
     writer.beginChunk("LIST");
     writer.writeFourCC("sdta");
     writer.beginChunk("smpl");
+    std::size_t index = 0;
     samples.forEach([&](const h8v2_sample& s) {
-        for (std::int32_t c = 0; c < s.channels; ++c)
+        for (std::int32_t c = 0; c < s.channels; ++c) {
+            const float* const data = channelPoints(s, index, c);
+            if (!data)
+                continue; // the writer has failed
             if (with24Bits)
-                putChannel24(writer, s.channelData[c].data(), s.frames, true);
+                putChannel24(writer, data, s.frames, true);
             else
-                putChannel(writer, s.channelData[c].data(), s.frames);
+                putChannel(writer, data, s.frames);
+        }
+        ++index;
     });
     writer.endChunk();
     if (with24Bits) {
         writer.beginChunk("sm24");
         // One byte a point of "smpl"; stereo samples keep the count even, as RIFF wants it.
+        index = 0;
         samples.forEach([&](const h8v2_sample& s) {
             for (std::int32_t c = 0; c < s.channels; ++c)
-                putChannel24(writer, s.channelData[c].data(), s.frames, false);
+                if (const float* const data = channelPoints(s, index, c))
+                    putChannel24(writer, data, s.frames, false);
+            ++index;
         });
         writer.endChunk();
     }
     writer.endChunk();
+    std::vector<float>().swap(points);
+}
+
+const float* sf_data::channelPoints(const h8v2_sample& s, std::size_t index, std::int32_t c) {
+    if (writer.failed())
+        return nullptr;
+    if (!s.channelData[c].empty())
+        return s.channelData[c].data();
+    if (!source || static_cast<std::size_t>(s.frames) > points.size()) {
+        writer.fail("a sample's points are missing");
+        return nullptr;
+    }
+    if (s.frames > 0 && !source->read(index, c, points.data(), s.frames)) {
+        writer.fail(source->why());
+        return nullptr;
+    }
+    return points.data();
 }
 
 void sf_data::writePresets() {

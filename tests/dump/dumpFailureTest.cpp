@@ -123,12 +123,12 @@ TEST_F(DumpFailures, AFullDiskLeavesNoIncompleteFileAndTheUsersFileAlone) {
         bool soundFont;
         long noteMs;
         long limit;
-        const char* failing; // the file the message names, or "capture"
+        const char* failing; // the file the message names, or a temporary file's kind
     };
     const row rows[] = {
         {false, 2000, 100 * 1024, "Piano_C-3.wav"}, // the WAV file outgrows the limit
         {true, 2000, 100 * 1024, "capture"},        // so does the capture file
-        {true, 2, 4 * 1024, "Piano.sf2"},           // the captures fit, the bank does not
+        {true, 2, 8 * 1024, "samples"},             // the captures fit, the bank's samples do not
     };
     for (const row& r : rows) {
         observer.messages.clear();
@@ -145,7 +145,7 @@ TEST_F(DumpFailures, AFullDiskLeavesNoIncompleteFileAndTheUsersFileAlone) {
         const std::string& message = observer.messages[0];
         EXPECT_EQ(message.rfind("Cannot write the file \"", 0), 0u) << message;
         EXPECT_NE(message.find("\": File too large."), std::string::npos) << message;
-        if (std::string(r.failing) != "capture") {
+        if (std::string(r.failing).find('.') != std::string::npos) {
             EXPECT_NE(message.find(folder.file(r.failing)), std::string::npos) << message;
         }
         EXPECT_EQ(filesInFolder(), std::vector<std::string>{existing}) << r.failing;

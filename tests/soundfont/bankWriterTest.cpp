@@ -2,11 +2,14 @@
 #include "soundfont/sf_data.h"
 #include "tests/support/testSupport.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kelvanorix {
 namespace {
@@ -190,6 +193,59 @@ TEST_F(BankWriter, FailuresAreReported) {
     testing::fileSizeLimit limit(64 * 1024);
     EXPECT_FALSE(bank.write(path));
     EXPECT_EQ(bank.writer.failureText(), "File too large");
+}
+
+// A source that hands out the points of samples it was given, or fails on sample failOn.
+class heldPoints : public sampleSource {
+public:
+    std::vector<std::vector<float>> channels; // sample 0 left, sample 0 right, sample 1 left...
+    std::size_t failOn = SIZE_MAX;
+
+    bool read(std::size_t sample, std::int32_t channel, float* points,
+              std::int32_t frames) override {
+        const std::vector<float>& held =
+            channels.at(2 * sample + static_cast<std::size_t>(channel));
+        if (sample == failOn || held.size() != static_cast<std::size_t>(frames))
+            return false;
+        std::copy(held.begin(), held.end(), points);
+        return true;
+    }
+    const char* why() const override { return "the points went astray"; }
+};
+
+// Samples whose points wait in a source are written exactly as if the samples held them, in
+// both sample chunks of a 24-bit bank; a source that cannot give them fails the file.
+TEST_F(BankWriter, SamplesReadFromASourceAreWrittenAsHeldOnes) {
+    const auto fill = [](sf_data& into, heldPoints* source) {
+        into.with24Bits = true;
+        into.source = source;
+        for (int s = 0; s < 3; ++s) {
+            auto sample = std::make_unique<h8v2_sample>();
+            sample->setSize(2, 100 + 50 * s);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < sample->frames; ++i)
+                    sample->channelData[c][static_cast<std::size_t>(i)] =
+                        static_cast<float>(std::sin(0.01 * (i + 1) * (s + 1) + c));
+            if (source)
+                for (std::vector<float>& channel : sample->channelData) {
+                    source->channels.emplace_back(channel.begin(),
+                                                  channel.begin() + sample->frames);
+                    std::vector<float>().swap(channel);
+                }
+            into.samples.add(std::move(sample), s);
+        }
+    };
+    fill(bank, nullptr);
+    const std::string held = write();
+    sf_data fromSource;
+    heldPoints source;
+    fill(fromSource, &source);
+    ASSERT_TRUE(fromSource.write(path));
+    EXPECT_EQ(testing::readFile(path), held);
+
+    source.failOn = 1;
+    EXPECT_FALSE(fromSource.write(path));
+    EXPECT_EQ(fromSource.writer.failureText(), "the points went astray");
 }
 
 // Sample headers come in stereo pairs: a bank with a mono sample would get data without
