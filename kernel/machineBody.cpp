@@ -102,6 +102,14 @@ bool machineBody::loadState(std::FILE*) {
     return false;
 }
 
+bool machineBody::readSound(bool, soundState&) {
+    return false;
+}
+
+std::string machineBody::applySound(const soundState&) {
+    return "This machine keeps no sound.";
+}
+
 bool machineBody::saveState(std::FILE*) {
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernel/machineSignal.h"
+#include "kernel/soundState.h"
 
 #include <array>
 #include <cstdint>
@@ -62,6 +63,12 @@ public:
     virtual bool resetWorked();
     virtual bool loadState(std::FILE* file);
     virtual bool saveState(std::FILE* file);
+    // The sound the plugin makes now: its current program, or with bank every program. False
+    // when the machine has none to give (the default).
+    virtual bool readSound(bool bank, soundState& sound);
+    // Gives the plugin sound (a program's to the current program, or a bank's); empty when it
+    // took it, else why not, for the user. The default takes none.
+    virtual std::string applySound(const soundState& sound);
 
     bool muted = false;
     bool worked = false;

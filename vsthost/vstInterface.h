@@ -76,10 +76,25 @@ enum effectOpcode : VstInt32 {
     effSetSampleRate = 10,
     effSetBlockSize = 11,
     effMainsChanged = 12,
+    effGetChunk = 23, // index 0 the bank, 1 the program; ptr: void** that receives the data
+    effSetChunk = 24, // index as above; value: the size; ptr: the data
     effProcessEvents = 25,
     effGetProgramNameIndexed = 29,
     effGetProductString = 48,
     effGetVstVersion = 58,
+    effBeginSetProgram = 67,
+    effEndSetProgram = 68,
+    effBeginLoadBank = 75,    // ptr: VstPatchChunkInfo; the answer -1 refuses the bank
+    effBeginLoadProgram = 76, // the same for a program
+};
+
+// What a host tells a plugin of the data it is about to give it.
+struct VstPatchChunkInfo {
+    VstInt32 version; // 1
+    VstInt32 pluginUniqueID;
+    VstInt32 pluginVersion;
+    VstInt32 numElements; // programs of a bank, parameters of a program
+    char future[48];
 };
 
 // Plugin to host.
@@ -154,6 +169,7 @@ struct VstEvents {
     VstEvent* events[2];
 };
 
+static_assert(sizeof(VstPatchChunkInfo) == 64, "VstPatchChunkInfo must be 64 bytes");
 static_assert(sizeof(VstTimeInfo) == 88, "VstTimeInfo must be 88 bytes");
 static_assert(sizeof(VstMidiEvent) == 32, "VstMidiEvent must be 32 bytes");
 static_assert(sizeof(VstEvent) == 32, "VstEvent must be 32 bytes");

@@ -62,6 +62,15 @@ public:
     int work(machineSignal* input, int nSamples) override;
     bool loadState(std::FILE* file) override;
     bool saveState(std::FILE* file) override;
+    // A plugin with effFlagsProgramChunks gives its chunk (effGetChunk); any other every
+    // parameter and the program's name, of each program for a bank (selected in turn, then the
+    // current one again).
+    bool readSound(bool bank, soundState& sound) override;
+    // A chunk goes to the plugin after effBeginLoadProgram or effBeginLoadBank, inside
+    // effBeginSetProgram and effEndSetProgram; parameters are set one by one, for a bank in each
+    // program in turn. Refused: a chunk for a plugin that keeps none, parameters in another
+    // count than the plugin's, a chunk the plugin refuses.
+    std::string applySound(const soundState& sound) override;
 
     // What the file is, without opening the plugin: 0 not loadable, 1 instrument, 2 effect.
     // A failed load or probe leaves the reason in loadFailure(): the loader's own text, "no VST
@@ -105,6 +114,12 @@ private:
     void queue(int channel, std::uint8_t status, int note, std::uint8_t velocity,
                std::uint8_t offVelocity);
     void flushEvents();
+    bool keepsChunks() const;
+    std::vector<unsigned char> chunkOf(bool bank);
+    programSound currentProgramSound();
+    // Sets the program the plugin is on; program (its number) keeps the new name in our list.
+    void applyProgramSound(const programSound& sound, int program);
+    std::string applyChunk(const soundState& sound);
 
     eventBlock eventList;
     bool opened = false;
