@@ -1,6 +1,7 @@
 // kelvanorix-cli: the dump engine from the command line.
-//   kelvanorix-cli info PLUGIN
+//   kelvanorix-cli info PLUGIN [--params]
 //   kelvanorix-cli dump PLUGIN [options]     (kelvanorix-cli dump --help lists them)
+//   kelvanorix-cli save-sound PLUGIN OUT.fxp [--program P] [--sound FILE] [--param NAME=VALUE]
 // A Windows plugin (a PE file, whatever its name) is loaded by the Windows worker under Wine.
 // Exit codes: 0 done, 1 the dump or the plugin failed, 2 a usage error, 128 + N when signal N
 // stopped the dump.
@@ -10,17 +11,23 @@
 #include "cli/terminalText.h"
 #include "cli/version.h"
 #include "dump/dumpEngine.h"
+#include "dump/parameterChoice.h"
 #include "dump/pluginLoading.h"
 #include "dump/programChoice.h"
+#include "dump/soundChoice.h"
+#include "dump/soundFile.h"
 #include "dump/valueLists.h"
 #include "dump/workerPool.h"
 #include "kernel/machineHost.h"
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
 #include "platform/paths.h"
+#include "platform/stagedFile.h"
 #include "platform/standardOutput.h"
+#include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
 #include "vsthost/vstMachine.h"
+#include "vsthost/vstPresetFile.h"
 
 #include <CLI/CLI.hpp>
 #include <cctype>
@@ -81,6 +88,9 @@ struct dumpOptions {
     bool inProcess = false;
     int pluginTimeout = 60;
     std::string wine; // empty: look for it
+    std::optional<std::string> sound;
+    std::vector<std::string> params;
+    bool ignorePluginId = false;
 };
 
 // Every line of a message to the user, after the program's name, as GNU tools write them. A
@@ -145,7 +155,23 @@ workerSetup workersFor(bool inProcess, const std::string& wine, bool instruments
     return setup;
 }
 
-int info(const std::string& plugin, bool inProcess, const std::string& wine) {
+// Every parameter: "param 3: Cutoff = 0.5 (1200 Hz)", its value from 0 to 1 and the plugin's
+// own text of it.
+void listParameters(machineBody& machine) {
+    for (int i = 0; i < machine.nParams; ++i) {
+        const parameter& p = machine.params[static_cast<std::size_t>(i)];
+        char display[512] = {};
+        machine.getParameterDisplay(i, display);
+        display[sizeof display - 1] = '\0';
+        std::string shown = display;
+        if (*p.label)
+            shown += std::string(shown.empty() ? "" : " ") + p.label;
+        std::fprintf(ownOutput, "param %d: %s = %g (%s)\n", i, terminalText(p.name).c_str(),
+                     static_cast<double>(machine.getParameter(i)), terminalText(shown).c_str());
+    }
+}
+
+int info(const std::string& plugin, bool inProcess, const std::string& wine, bool withParams) {
     statusOf(plugin, "plugin file");
     dumpSettings settings;
     spareWorkers spares;
@@ -161,6 +187,8 @@ int info(const std::string& plugin, bool inProcess, const std::string& wine) {
         std::fprintf(
             ownOutput, "%d: %s\n", i,
             terminalText(machine.programNames[static_cast<std::size_t>(i)].data()).c_str());
+    if (withParams)
+        listParameters(*host.machineAt(machineHost::masterSlot));
     std::fflush(ownOutput);
     return 0;
 }
@@ -259,6 +287,87 @@ void choosePrograms(const dumpOptions& options, const machineBody& machine,
                 : safeBaseName(machine.programNames[static_cast<std::size_t>(first)].data(), first);
 }
 
+// The sound of --sound and --param for machine's plugin. The preset file the dump gives its
+// plugin is a copy of its own in copy, read and checked once: a file changed while the dump
+// runs changes nothing.
+void chooseSound(const dumpOptions& options, const machineBody& machine, dumpSettings& settings,
+                 std::unique_ptr<temporaryFile>& copy) {
+    for (const std::string& text : options.params) {
+        const parameterChoice choice = findParameter(text, machine);
+        if (!choice.error.empty())
+            throw usageError{choice.error};
+        settings.parameterValues.push_back(choice.value);
+    }
+    if (!options.sound)
+        return;
+    const std::string& path = *options.sound;
+    statusOf(path, "sound file");
+    std::optional<soundState> sound;
+    if (const std::string error = readPresetFile(path, sound); !error.empty())
+        throw usageError{"cannot use the sound file \"" + path + "\": " + error};
+    if (sound->pluginId != machine.uniqueId && !options.ignorePluginId)
+        throw usageError{"the sound file \"" + path + "\" is for the plugin with ID " +
+                         vstPresetFile::idText(sound->pluginId) + ", and this plugin's ID is " +
+                         vstPresetFile::idText(machine.uniqueId) +
+                         " (--ignore-plugin-id uses it all the same)"};
+    if (!sound->bank && options.programs)
+        throw usageError{"the sound file \"" + path +
+                         "\" holds one program's sound: use --program with it, or a bank "
+                         "file (.fxb) with --programs"};
+    copy = std::make_unique<temporaryFile>();
+    const std::vector<unsigned char> bytes = vstPresetFile::write(*sound);
+    if (!copy->isOpen() ||
+        std::fwrite(bytes.data(), 1, bytes.size(), copy->stream()) != bytes.size() ||
+        std::fflush(copy->stream()) != 0)
+        throw std::runtime_error("Cannot write a copy of the sound file in \"" + copy->path() +
+                                 "\".");
+    settings.soundFile = copy->path();
+}
+
+// The sound the dump records, as a preset file beside what it writes (BASE.fxp; BASE.fxb for
+// several programs). Workers are asked for it before the dump, into a file of ours; the plugin
+// of this process after it.
+class soundKeeper {
+public:
+    soundKeeper(const dumpSettings& settings, spareWorkers& spares, int program)
+        : settings(settings), spares(spares), program(program), bank(settings.programs.size() > 1) {
+    }
+
+    void beforeDump() {
+        if (settings.workerProgram.empty())
+            return;
+        kept = std::make_unique<temporaryFile>();
+        if (kept->isOpen())
+            problem = spares.saveSound(settings, program, bank, kept->path());
+    }
+
+    // Writes the file at path; empty when it is written, else why not.
+    std::string afterDump(machineBody& machine, std::string& path) const {
+        path = (fs::path(settings.outDirectory) / (settings.outBaseName + (bank ? ".fxb" : ".fxp")))
+                   .string();
+        if (settings.workerProgram.empty())
+            return writeSound(machine, bank, path);
+        if (!problem.empty())
+            return problem;
+        stagedFile file(settings.outDirectory, fs::path(path).filename().string());
+        std::error_code error;
+        if (!file.isReady() ||
+            !fs::copy_file(kept->path(), file.stagingPath(), fs::copy_options::overwrite_existing,
+                           error) ||
+            !file.commit())
+            return error ? error.message() : file.error();
+        return {};
+    }
+
+private:
+    const dumpSettings& settings;
+    spareWorkers& spares;
+    int program;
+    bool bank;
+    std::unique_ptr<temporaryFile> kept;
+    std::string problem = "no temporary file could be made";
+};
+
 int dump(const dumpOptions& options) {
     statusOf(options.plugin, "plugin file");
     dumpSettings settings = settingsFrom(options);
@@ -281,16 +390,29 @@ int dump(const dumpOptions& options) {
         return exitSignalBase + observer.stopSignal();
     }
     machineBody& machine = *host.machineAt(machineHost::masterSlot);
+    int program = -1;
     if (options.programs) {
         choosePrograms(options, machine, settings);
     } else {
         const auto [number, name] = selectProgram(machine, options.program);
+        program = machine.nPrograms > 0 ? number : -1;
         if (!options.name)
             settings.outBaseName = safeBaseName(name, number);
     }
+    std::unique_ptr<temporaryFile> soundCopy;
+    chooseSound(options, machine, settings, soundCopy);
+    soundKeeper sound(settings, spares, program);
+    sound.beforeDump();
     observer.reportLoops = settings.findLoops;
     const auto started = std::chrono::steady_clock::now();
     const dumpResult result = dumpEngine(host, wavOut, observer, &spares).run(settings);
+    if (result == dumpResult::written) {
+        std::string path;
+        if (const std::string error = sound.afterDump(machine, path); error.empty())
+            observer.fileWritten(path);
+        else
+            printMessage("Cannot write the file \"" + path + "\": " + error + ".", "");
+    }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     if (result == dumpResult::written || result == dumpResult::stopped ||
         result == dumpResult::failed)
@@ -305,6 +427,43 @@ int dump(const dumpOptions& options) {
     default:
         return exitFailed;
     }
+}
+
+// save-sound: the sound of a program, with --sound and --param, as a preset file at out (a bank
+// of every program when out ends in .fxb).
+int saveSound(const dumpOptions& options, const std::string& out) {
+    statusOf(options.plugin, "plugin file");
+    dumpSettings settings;
+    spareWorkers spares;
+    machineHost host{vstMachine::factory()};
+    if (!loadForDumps(host, spares, options.plugin,
+                      workersFor(options.inProcess, options.wine, false), settings))
+        return exitFailed;
+    machineBody& machine = *host.machineAt(machineHost::masterSlot);
+    const auto [number, name] = selectProgram(machine, options.program);
+    std::unique_ptr<temporaryFile> soundCopy;
+    chooseSound(options, machine, settings, soundCopy);
+    const bool bank = fs::path(out).extension() == ".fxb";
+    const int program = machine.nPrograms > 0 ? number : -1;
+    std::string error;
+    if (!settings.workerProgram.empty()) {
+        error = spares.saveSound(settings, program, bank, out);
+    } else {
+        soundChoice chosen(settings);
+        if (!settings.soundFile.empty())
+            error = chosen.readFile(settings.soundFile);
+        if (error.empty())
+            error = chosen.applyAtStart(machine);
+        if (error.empty())
+            error = writeSound(machine, bank, out);
+    }
+    if (!error.empty()) {
+        printMessage("Cannot write the file \"" + out + "\": " + error + ".", "");
+        return exitFailed;
+    }
+    std::fprintf(ownOutput, "%s\n", out.c_str());
+    std::fflush(ownOutput);
+    return 0;
 }
 
 } // namespace
@@ -331,6 +490,10 @@ int main(int argc, char** argv) {
                           "load the plugin only here, not in a worker first");
     std::string infoWine;
     infoCommand->add_option("--wine", infoWine, wineHelp);
+    bool infoParams = false;
+    infoCommand->add_flag(
+        "--params", infoParams,
+        "list the parameters, each with its value (0 to 1) and the plugin's text");
 
     dumpOptions o;
     CLI::App* dumpCommand = app.add_subcommand("dump", "record notes of a plugin's program");
@@ -404,7 +567,29 @@ int main(int argc, char** argv) {
                      "on: the player makes softer notes quieter; off: each recording plays at its "
                      "recorded level; auto: off with velocity layers, on without (default)")
         ->check(CLI::IsMember({"auto", "on", "off"}));
-    for (CLI::App* command : {infoCommand, dumpCommand})
+    const auto soundOptions = [&o](CLI::App* command) {
+        command->add_option("--sound", o.sound,
+                            "a preset file to record: a program (.fxp), or a bank (.fxb) whose "
+                            "program --program or --programs chooses");
+        command->add_option("--param", o.params,
+                            "NAME=VALUE or INDEX=VALUE: a parameter set, from 0 to 1, after the "
+                            "program and the sound file (repeatable)");
+        command->add_flag("--ignore-plugin-id", o.ignorePluginId,
+                          "use a sound file made for another plugin ID");
+    };
+    soundOptions(dumpCommand);
+
+    std::string soundOut;
+    CLI::App* saveCommand = app.add_subcommand(
+        "save-sound", "write a program's sound, with --sound and --param, as a preset file");
+    saveCommand->add_option("PLUGIN", o.plugin, "the plugin library")->required();
+    saveCommand->add_option("OUT", soundOut, "the preset file: .fxp, or .fxb for every program")
+        ->required();
+    saveCommand->add_option("--program", o.program, "program number, or name (default 0)");
+    soundOptions(saveCommand);
+    saveCommand->add_flag("--in-process", o.inProcess, "load the plugin here, not in a worker");
+    saveCommand->add_option("--wine", o.wine, wineHelp);
+    for (CLI::App* command : {infoCommand, dumpCommand, saveCommand})
         command->add_flag("--verbose", verbose, "show the host's diagnostic lines");
 
     try {
@@ -422,7 +607,9 @@ int main(int argc, char** argv) {
         return usageFailure("give --velocity or --velocities, not both");
     try {
         if (*infoCommand)
-            return info(infoPlugin, infoInProcess, infoWine);
+            return info(infoPlugin, infoInProcess, infoWine, infoParams);
+        if (*saveCommand)
+            return saveSound(o, soundOut);
         if (noteMs->count() > 0 && o.detectEnd)
             printMessage("--note-ms has no effect while note-end detection is on; add "
                          "--no-detect-end to use it",

@@ -35,12 +35,27 @@ dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, mac
 
 dumpContext::~dumpContext() = default;
 
-bool dumpContext::startWorkers() {
-    if (!pool || pool->start())
+bool dumpContext::start() {
+    if (!pool)
+        return giveSound();
+    if (pool->start())
         return true;
     if (!pool->wasStopped())
         observer.message(pool->failure());
     return false;
+}
+
+bool dumpContext::giveSound() {
+    sound = soundChoice(settings);
+    std::string refused;
+    if (!settings.soundFile.empty())
+        if (const std::string unread = sound.readFile(settings.soundFile); !unread.empty())
+            refused = "Cannot read the sound file \"" + settings.soundFile + "\": " + unread + ".";
+    if (refused.empty())
+        refused = sound.applyAtStart(machine);
+    if (!refused.empty())
+        observer.message(refused);
+    return refused.empty();
 }
 
 capturedRecording dumpContext::capture(std::size_t index) {
@@ -82,8 +97,10 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
     const plannedRecording& r = plan.recordings[index];
     if (r.programIndex != programIndex) {
         const int number = plan.programs[static_cast<std::size_t>(r.programIndex)].number;
-        if (number >= 0)
+        if (number >= 0) {
             machine.command(vstMachine::commandSetProgram, number);
+            sound.applyAfterProgramChange(machine); // took the whole sound at the start
+        }
         if (programIndex >= 0)
             flush();
         programIndex = r.programIndex;

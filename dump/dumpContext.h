@@ -7,6 +7,7 @@
 #include "dump/loopFinder.h"
 #include "dump/noteRenderer.h"
 #include "dump/recordingList.h"
+#include "dump/soundChoice.h"
 #include "dump/workerPool.h"
 
 #include <memory>
@@ -45,8 +46,9 @@ public:
     // worker. A skipped recording (the plugin failed on it twice) has no file.
     capturedRecording capture(std::size_t index);
     // With workers: starts them; false, after telling the user why, when the plugin does not
-    // load in a worker, or when the user stopped the dump while they loaded. Without, true.
-    bool startWorkers();
+    // load in a worker, or when the user stopped the dump while they loaded. Without, gives the
+    // plugin the sound of the settings; false, after telling why, when it cannot.
+    bool start();
     // Whether the user stopped the dump while its workers started.
     bool stoppedEarly() const;
     bool inWorkers() const { return pool != nullptr; }
@@ -118,6 +120,8 @@ public:
     dumpObserver& observer;
 
 private:
+    // Gives the plugin of this process the sound of the settings; false after telling why not.
+    bool giveSound();
     // Remembers what the end of the dump names of recording index, just made.
     void note(std::size_t index, const renderedNote& rendered);
 
@@ -125,6 +129,7 @@ private:
     machineBody& machine;
     noteRenderer renderer;
     std::unique_ptr<workerPool> pool;
+    soundChoice sound; // given to the plugin of this process; workers give their own
     // What goes wrong is named in full; what is only worth knowing names a line's worth.
     recordingList cut;
     recordingList clipped;

@@ -82,7 +82,7 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
         return dumpResult::failed;
     }
     dumpContext dump(settings, plan, host, *machine, observer, spares);
-    if (!dump.startWorkers())
+    if (!dump.start())
         return dump.stoppedEarly() ? dumpResult::stopped : dumpResult::failed;
     // Plugins are other people's code: whatever they throw ends this dump, not the program.
     std::string error;

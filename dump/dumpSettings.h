@@ -7,6 +7,12 @@
 
 namespace kelvanorix {
 
+// A parameter of the plugin set to a value from 0 to 1, as VST 2 has them.
+struct parameterValue {
+    int index = 0;
+    float value = 0.0f;
+};
+
 enum class outputFormat { soundFont, wavSeries, sfz };
 enum class sampleFormat { pcm16, pcm24, float32 };
 // Whether a player makes softer notes quieter on top of the recordings: on, the player's own
@@ -47,6 +53,12 @@ struct dumpSettings {
     bool findLoops = false;      // look for a sustain loop in every bank recording
     bool removeDc = false;       // take every recording's DC offset away (removeDcOffset)
     velocityTracking velocityTrack = velocityTracking::automatic;
+
+    // The sound, beyond the plugin's program: a preset file (.fxp or .fxb) the dump owns, given
+    // to the plugin when the dump starts (a program's again after every program change), and
+    // parameter values set after it and after every program change.
+    std::string soundFile;
+    std::vector<parameterValue> parameterValues;
 
     // Output. The defaults are the files the dump has always written.
     sampleFormat samples = sampleFormat::pcm16; // of WAV and SFZ files; 24 adds sm24 to a bank

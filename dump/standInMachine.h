@@ -10,8 +10,18 @@ namespace kelvanorix {
 
 // What a worker tells of the plugin it has loaded ("loaded" and "names").
 struct pluginDescription {
+    // A parameter as the worker found it after loading.
+    struct parameterFacts {
+        std::string name;
+        std::string label;
+        float value = 0.0f;
+        std::string display;
+    };
+
     int kind = kindInstrument;
     int parameters = 0;
+    std::int32_t uniqueId = 0;
+    std::vector<parameterFacts> parameterList; // when the worker named them
     int audioOutputs = 2;
     std::string name;
     std::vector<std::string> programNames;
@@ -29,6 +39,10 @@ public:
 
     // Takes the path, as a loaded plugin does; every path "loads".
     bool load(const char* path) override;
+    // A parameter's value and text (at most 63 characters) as the worker found them after
+    // loading.
+    float getParameter(int index) override;
+    bool getParameterDisplay(int index, char* text) override;
     // Selecting a program is remembered; every other command is the plugin's, in the workers.
     bool command(int code, int value) override;
 

@@ -147,7 +147,7 @@ bool workerPool::settle(worker& w, std::string& whyNot) {
 
 bool workerPool::describe(worker& w, pluginDescription& description, std::string& whyNot) {
     const std::vector<std::string>& loaded = w.loaded;
-    if (loaded.size() != 6) {
+    if (loaded.size() != 7) {
         whyNot = "The worker did not say what it loaded.";
         return false;
     }
@@ -155,6 +155,8 @@ bool workerPool::describe(worker& w, pluginDescription& description, std::string
     description.parameters = static_cast<int>(wholeNumber(loaded[2]));
     description.name = loaded[4];
     description.audioOutputs = static_cast<int>(wholeNumber(loaded[5]));
+    description.uniqueId = static_cast<std::int32_t>(wholeNumber(loaded[6]));
+    description.parameterList.clear();
     description.programNames.clear();
     const long long programs = wholeNumber(loaded[3]);
     if (!w.process->send(workerProtocol::line({"names"}))) {
@@ -163,9 +165,17 @@ bool workerPool::describe(worker& w, pluginDescription& description, std::string
     }
     std::vector<std::string> reply;
     ending problem;
-    while (await(w, {"name", "names-end"}, reply, problem)) {
+    while (await(w, {"name", "parameter", "names-end"}, reply, problem)) {
         if (reply[0] == "names-end")
             return true;
+        if (reply[0] == "parameter") {
+            if (reply.size() != 6 ||
+                wholeNumber(reply[1]) != static_cast<long long>(description.parameterList.size()))
+                break;
+            description.parameterList.push_back(
+                {reply[2], reply[3], std::strtof(reply[4].c_str(), nullptr), reply[5]});
+            continue;
+        }
         // The names come in order; one out of place means a worker of another version.
         if (reply.size() != 3 ||
             wholeNumber(reply[1]) != static_cast<long long>(description.programNames.size()) ||
@@ -194,13 +204,28 @@ bool workerPool::configure(worker& w, std::string& whyNot) {
         {"end-threshold", threshold},
         {"rate", std::to_string(settings.sampleRate)},
     };
+    std::string lines;
     for (const auto& [name, value] : values)
-        if (!w.process->send(workerProtocol::line({"set", name, value}))) {
-            whyNot = "The worker ended while it was being set up.";
-            return false;
-        }
+        lines += workerProtocol::line({"set", name, value});
+    lines += soundLines();
+    if (!w.process->send(lines)) {
+        whyNot = "The worker ended while it was being set up.";
+        return false;
+    }
     w.lastHeard = clock::now();
     return true;
+}
+
+std::string workerPool::soundLines() const {
+    std::string lines;
+    if (!settings.soundFile.empty())
+        lines += workerProtocol::line({"sound", workerPath(settings.soundFile)});
+    for (const parameterValue& v : settings.parameterValues) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.9g", static_cast<double>(v.value));
+        lines += workerProtocol::line({"param", std::to_string(v.index), value});
+    }
+    return lines;
 }
 
 std::unique_ptr<workerPool::worker> workerPool::startWorker(std::string& whyNot) {
@@ -435,6 +460,29 @@ std::string spareWorkers::checkLoad(const dumpSettings& settings, pluginDescript
     plugin = settings.pluginPath;
     workers.push_back(std::move(w));
     return {};
+}
+
+std::string spareWorkers::saveSound(const dumpSettings& settings, int programNumber, bool bank,
+                                    const std::string& path) {
+    if (workers.empty() || settings.workerProgram != program || settings.pluginPath != plugin)
+        return "no worker holds the plugin";
+    const dumpPlan none(settings, {});
+    const std::function<bool()> never;
+    stopAsker quiet(never);
+    workerPool pool(settings, none, quiet, -1);
+    workerPool::worker& w = *workers.back();
+    std::vector<std::string> reply;
+    workerPool::ending problem;
+    if (w.process->send(pool.soundLines() +
+                        workerProtocol::line({"save", std::to_string(programNumber),
+                                              bank ? "1" : "0", pool.workerPath(path)})) &&
+        pool.await(w, {"saved", "unsaved"}, reply, problem))
+        return reply[0] == "saved" ? std::string()
+               : reply.size() > 1  ? reply[1]
+                                   : "the worker did not say why";
+    workers.pop_back();
+    return problem.what.empty() ? problem.detail
+                                : "the plugin " + problem.what + " " + problem.detail;
 }
 
 std::unique_ptr<workerPool::worker> spareWorkers::take(const dumpSettings& settings) {

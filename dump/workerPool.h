@@ -80,6 +80,8 @@ private:
     bool settle(worker& w, std::string& whyNot);
     // Sends a loaded worker the settings of the dump.
     bool configure(worker& w, std::string& whyNot);
+    // The messages that give a worker's plugin the dump's sound: its preset file and values.
+    std::string soundLines() const;
     std::unique_ptr<worker> startWorker(std::string& whyNot);
     void dispatch(std::size_t upTo);
     void listen(worker& w);
@@ -135,6 +137,13 @@ public:
     // once).
     std::string checkLoad(const dumpSettings& settings, pluginDescription* description = nullptr,
                           const std::function<bool()>& stopRequested = {});
+
+    // Has the kept worker give its plugin the sound of settings, set it to program (-1: leave
+    // it), and write the sound it then makes (with bank every program) as a preset file at
+    // path. Empty when the file is written, else why not; a worker that refused the sound is
+    // no longer kept.
+    std::string saveSound(const dumpSettings& settings, int program, bool bank,
+                          const std::string& path);
 
 private:
     friend class workerPool;

@@ -92,6 +92,8 @@ public:
     char filename[256] = {};
     float peak[2] = {0.0f, 0.0f};
     std::int32_t slotIndex = 0;
+    // The plugin's unique ID, as its preset files name it; 0 when it has none.
+    std::int32_t uniqueId = 0;
 
     // Why the last load failed, in a few words for the user; empty after a success.
     const std::string& loadFailure() const { return loadError; }

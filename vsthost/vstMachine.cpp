@@ -97,6 +97,7 @@ bool vstMachine::attach(const char* path) {
     if (effect->magic != kEffectMagic)
         return refuse("not a VST 2 plugin");
     vstVersion = static_cast<std::int32_t>(dispatch(effGetVstVersion));
+    uniqueId = effect->uniqueID;
     kind = (effect->flags & effFlagsIsSynth) ? kindInstrument : kindEffect;
     readText(effGetProductString, 0, name, sizeof name);
     return true;

@@ -3,6 +3,7 @@
 #include "dump/flush.h"
 #include "dump/frameSink.h"
 #include "dump/noteRenderer.h"
+#include "dump/soundFile.h"
 #include "dump/workerProtocol.h"
 #include "platform/systemError.h"
 #include "vsthost/vstMachine.h"
@@ -104,7 +105,8 @@ workerSession::step workerSession::handle(const std::vector<std::string>& fields
     if (!greeted) {
         if (fields.size() != 2 || kind != workerProtocol::greeting ||
             fields[1] != std::to_string(workerProtocol::version))
-            return refuse("a greeting other than \"kelvanorix-worker 1\"");
+            return refuse("a greeting other than \"kelvanorix-worker " +
+                          std::to_string(workerProtocol::version) + "\"");
         greeted = true;
         send({"ready", std::to_string(workerProtocol::version)});
         return step::next;
@@ -117,6 +119,12 @@ workerSession::step workerSession::handle(const std::vector<std::string>& fields
         return record(fields);
     if (kind == "names" && fields.size() == 1)
         return names();
+    if (kind == "sound")
+        return sound(fields);
+    if (kind == "param")
+        return param(fields);
+    if (kind == "save")
+        return save(fields);
     if (kind == "quit" && fields.size() == 1)
         return step::quit;
     return refuse("a message of kind \"" + kind + "\"");
@@ -132,17 +140,26 @@ workerSession::step workerSession::load(const std::vector<std::string>& fields) 
     }
     const machineBody& machine = *host.machineAt(machineHost::masterSlot);
     send({"loaded", std::to_string(machine.kind), std::to_string(machine.nParams),
-          std::to_string(machine.nPrograms), machine.name, std::to_string(machine.audioOutputs)});
+          std::to_string(machine.nPrograms), machine.name, std::to_string(machine.audioOutputs),
+          std::to_string(machine.uniqueId)});
     return step::next;
 }
 
 workerSession::step workerSession::names() {
-    const machineBody* const machine = host.machineAt(machineHost::masterSlot);
+    machineBody* const machine = host.machineAt(machineHost::masterSlot);
     if (!machine)
         return refuse("a names message before a plugin was loaded");
     for (int i = 0; i < machine->nPrograms; ++i)
         send(
             {"name", std::to_string(i), machine->programNames[static_cast<std::size_t>(i)].data()});
+    for (int i = 0; i < machine->nParams; ++i) {
+        const parameter& p = machine->params[static_cast<std::size_t>(i)];
+        char value[32];
+        std::snprintf(value, sizeof value, "%.9g", static_cast<double>(machine->getParameter(i)));
+        char display[512] = {};
+        machine->getParameterDisplay(i, display);
+        send({"parameter", std::to_string(i), p.name, p.label, value, display});
+    }
     send({"names-end"});
     return step::next;
 }
@@ -180,6 +197,63 @@ workerSession::step workerSession::set(const std::vector<std::string>& fields) {
     return step::next;
 }
 
+// The preparation of a recording in one process: the program set as the window does it, with
+// the dump's sound, and a flush before the first note of a program after the first.
+void workerSession::selectProgram(machineBody& machine, int number) {
+    if (number < 0 || number == program)
+        return;
+    machine.command(vstMachine::commandSetProgram, number);
+    chosen.applyAfterProgramChange(machine); // the plugin took the whole sound before
+    if (recordedBefore)
+        flushMachine(host, settings.silentGap);
+    program = number;
+}
+
+workerSession::step workerSession::sound(const std::vector<std::string>& fields) {
+    machineBody* const machine = host.machineAt(machineHost::masterSlot);
+    if (fields.size() != 2 || !machine)
+        return refuse("this sound message");
+    std::string refused = chosen.readFile(fields[1]);
+    if (!refused.empty())
+        refused = "Cannot read the sound file \"" + fields[1] + "\": " + refused + ".";
+    else
+        refused = chosen.applyAtStart(*machine);
+    if (refused.empty())
+        return step::next;
+    send({"failed", refused});
+    exitCode = exitLoadFailed;
+    return step::failed;
+}
+
+workerSession::step workerSession::param(const std::vector<std::string>& fields) {
+    machineBody* const machine = host.machineAt(machineHost::masterSlot);
+    long long index = 0;
+    double value = 0.0;
+    if (fields.size() != 3 || !machine || !number(fields[1], 0, machine->nParams - 1, index) ||
+        !decimal(fields[2], value) || !(value >= 0.0 && value <= 1.0))
+        return refuse("this param message");
+    const parameterValue set{static_cast<int>(index), static_cast<float>(value)};
+    chosen.setValue(set);
+    machine->setParameter(set.index, set.value);
+    return step::next;
+}
+
+workerSession::step workerSession::save(const std::vector<std::string>& fields) {
+    machineBody* const machine = host.machineAt(machineHost::masterSlot);
+    long long programNumber = 0;
+    long long bank = 0;
+    if (fields.size() != 4 || !machine || !number(fields[1], -1, 1LL << 20, programNumber) ||
+        !number(fields[2], 0, 1, bank) || fields[3].empty())
+        return refuse("this save message");
+    selectProgram(*machine, static_cast<int>(programNumber));
+    const std::string unsaved = writeSound(*machine, bank == 1, fields[3]);
+    if (unsaved.empty())
+        send({"saved"});
+    else
+        send({"unsaved", unsaved});
+    return step::next;
+}
+
 workerSession::step workerSession::record(const std::vector<std::string>& fields) {
     long long index = 0;
     long long programNumber = 0;
@@ -192,14 +266,7 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
     if (!machine)
         return refuse("a record message before a plugin was loaded");
-    // The preparation of a recording in one process: the program set as the window does it,
-    // and a flush before the first note of a program after the first.
-    if (programNumber >= 0 && programNumber != program) {
-        machine->command(vstMachine::commandSetProgram, static_cast<int>(programNumber));
-        if (recordedBefore)
-            flushMachine(host, settings.silentGap);
-        program = static_cast<int>(programNumber);
-    }
+    selectProgram(*machine, static_cast<int>(programNumber));
     std::FILE* const capture = std::fopen(fields[5].c_str(), "wb");
     if (!capture) {
         send({"done", fields[1], "failed", "0", "0", "0", systemErrorText(errno)});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dump/dumpSettings.h"
+#include "dump/soundChoice.h"
 #include "kernel/machineHost.h"
 
 #include <cstdio>
@@ -32,6 +33,10 @@ private:
     step names();
     step set(const std::vector<std::string>& fields);
     step record(const std::vector<std::string>& fields);
+    step sound(const std::vector<std::string>& fields);
+    step param(const std::vector<std::string>& fields);
+    step save(const std::vector<std::string>& fields);
+    void selectProgram(machineBody& machine, int number);
     step refuse(const std::string& why);
     void send(const std::vector<std::string>& fields);
 
@@ -39,6 +44,7 @@ private:
     std::FILE* out;
     machineHost host;
     dumpSettings settings;
+    soundChoice chosen;
     bool greeted = false;
     bool flushAfter = true;
     int program = -1;
