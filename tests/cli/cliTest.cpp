@@ -146,7 +146,11 @@ TEST(Cli, DumpPrintsTheFilesItWrote) {
             cli({"dump", testing::demoPluginPath(), "--program", row.program, "--from", row.from,
                  "--to", row.to, "--format", "wav", "--out", folder.path()});
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out, folder.file(row.first) + "\n" + folder.file(row.second) + "\n");
+        // The sound recorded comes last, as a preset file named like the recordings.
+        const std::string sound =
+            std::string(row.first).substr(0, std::string(row.first).find('_'));
+        EXPECT_EQ(result.out, folder.file(row.first) + "\n" + folder.file(row.second) + "\n" +
+                                  folder.file(sound + ".fxp") + "\n");
         EXPECT_NE(result.err.find("(2 of 2)"), std::string::npos) << result.err;
     }
     testing::temporaryFolder folder;
@@ -167,7 +171,7 @@ TEST(Cli, PeaksAfterNormalisationAndOneLastLine) {
     EXPECT_NE(bank.err.find("C-3: peak -17.7 dBFS before the bank's gain\n"), std::string::npos)
         << bank.err;
     EXPECT_NE(bank.err.find(" s; every recording +16.7 dB.\n"), std::string::npos) << bank.err;
-    EXPECT_EQ(bank.err.rfind("Wrote 1 file to " + folder.path() + " in "),
+    EXPECT_EQ(bank.err.rfind("Wrote 2 files to " + folder.path() + " in "),
               bank.err.rfind('\n', bank.err.size() - 2) + 1)
         << "the last line";
 }

@@ -29,7 +29,7 @@ void dumpBothWaysAndCompare(const std::string& plugin, const std::vector<std::st
     ASSERT_EQ(wavRun.exitCode, 0) << wavRun.err;
     const auto bankRun = testing::runProgram("kelvanorix-cli", common);
     ASSERT_EQ(bankRun.exitCode, 0) << bankRun.err;
-    EXPECT_EQ(bankRun.out, folder.file("Take.sf2") + "\n");
+    EXPECT_EQ(bankRun.out, folder.file("Take.sf2") + "\n" + folder.file("Take.fxp") + "\n");
 
     std::vector<recording> recordings;
     for (int note = 48; note <= 60; ++note)

@@ -89,14 +89,17 @@ TEST(Hostile, ProgramsOfOneNameKeepTheirOwnFiles) {
             std::string(format) == "sfz" ? folder.file("Hostile") : folder.path();
         std::vector<std::string> files;
         for (const auto& entry : fs::directory_iterator(wavFolder))
-            files.push_back(entry.path().filename().string());
+            if (entry.path().extension() == ".wav")
+                files.push_back(entry.path().filename().string());
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, (std::vector<std::string>{"A (2)_C-3.wav", "A (2-2)_C-3.wav", "A_C-3.wav",
                                                    "Pad_C-3.wav", "pad (4)_C-3.wav"}))
             << format;
-        // Five files for five recordings on the list of what was written.
+        // Five files for five recordings on the list of what was written, and the bank of
+        // sounds recorded under the plugin's name.
+        EXPECT_TRUE(fs::exists(folder.file("Hostile.fxb"))) << format;
         EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
-                  std::string(format) == "sfz" ? 6 : 5);
+                  std::string(format) == "sfz" ? 7 : 6);
     }
 }
 
@@ -188,7 +191,8 @@ TEST(Hostile, NamesAndPrintingStayInTheirPlace) {
         const auto dump = cli({"dump", hostile, mode, "--no-detect-end", "--note-ms", "20",
                                "--format", "wav", "--out", folder.path(), "--name", "Take"});
         ASSERT_EQ(dump.exitCode, 0) << dump.err;
-        EXPECT_EQ(dump.out, folder.file("Take_C-3.wav") + "\n") << mode;
+        EXPECT_EQ(dump.out, folder.file("Take_C-3.wav") + "\n" + folder.file("Take.fxp") + "\n")
+            << mode;
         EXPECT_EQ(dump.err.find('\x1b'), std::string::npos) << mode;
     }
 }

@@ -208,7 +208,7 @@ TEST(PlaysAsRecorded, TheOrgansOffsetAndTailAreNamedAndCanBeKept) {
     EXPECT_NE(plain.find("tails still sounded less than 60 dB below their peak: C-4."),
               std::string::npos)
         << plain;
-    EXPECT_NE(plain.find("Wrote 1 file to " + folder.path() + " in "), std::string::npos);
+    EXPECT_NE(plain.find("Wrote 2 files to " + folder.path() + " in "), std::string::npos);
     EXPECT_NE(plain.find(" s; 1 with a tail cut, 1 with a DC offset.\n"), std::string::npos)
         << plain;
     const std::string kept =

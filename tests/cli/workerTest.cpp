@@ -51,7 +51,7 @@ TEST(Workers, PluginsThatFail) {
         {"crashesOnC4",
          {"--to", "C4", "--step", "6", "--jobs", "2"},
          "The plugin crashed while recording C-4 (signal 11); these notes were skipped: C-4.",
-         {"Take.sf2"}},
+         {"Take.fxp", "Take.sf2"}},
     };
     for (const row& r : rows) {
         testing::temporaryFolder folder;
@@ -74,6 +74,7 @@ TEST(Workers, PluginsThatFail) {
         std::vector<std::string> files;
         for (const auto& entry : fs::directory_iterator(folder.path()))
             files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
         EXPECT_EQ(files, r.files) << r.fixture;
         EXPECT_EQ(trace.processesLeft(), 0) << r.fixture;
         EXPECT_EQ(trace.temporariesLeft(), "") << r.fixture;
@@ -230,7 +231,7 @@ TEST(Workers, TheSameRecordingsWhateverTheJobs) {
 TEST(Workers, TheWorkerRefusesWhatItCannotRead) {
     testing::temporaryFolder folder;
     const std::string demo = testing::demoPluginPath();
-    const std::string hello = "kelvanorix-worker 2\n";
+    const std::string hello = "kelvanorix-worker " + std::to_string(workerProtocol::version) + "\n";
     const std::string load = "load " + demo + "\n";
     struct row {
         std::string input;

@@ -62,6 +62,13 @@ const namedFixture fixtures[] = {
     {"crashesOnLoad", {.crashesOnLoad = true}},
     {"dynamic", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .velocityScaled = true}},
     {"hostile", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .hostile = true}},
+    {"chunkyCrashesOnC4",
+     {.flags = effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks,
+      .leftLevel = 0.5f,
+      .rightLevel = 0.5f,
+      .fails = failure::segmentationFault,
+      .failsOnNote = 60,
+      .keepsChunks = true}},
 };
 
 // The fixture's name: its file's, without folder and ending, so that a fixture built for
@@ -224,6 +231,15 @@ VstIntPtr dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr
         return 0;
     case effProcessEvents:
         receive(self, static_cast<const VstEvents*>(ptr));
+        return 1;
+    case effGetChunk:
+        if (!d.keepsChunks)
+            return 0;
+        *static_cast<void**>(ptr) = self.levels;
+        return sizeof self.levels;
+    case effSetChunk:
+        if (d.keepsChunks && value == sizeof self.levels)
+            std::memcpy(self.levels, ptr, sizeof self.levels);
         return 1;
     case effClose:
         --recorded.instances;

@@ -34,6 +34,9 @@ struct description {
     bool crashesOnLoad = false;
     // The levels are scaled by the last note-on's velocity / 127.
     bool velocityScaled = false;
+    // The levels travel as the plugin's own chunk (effFlagsProgramChunks): the 8 bytes of the
+    // two floats, kept in the plugin, not in its parameters' values.
+    bool keepsChunks = false;
     // Names, values and failures come from the environment of the process that loads it
     // (hostileSettings), so that a test can play a plugin that means harm.
     bool hostile = false;

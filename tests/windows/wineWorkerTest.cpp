@@ -68,7 +68,8 @@ TEST_F(WineWorker, RecordsWhatTheLinuxWorkerRecords) {
         "'" + wine + "' '" + windowsBuild + "/bin/kelvanorix-worker.exe'";
     const std::string dll = wineView(windowsBuild + "/plugins/kelvanorix-demo.dll");
     auto messages = [&](const std::string& plugin, const std::string& take, bool windows) {
-        std::string text = "kelvanorix-worker 2\nload " + workerProtocol::encode(plugin) +
+        std::string text = "kelvanorix-worker " + std::to_string(workerProtocol::version) +
+                           "\nload " + workerProtocol::encode(plugin) +
                            "\nset note-ms 300\nset detect-end 0\n";
         // Two notes of two programs: the second program is set, and the plugin flushed, between.
         const std::vector<std::string> records = {"0 0 48 100", "1 3 67 60"};
@@ -101,9 +102,11 @@ TEST_F(WineWorker, RefusesAFileThatIsNoLibrary) {
     testing::temporaryFolder folder;
     const std::string text = folder.write("notes.dll", "not a library");
     const std::string command = "'" + wine + "' '" + windowsBuild + "/bin/kelvanorix-worker.exe'";
-    const std::vector<std::string> answers = converse(
-        command, "kelvanorix-worker 2\nload " + workerProtocol::encode(wineView(text)) + "\n",
-        folder, 1);
+    const std::vector<std::string> answers =
+        converse(command,
+                 "kelvanorix-worker " + std::to_string(workerProtocol::version) + "\nload " +
+                     workerProtocol::encode(wineView(text)) + "\n",
+                 folder, 1);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[1].rfind("failed ", 0), 0u) << answers[1];
     EXPECT_NE(answers[1].find("notes.dll"), std::string::npos) << answers[1];

@@ -1,0 +1,177 @@
+// Sampling the sound a musician made: preset files and parameter values, in this process and in
+// workers, with real plugins (amsynth keeps its sound as a chunk, Nekobi as parameters) and a
+// fixture that keeps a chunk and crashes on one note.
+
+#include "tests/support/audioSupport.h"
+#include "tests/support/testSupport.h"
+#include "vsthost/vstPresetFile.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string amsynth = "/usr/lib/vst/amsynth_vst.so";
+const std::string nekobi = "/usr/lib/vst/Nekobi-vst.so";
+
+testing::commandResult cli(const std::vector<std::string>& arguments) {
+    return testing::runProgram("kelvanorix-cli", arguments);
+}
+
+// One short WAV note of plugin, C3, into folder as NAME_C-3.wav, with options.
+std::string note(const std::string& plugin, const testing::temporaryFolder& folder,
+                 const std::string& name, std::vector<std::string> options) {
+    options.insert(options.end(), {"--format", "wav", "--name", name, "--no-detect-end",
+                                   "--note-ms", "500", "--keydown-ms", "250"});
+    testing::dumpWithCli(plugin, folder, options);
+    return testing::readFile(folder.file(name + "_C-3.wav"));
+}
+
+// How bright a recording is: the energy of its changes against its own, which grows with the
+// weight of its high partials.
+double brightness(const testing::stereo& s) {
+    double change = 0.0;
+    double level = 0.0;
+    for (std::size_t i = 1; i < s.left.size(); ++i) {
+        const double d = s.left[i] - s.left[i - 1];
+        change += d * d;
+        level += static_cast<double>(s.left[i]) * s.left[i];
+    }
+    return change / level;
+}
+
+std::optional<soundState> soundIn(const std::string& path) {
+    std::string error;
+    return vstPresetFile::read(testing::readFile(path), error);
+}
+
+// amsynth's sound as a chunk: saved from a program, it gives the same recordings on another
+// program, in this process and in two workers, and the file a dump keeps beside its recordings
+// gives them again. A parameter set after the program makes the note darker.
+TEST(Sound, AmsynthSoundFilesAndParameters) {
+    testing::temporaryFolder folder;
+    const std::string saved = folder.file("evening.fxp");
+    const auto save = cli({"save-sound", amsynth, saved, "--program", "5"});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    EXPECT_EQ(save.out, saved + "\n");
+    const std::optional<soundState> sound = soundIn(saved);
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(sound->opaque);
+    EXPECT_EQ(vstPresetFile::idText(sound->pluginId), "'amsy'");
+
+    const std::string inProcess =
+        note(amsynth, folder, "a", {"--program", "0", "--sound", saved, "--in-process"});
+    const std::string workers =
+        note(amsynth, folder, "b", {"--program", "0", "--sound", saved, "--jobs", "2"});
+    EXPECT_TRUE(inProcess == workers);
+    EXPECT_TRUE(note(amsynth, folder, "c", {"--sound", folder.file("b.fxp")}) == workers)
+        << "the sound kept beside the recordings";
+    EXPECT_FALSE(note(amsynth, folder, "d", {"--program", "0"}) == workers);
+
+    note(amsynth, folder, "bright", {"--program", "5"});
+    note(amsynth, folder, "dark", {"--program", "5", "--param", "filter_cutoff=0"});
+    EXPECT_LT(brightness(testing::readWav(folder.file("dark_C-3.wav"))),
+              0.7 * brightness(testing::readWav(folder.file("bright_C-3.wav"))));
+}
+
+// Nekobi keeps its sound in 8 parameters: a file saved with one of them set holds every value,
+// a dump of it keeps the same values beside its recording, and that file records the same
+// again. (Nekobi sounds as its parameters say only once they have been set: a dump of its
+// default program with no sound file given differs from one given the same values.)
+TEST(Sound, NekobiParametersRoundTrip) {
+    testing::temporaryFolder folder;
+    const std::string saved = folder.file("bright.fxp");
+    ASSERT_EQ(cli({"save-sound", nekobi, saved, "--param", "Cutoff=0.9"}).exitCode, 0);
+    const std::optional<soundState> sound = soundIn(saved);
+    ASSERT_TRUE(sound);
+    EXPECT_FALSE(sound->opaque);
+    ASSERT_EQ(sound->programs.size(), 1u);
+    ASSERT_EQ(sound->programs[0].parameters.size(), 8u);
+    EXPECT_FLOAT_EQ(sound->programs[0].parameters[2], 0.9f);
+    const std::string first = note(nekobi, folder, "first", {"--sound", saved});
+    const std::optional<soundState> kept = soundIn(folder.file("first.fxp"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->programs[0].parameters, sound->programs[0].parameters);
+    EXPECT_TRUE(note(nekobi, folder, "again", {"--sound", folder.file("first.fxp")}) == first);
+    EXPECT_FALSE(note(nekobi, folder, "dark", {"--sound", saved, "--param", "Cutoff=0.1"}) ==
+                 first);
+}
+
+// A plugin that keeps its sound as a chunk and crashes on C4: the sound reaches the first worker
+// and the one started after the crash, so every note left is at the sound's level.
+TEST(Sound, TheSoundReachesAWorkerStartedAfterACrash) {
+    testing::temporaryFolder folder;
+    const std::string plugin = testing::fixturePath("chunkyCrashesOnC4");
+    const std::string saved = folder.file("quiet.fxp");
+    const auto save = cli({"save-sound", plugin, saved, "--param", "0=0.25", "--param", "1=0.125"});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    ASSERT_TRUE(soundIn(saved) && soundIn(saved)->opaque);
+    const auto dump = cli({"dump",      plugin,  "--sound",      saved,    "--from",
+                           "C3",        "--to",  "C5",           "--step", "12",
+                           "--jobs",    "1",     "--format",     "wav",    "--no-detect-end",
+                           "--note-ms", "20",    "--keydown-ms", "10",     "--name",
+                           "Take",      "--out", folder.path()});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(dump.err.find("these notes were skipped: C-4."), std::string::npos) << dump.err;
+    for (const char* file : {"Take_C-3.wav", "Take_C-5.wav"}) {
+        const testing::stereo s = testing::readWav(folder.file(file));
+        ASSERT_FALSE(s.left.empty()) << file;
+        EXPECT_NEAR(s.left[10], 0.25f, 1e-4f) << file;
+        EXPECT_NEAR(s.right[10], 0.125f, 1e-4f) << file;
+    }
+}
+
+// What cannot be used is said, with the usage exit code, before anything is recorded.
+TEST(Sound, FilesAndValuesThatCannotBeUsed) {
+    testing::temporaryFolder folder;
+    const std::string other = folder.file("other.fxp");
+    ASSERT_EQ(cli({"save-sound", nekobi, other}).exitCode, 0);
+    const std::string bank = folder.file("bank.fxb");
+    ASSERT_EQ(cli({"save-sound", testing::demoPluginPath(), bank}).exitCode, 0);
+    const std::string garbage = folder.write("garbage.fxp", "RIFF, not a preset");
+    std::string cut = testing::readFile(other);
+    cut.resize(cut.size() - 5);
+    folder.write("cut.fxp", cut);
+    const std::string demo = testing::demoPluginPath();
+    const struct {
+        std::vector<std::string> options;
+        const char* says;
+    } rows[] = {
+        {{"--sound", garbage}, "it is not a VST preset file"},
+        {{"--sound", folder.file("cut.fxp")}, "the file is cut short"},
+        {{"--sound", folder.file("missing.fxp")}, "does not exist"},
+        {{"--sound", other}, "is for the plugin with ID 'DNek', and this plugin's ID is 'KvDe'"},
+        {{"--sound", bank, "--programs", "0-1", "--param", "Volume=2"}, "must be from 0 to 1"},
+        {{"--param", "Brightness=0.5"}, "no parameter \"Brightness\"; it has 0 \"Waveform\""},
+        {{"--param", "7=0.5"}, "no parameter \"7\""},
+        {{"--param", "Volume"}, "--param takes NAME=VALUE"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> arguments = {"dump", demo, "--out", folder.path()};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        const auto result = cli(arguments);
+        EXPECT_EQ(result.exitCode, 2) << row.says;
+        EXPECT_NE(result.err.find(row.says), std::string::npos) << result.err;
+    }
+    // One program's sound is not every program's.
+    const std::string program = folder.file("program.fxp");
+    ASSERT_EQ(cli({"save-sound", demo, program}).exitCode, 0);
+    const auto several =
+        cli({"dump", demo, "--sound", program, "--programs", "0-1", "--out", folder.path()});
+    EXPECT_EQ(several.exitCode, 2);
+    EXPECT_NE(several.err.find("holds one program's sound"), std::string::npos) << several.err;
+    // Another plugin's file, when the user says so, is given to the plugin, which refuses it.
+    const auto ignored = cli({"dump", demo, "--sound", other, "--ignore-plugin-id", "--out",
+                              folder.path(), "--in-process"});
+    EXPECT_EQ(ignored.exitCode, 1);
+    EXPECT_NE(ignored.err.find("The sound sets 8 parameters; the plugin has 7."), std::string::npos)
+        << ignored.err;
+}
+
+} // namespace
+} // namespace kelvanorix
