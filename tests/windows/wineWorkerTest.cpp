@@ -86,7 +86,8 @@ TEST_F(WineWorker, RecordsWhatTheLinuxWorkerRecords) {
         converse("'" + linuxWorker.string() + "'",
                  messages(testing::demoPluginPath(), "linux", false), folder);
     ASSERT_EQ(onWindows.size(), 4u) << testing::readFile(folder.file("answers"));
-    EXPECT_EQ(onWindows[1], "loaded 1 7 6 Kelvanorix Demo 2");
+    EXPECT_EQ(onWindows[1], "loaded 1 7 6 Kelvanorix Demo 2 1266041957"); // 'KvDe'
+
     EXPECT_EQ(onWindows, onLinux);
     for (const char* take : {"0", "1"}) {
         const std::string windows =
