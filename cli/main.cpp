@@ -14,8 +14,8 @@
 #include "dump/parameterChoice.h"
 #include "dump/pluginLoading.h"
 #include "dump/programChoice.h"
-#include "dump/soundChoice.h"
 #include "dump/soundFile.h"
+#include "dump/soundKeeper.h"
 #include "dump/valueLists.h"
 #include "dump/workerPool.h"
 #include "kernel/machineHost.h"
@@ -303,70 +303,18 @@ void chooseSound(const dumpOptions& options, const machineBody& machine, dumpSet
     const std::string& path = *options.sound;
     statusOf(path, "sound file");
     std::optional<soundState> sound;
-    if (const std::string error = readPresetFile(path, sound); !error.empty())
-        throw usageError{"cannot use the sound file \"" + path + "\": " + error};
-    if (sound->pluginId != machine.uniqueId && !options.ignorePluginId)
-        throw usageError{"the sound file \"" + path + "\" is for the plugin with ID " +
-                         vstPresetFile::idText(sound->pluginId) + ", and this plugin's ID is " +
-                         vstPresetFile::idText(machine.uniqueId) +
-                         " (--ignore-plugin-id uses it all the same)"};
+    if (const std::string error = copySoundFile(path, machine, options.ignorePluginId, sound, copy);
+        !error.empty())
+        throw usageError{"cannot use the sound file \"" + path + "\": " + error +
+                         (error.find("plugin with ID") != std::string::npos
+                              ? " (--ignore-plugin-id uses it all the same)"
+                              : "")};
     if (!sound->bank && options.programs)
         throw usageError{"the sound file \"" + path +
                          "\" holds one program's sound: use --program with it, or a bank "
                          "file (.fxb) with --programs"};
-    copy = std::make_unique<temporaryFile>();
-    const std::vector<unsigned char> bytes = vstPresetFile::write(*sound);
-    if (!copy->isOpen() ||
-        std::fwrite(bytes.data(), 1, bytes.size(), copy->stream()) != bytes.size() ||
-        std::fflush(copy->stream()) != 0)
-        throw std::runtime_error("Cannot write a copy of the sound file in \"" + copy->path() +
-                                 "\".");
     settings.soundFile = copy->path();
 }
-
-// The sound the dump records, as a preset file beside what it writes (BASE.fxp; BASE.fxb for
-// several programs). Workers are asked for it before the dump, into a file of ours; the plugin
-// of this process after it.
-class soundKeeper {
-public:
-    soundKeeper(const dumpSettings& settings, spareWorkers& spares, int program)
-        : settings(settings), spares(spares), program(program), bank(settings.programs.size() > 1) {
-    }
-
-    void beforeDump() {
-        if (settings.workerProgram.empty())
-            return;
-        kept = std::make_unique<temporaryFile>();
-        if (kept->isOpen())
-            problem = spares.saveSound(settings, program, bank, kept->path());
-    }
-
-    // Writes the file at path; empty when it is written, else why not.
-    std::string afterDump(machineBody& machine, std::string& path) const {
-        path = (fs::path(settings.outDirectory) / (settings.outBaseName + (bank ? ".fxb" : ".fxp")))
-                   .string();
-        if (settings.workerProgram.empty())
-            return writeSound(machine, bank, path);
-        if (!problem.empty())
-            return problem;
-        stagedFile file(settings.outDirectory, fs::path(path).filename().string());
-        std::error_code error;
-        if (!file.isReady() ||
-            !fs::copy_file(kept->path(), file.stagingPath(), fs::copy_options::overwrite_existing,
-                           error) ||
-            !file.commit())
-            return error ? error.message() : file.error();
-        return {};
-    }
-
-private:
-    const dumpSettings& settings;
-    spareWorkers& spares;
-    int program;
-    bool bank;
-    std::unique_ptr<temporaryFile> kept;
-    std::string problem = "no temporary file could be made";
-};
 
 int dump(const dumpOptions& options) {
     statusOf(options.plugin, "plugin file");
@@ -407,8 +355,8 @@ int dump(const dumpOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     const dumpResult result = dumpEngine(host, wavOut, observer, &spares).run(settings);
     if (result == dumpResult::written) {
-        std::string path;
-        if (const std::string error = sound.afterDump(machine, path); error.empty())
+        std::string error;
+        if (const std::string path = sound.afterDump(machine, error); error.empty())
             observer.fileWritten(path);
         else
             printMessage("Cannot write the file \"" + path + "\": " + error + ".", "");
@@ -445,19 +393,9 @@ int saveSound(const dumpOptions& options, const std::string& out) {
     chooseSound(options, machine, settings, soundCopy);
     const bool bank = fs::path(out).extension() == ".fxb";
     const int program = machine.nPrograms > 0 ? number : -1;
-    std::string error;
-    if (!settings.workerProgram.empty()) {
-        error = spares.saveSound(settings, program, bank, out);
-    } else {
-        soundChoice chosen(settings);
-        if (!settings.soundFile.empty())
-            error = chosen.readFile(settings.soundFile);
-        if (error.empty())
-            error = chosen.applyAtStart(machine);
-        if (error.empty())
-            error = writeSound(machine, bank, out);
-    }
-    if (!error.empty()) {
+    if (const std::string error =
+            kelvanorix::saveSound(machine, spares, settings, program, bank, out);
+        !error.empty()) {
         printMessage("Cannot write the file \"" + out + "\": " + error + ".", "");
         return exitFailed;
     }

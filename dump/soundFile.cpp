@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
 #include "platform/systemError.h"
+#include "platform/temporaryFile.h"
 #include "vsthost/vstPresetFile.h"
 
 #include <cerrno>
@@ -39,6 +40,22 @@ std::string readPresetFile(const std::string& path, std::optional<soundState>& s
     std::string error;
     sound = vstPresetFile::read(bytes, error);
     return error;
+}
+
+std::string copySoundFile(const std::string& path, const machineBody& machine, bool ignoreId,
+                          std::optional<soundState>& sound, std::unique_ptr<temporaryFile>& copy) {
+    if (std::string error = readPresetFile(path, sound); !error.empty())
+        return error;
+    if (sound->pluginId != machine.uniqueId && !ignoreId)
+        return "it is for the plugin with ID " + vstPresetFile::idText(sound->pluginId) +
+               ", and this plugin's ID is " + vstPresetFile::idText(machine.uniqueId);
+    copy = std::make_unique<temporaryFile>();
+    const std::vector<unsigned char> bytes = vstPresetFile::write(*sound);
+    if (!copy->isOpen() ||
+        std::fwrite(bytes.data(), 1, bytes.size(), copy->stream()) != bytes.size() ||
+        std::fflush(copy->stream()) != 0)
+        return "no copy of it could be written to \"" + copy->path() + "\"";
+    return {};
 }
 
 std::string writeSound(machineBody& machine, bool bank, const std::string& path) {

@@ -464,8 +464,10 @@ std::string spareWorkers::checkLoad(const dumpSettings& settings, pluginDescript
 
 std::string spareWorkers::saveSound(const dumpSettings& settings, int programNumber, bool bank,
                                     const std::string& path) {
+    // A dump took the worker that checked the load: another loads the plugin.
     if (workers.empty() || settings.workerProgram != program || settings.pluginPath != plugin)
-        return "no worker holds the plugin";
+        if (std::string whyNot = checkLoad(settings); !whyNot.empty())
+            return whyNot;
     const dumpPlan none(settings, {});
     const std::function<bool()> never;
     stopAsker quiet(never);

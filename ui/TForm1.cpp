@@ -3,9 +3,12 @@
 #include "dump/dumpEngine.h"
 #include "dump/dumpPlan.h"
 #include "dump/pluginLoading.h"
+#include "dump/soundFile.h"
+#include "dump/soundKeeper.h"
 #include "dump/workerPool.h"
 #include "platform/floatingPoint.h"
 #include "platform/paths.h"
+#include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
@@ -53,6 +56,7 @@ const char* const pluginFilter = "VST plugin (*.dll)";
 // Windows plugins load too, in the Windows worker under Wine.
 const char* const pluginFilter = "VST plugin (*.so *.dll)";
 #endif
+const char* const soundFilter = "VST sound (*.fxp *.fxb)";
 
 // Tells the window how the dump goes, and keeps it painting: events are handled a few times
 // a second from inside the dump, on the thread that calls the plugin. It keeps what the
@@ -138,6 +142,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // The first open dialog starts where the demo instrument is.
     pluginFolder = QDir(QCoreApplication::applicationDirPath() + "/../plugins").absolutePath();
     choosePluginFile = [this] { return askForPlugin(); };
+    chooseSoundFile = [this] {
+        return QFileDialog::getOpenFileName(this, "Open sound", pluginFolder, soundFilter);
+    };
+    chooseSoundTarget = [this] {
+        return QFileDialog::getSaveFileName(this, "Save sound", pluginFolder, soundFilter);
+    };
     openFolder = [](const QString& folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     };
@@ -236,6 +246,7 @@ void TForm1::LoadVSTplugin1Click() {
     }
     const machineBody& machine = *host->machineAt(machineHost::masterSlot);
     setWindowTitle(QString(caption) + " - " + QString::fromLocal8Bit(machine.name));
+    forgetSound();
     fillPresets();
     updateStatus();
 }
@@ -248,8 +259,10 @@ void TForm1::fillPresets() {
         return;
     const QString filter = PresetFilter->text().trimmed();
     for (int i = 0; i < machine->nPrograms; ++i) {
-        const QString item = QString("%1: %2").arg(i).arg(
+        QString item = QString("%1: %2").arg(i).arg(
             QString::fromLocal8Bit(machine->programNames[static_cast<std::size_t>(i)].data()));
+        if (soundCopy && (soundIsBank || i == selected))
+            item += " (edited)";
         if (filter.isEmpty() || item.contains(filter, Qt::CaseInsensitive))
             ComboBox5->addItem(item, i);
     }
@@ -265,8 +278,61 @@ int TForm1::programAt(int index) const {
 }
 
 void TForm1::ComboBox5Select(int index) {
-    if (machineBody* machine = host->machineAt(machineHost::masterSlot))
-        machine->command(vstMachine::commandSetProgram, programAt(index));
+    machineBody* const machine = host->machineAt(machineHost::masterSlot);
+    if (!machine)
+        return;
+    const int program = programAt(index);
+    const bool leavesSound = soundCopy && !soundIsBank && program != machine->currentProgram;
+    machine->command(vstMachine::commandSetProgram, program);
+    // Another preset is that preset as the plugin has it, not the sound opened for the last.
+    if (leavesSound) {
+        forgetSound();
+        fillPresets();
+    }
+}
+
+void TForm1::forgetSound() {
+    soundCopy.reset();
+    soundIsBank = false;
+}
+
+std::string TForm1::askWithPlugin(const std::function<QString()>& ask) {
+    if (host->isSlotFree(machineHost::masterSlot)) {
+        userMessage("VSTi not loaded!", caption);
+        return {};
+    }
+    return ask().toLocal8Bit().constData();
+}
+
+void TForm1::OpenSoundClick() {
+    const std::string file = askWithPlugin(chooseSoundFile);
+    if (file.empty())
+        return;
+    const machineBody& machine = *host->machineAt(machineHost::masterSlot);
+    std::optional<soundState> sound;
+    std::unique_ptr<temporaryFile> copy;
+    if (const std::string error = copySoundFile(file, machine, false, sound, copy);
+        !error.empty()) {
+        userMessage("Cannot use the sound file \"" + file + "\": " + error + ".", caption);
+        return;
+    }
+    soundCopy = std::move(copy);
+    soundIsBank = sound->bank;
+    fillPresets();
+    updateStatus();
+}
+
+void TForm1::SaveSoundClick() {
+    const std::string file = askWithPlugin(chooseSoundTarget);
+    if (file.empty())
+        return;
+    machineBody& machine = *host->machineAt(machineHost::masterSlot);
+    const bool bank = std::filesystem::path(file).extension() == ".fxb";
+    const int program = machine.nPrograms > 0 ? machine.currentProgram : -1;
+    if (const std::string error =
+            saveSound(machine, *spares, controlSettings(), program, bank, file);
+        !error.empty())
+        userMessage("Cannot write the file \"" + file + "\": " + error + ".", caption);
 }
 
 void TForm1::CheckBox2Click() {
@@ -352,7 +418,20 @@ void TForm1::runDump(const dumpSettings& settings) {
     windowObserver observer(*ProgressBar1, *Label7, *Strip, stopAsked);
     QElapsedTimer took;
     took.start();
+    // The sound recorded is kept beside the recordings, as the command line keeps it.
+    machineBody* const machine = host->machineAt(machineHost::masterSlot);
+    const bool onePreset = machine && machine->nPrograms > 0 && settings.programs.empty();
+    soundKeeper sound(settings, *spares, onePreset ? machine->currentProgram : -1);
+    if (machine && !settings.outBaseName.empty())
+        sound.beforeDump();
     const dumpResult result = dumpEngine(*host, *wavOut, observer, spares.get()).run(settings);
+    if (machine && result == dumpResult::written) {
+        std::string error;
+        if (const std::string path = sound.afterDump(*machine, error); error.empty())
+            observer.fileWritten(path);
+        else
+            observer.message("Cannot write the file \"" + path + "\": " + error + ".");
+    }
     setDumping(false);
     updateStatus();
     // A cancelled dialog, or a dump that never started, leaves the last summary as it was.

@@ -29,6 +29,7 @@ namespace kelvanorix {
 class keyboardStrip;
 class recordingDialog;
 class spareWorkers;
+class temporaryFile;
 class TForm2;
 class dumpPlan;
 struct dumpSettings;
@@ -72,6 +73,8 @@ public:
     QProgressBar* ProgressBar1; // how far the dump is
     QPushButton* Button1;       // "&Dump", "&Stop" while a dump runs
     QAction* LoadVSTplugin1;    // File > "&Load VST plugin"
+    QAction* OpenSound1;        // File > "&Open sound…": a preset file (.fxp, .fxb) to dump
+    QAction* SaveSound1;        // File > "&Save sound…": the sound a dump would record, as one
     QAction* Exit1;             // File > "E&xit"
     QAction* About1;            // Help > "&About"
 
@@ -116,6 +119,11 @@ public:
     // in this process.
     std::string workerProgram;
 
+    // Ask for a preset file to open, and for one to save; an empty answer is a cancelled
+    // dialog. Tests replace them.
+    std::function<QString()> chooseSoundFile;
+    std::function<QString()> chooseSoundTarget;
+
     // Asks once before a dump replaces count existing files in folder; true to go on. Tests
     // replace it.
     std::function<bool(int count, const QString& folder)> confirmReplace;
@@ -143,6 +151,11 @@ public:
 
 public slots:
     void LoadVSTplugin1Click();
+    // Takes a preset file as the sound to dump: a program's for the preset selected, shown
+    // "(edited)" until another preset is picked, or a bank's for every preset.
+    void OpenSoundClick();
+    // Writes the sound a dump would record: the preset's (.fxp) or every preset's (.fxb).
+    void SaveSoundClick();
     void ComboBox5Select(int index);
     void CheckBox2Click();
     void CheckBox1Click();
@@ -180,6 +193,15 @@ private:
     // The program of ComboBox5's item index.
     int programAt(int index) const;
     void setDumping(bool on);
+    // The file ask names once a plugin is loaded; empty when the dialog was cancelled, or no
+    // plugin is loaded (the user is told).
+    std::string askWithPlugin(const std::function<QString()>& ask);
+    // The sound opened, forgotten: the plugin's presets as they are.
+    void forgetSound();
+
+    // The preset file opened (a copy of our own), and whether it holds a bank.
+    std::unique_ptr<temporaryFile> soundCopy;
+    bool soundIsBank = false;
 
     QString pluginFolder;
     dumpSettings loadedWith; // the worker fields for the plugin in slot 0

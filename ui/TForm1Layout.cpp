@@ -52,6 +52,10 @@ void TForm1::buildControls() {
     QMenu* file = menuBar()->addMenu("&File");
     LoadVSTplugin1 = file->addAction("&Load VST plugin", this,
                                      [this] { showingErrors([this] { LoadVSTplugin1Click(); }); });
+    OpenSound1 = file->addAction("&Open sound…", this,
+                                 [this] { showingErrors([this] { OpenSoundClick(); }); });
+    SaveSound1 = file->addAction("&Save sound…", this,
+                                 [this] { showingErrors([this] { SaveSoundClick(); }); });
     Exit1 = file->addAction("E&xit", this, &QWidget::close);
     QMenu* help = menuBar()->addMenu("&Help");
     About1 = help->addAction("&About", this, &TForm1::About1Click);

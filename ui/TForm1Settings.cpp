@@ -5,6 +5,7 @@
 #include "dump/programChoice.h"
 #include "dump/valueLists.h"
 #include "kernel/machineHost.h"
+#include "platform/temporaryFile.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 #include "ui/keyboardStrip.h"
@@ -88,6 +89,7 @@ dumpSettings TForm1::controlSettings() const {
                   : NormalizeBox->currentIndex() == 2 ? normalization::note
                                                       : normalization::off;
     s.jobs = JobsBox->value();
+    s.soundFile = soundCopy ? soundCopy->path() : std::string();
     s.workerProgram = loadedWith.workerProgram;
     s.workerArguments = loadedWith.workerArguments;
     s.workerEnvironment = loadedWith.workerEnvironment;
@@ -127,6 +129,8 @@ QString TForm1::settingsProblem() const {
         return "The velocity must be from 1 to 127.";
     if (editNumber(Edit1->text().toStdString()) < 0 || editNumber(Edit2->text().toStdString()) < 0)
         return "Times cannot be negative.";
+    if (soundCopy && !soundIsBank && !PresetList->text().trimmed().isEmpty())
+        return "The sound opened is one preset's: clear the list of presets to dump it.";
     return inputProblem();
 }
 

@@ -1,4 +1,6 @@
+#include "tests/support/audioSupport.h"
 #include "tests/ui/uiTestSupport.h"
+#include "vsthost/vstPresetFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,10 +50,12 @@ protected:
         });
     }
 
+    // The recordings and banks in the folder; the sound kept beside them has tests of its own.
     std::vector<std::string> written() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            names.push_back(entry.path().filename().string());
+            if (entry.path().extension() != ".fxp" && entry.path().extension() != ".fxb")
+                names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -59,6 +63,71 @@ protected:
     testing::temporaryFolder folder;
     QString previousFolder;
 };
+
+// A sound opened from a preset file is what the dump records (the recorder's parameters are
+// its levels): its preset shows "(edited)" until another is picked, the dump keeps the sound
+// beside its files, and Save sound writes it. In a worker and in this process alike.
+TEST_F(DumpButton, OpenedSoundsAreDumpedAndSaved) {
+    soundState quiet;
+    quiet.pluginId = 0x4B76; // the fixtures'
+    quiet.parameterCount = 2;
+    quiet.programs = {{"Quiet", {0.25f, 0.125f}}};
+    const std::vector<unsigned char> bytes = vstPresetFile::write(quiet);
+    const std::string file = folder.write("quiet.fxp", std::string(bytes.begin(), bytes.end()));
+    const std::string worker = window.workerProgram;
+    for (const bool inWorker : {true, false}) {
+        window.workerProgram = inWorker ? worker : std::string();
+        loadRecorder();
+        window.Edit2->setText("20"); // longer than the fade at the end of every file
+        window.ComboBox5->setCurrentIndex(1);
+        window.ComboBox5Select(1);
+        window.chooseSoundFile = [&file] { return QString::fromStdString(file); };
+        window.OpenSoundClick();
+        ASSERT_TRUE(messages.messages.empty()) << messageTexts().front();
+        EXPECT_EQ(window.ComboBox5->currentText(), "1: Program 1 (edited)");
+        EXPECT_EQ(window.ComboBox5->itemText(0), "0: Program 0");
+
+        const QString name = inWorker ? "In a worker" : "Here";
+        saveAs(name, false);
+        window.Button1Click();
+        const testing::stereo s = testing::readWav(folder.file(name.toStdString() + "_C-3.wav"));
+        ASSERT_FALSE(s.left.empty());
+        EXPECT_NEAR(s.left[10], 0.25f, 1e-4f) << inWorker;
+        EXPECT_NEAR(s.right[10], 0.125f, 1e-4f) << inWorker;
+        std::string error;
+        const std::optional<soundState> kept =
+            vstPresetFile::read(testing::readFile(folder.file(name.toStdString() + ".fxp")), error);
+        ASSERT_TRUE(kept) << error;
+        EXPECT_EQ(kept->programs[0].parameters, quiet.programs[0].parameters);
+
+        const std::string saved = folder.file(name.toStdString() + " saved.fxp");
+        window.chooseSoundTarget = [&saved] { return QString::fromStdString(saved); };
+        window.SaveSoundClick();
+        ASSERT_TRUE(messages.messages.empty()) << messageTexts().front();
+        const std::optional<soundState> again =
+            vstPresetFile::read(testing::readFile(saved), error);
+        ASSERT_TRUE(again) << error;
+        EXPECT_EQ(again->programs[0].parameters, quiet.programs[0].parameters);
+
+        // Another preset: the plugin's own. (A plugin in this process has taken the sound into
+        // its program 1, name and all, as a plugin that loads a preset does.)
+        window.ComboBox5->setCurrentIndex(2);
+        window.ComboBox5Select(2);
+        EXPECT_EQ(window.ComboBox5->itemText(1).indexOf("(edited)"), -1);
+        EXPECT_EQ(window.ComboBox5->currentText(), "2: Program 2");
+    }
+    // Another plugin's file is refused, and the presets stay as they are.
+    quiet.pluginId = 0x12345678;
+    const std::vector<unsigned char> other = vstPresetFile::write(quiet);
+    const std::string otherFile =
+        folder.write("other.fxp", std::string(other.begin(), other.end()));
+    window.chooseSoundFile = [&otherFile] { return QString::fromStdString(otherFile); };
+    window.OpenSoundClick();
+    ASSERT_EQ(messageTexts().size(), 1u);
+    EXPECT_NE(messageTexts()[0].find("it is for the plugin with ID 305419896"), std::string::npos)
+        << messageTexts()[0];
+    EXPECT_EQ(window.ComboBox5->currentText().indexOf("(edited)"), -1);
+}
 
 TEST_F(DumpButton, NoPluginNoDialog) {
     dialogs.onNextDialog([](TForm2& dialog) { dialog.Button2->click(); });

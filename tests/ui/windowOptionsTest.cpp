@@ -253,7 +253,8 @@ TEST_F(WindowTest, AFinishedDumpSaysWhatItWrote) {
     EXPECT_FALSE(window.ResultLabel->isHidden());
     EXPECT_FALSE(window.OpenFolderButton->isHidden());
     const std::string said = window.ResultLabel->text().toStdString();
-    EXPECT_EQ(said.rfind("Wrote 2 files to " + folder.path() + " in ", 0), 0u) << said;
+    // Two recordings and the sound they were recorded from.
+    EXPECT_EQ(said.rfind("Wrote 3 files to " + folder.path() + " in ", 0), 0u) << said;
     QString opened;
     window.openFolder = [&opened](const QString& path) { opened = path; };
     window.OpenFolderButton->click();

@@ -1,0 +1,62 @@
+#include "dump/soundKeeper.h"
+
+#include "dump/soundChoice.h"
+#include "dump/soundFile.h"
+#include "dump/workerPool.h"
+#include "platform/stagedFile.h"
+#include "platform/temporaryFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace kelvanorix {
+
+namespace fs = std::filesystem;
+
+soundKeeper::soundKeeper(const dumpSettings& settings, spareWorkers& spares, int program)
+    : settings(settings), spares(spares), program(program), bank(settings.programs.size() > 1) {}
+
+soundKeeper::~soundKeeper() = default;
+
+void soundKeeper::beforeDump() {
+    if (settings.workerProgram.empty())
+        return;
+    kept = std::make_unique<temporaryFile>();
+    if (kept->isOpen())
+        problem = spares.saveSound(settings, program, bank, kept->path());
+}
+
+std::string soundKeeper::afterDump(machineBody& machine, std::string& error) const {
+    const std::string name = settings.outBaseName + (bank ? ".fxb" : ".fxp");
+    const std::string path = (fs::path(settings.outDirectory) / name).string();
+    if (settings.workerProgram.empty()) {
+        error = writeSound(machine, bank, path);
+        return path;
+    }
+    error = problem;
+    if (!error.empty())
+        return path;
+    stagedFile file(settings.outDirectory, name);
+    std::error_code copied;
+    if (!file.isReady() ||
+        !fs::copy_file(kept->path(), file.stagingPath(), fs::copy_options::overwrite_existing,
+                       copied) ||
+        !file.commit())
+        error = copied ? copied.message() : file.error();
+    return path;
+}
+
+std::string saveSound(machineBody& machine, spareWorkers& spares, const dumpSettings& settings,
+                      int program, bool bank, const std::string& path) {
+    if (!settings.workerProgram.empty())
+        return spares.saveSound(settings, program, bank, path);
+    soundChoice chosen(settings);
+    std::string error;
+    if (!settings.soundFile.empty())
+        error = chosen.readFile(settings.soundFile);
+    if (error.empty())
+        error = chosen.applyAtStart(machine);
+    return error.empty() ? writeSound(machine, bank, path) : error;
+}
+
+} // namespace kelvanorix
