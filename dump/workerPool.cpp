@@ -25,6 +25,14 @@ long long wholeNumber(const std::string& text) {
     return value;
 }
 
+// A number as the worker writes it, in the C locale's notation whatever this process's locale
+// is (the window's is the user's, where "0.5" may read as 0); 0 when it is none.
+float decimalNumber(const std::string& text) {
+    float value = 0.0f;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 // How a worker that ended went, and the detail that says so.
 workerPool::ending howItEnded(int status) {
     if (status < 0)
@@ -173,7 +181,7 @@ bool workerPool::describe(worker& w, pluginDescription& description, std::string
                 wholeNumber(reply[1]) != static_cast<long long>(description.parameterList.size()))
                 break;
             description.parameterList.push_back(
-                {reply[2], reply[3], std::strtof(reply[4].c_str(), nullptr), reply[5]});
+                {reply[2], reply[3], decimalNumber(reply[4]), reply[5]});
             continue;
         }
         // The names come in order; one out of place means a worker of another version.
@@ -217,9 +225,9 @@ bool workerPool::configure(worker& w, std::string& whyNot) {
 }
 
 std::string workerPool::soundLines() const {
-    std::string lines;
-    if (!settings.soundFile.empty())
-        lines += workerProtocol::line({"sound", workerPath(settings.soundFile)});
+    // Always sent: a kept worker may hold the sound of an earlier save, which this replaces.
+    std::string lines = workerProtocol::line(
+        {"sound", settings.soundFile.empty() ? std::string() : workerPath(settings.soundFile)});
     for (const parameterValue& v : settings.parameterValues) {
         char value[32];
         std::snprintf(value, sizeof value, "%.9g", static_cast<double>(v.value));
@@ -351,7 +359,7 @@ void workerPool::listen(worker& w) {
             note.outcome = f[2] == "cut"      ? noteOutcome::cutAtMaximum
                            : f[2] == "failed" ? noteOutcome::sinkFailed
                                               : noteOutcome::finished;
-            note.peak = std::strtof(f[3].c_str(), nullptr);
+            note.peak = decimalNumber(f[3]);
             note.frames = wholeNumber(f[4]);
             note.replaced = wholeNumber(f[5]);
             finished[static_cast<std::size_t>(w.busyWith)] = {

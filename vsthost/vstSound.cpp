@@ -9,6 +9,12 @@ namespace kelvanorix {
 
 using namespace vst;
 
+namespace {
+
+constexpr std::size_t chunkGuard = 16;
+
+} // namespace
+
 bool vstMachine::keepsChunks() const {
     return effect && (effect->flags & effFlagsProgramChunks) != 0;
 }
@@ -87,9 +93,13 @@ std::string vstMachine::applyChunk(const soundState& sound) {
     if (dispatch(sound.bank ? effBeginLoadBank : effBeginLoadProgram, 0, 0, &info) == -1)
         return "The plugin refused the sound.";
     // The plugin may keep the pointer it is given only for the call; it copies what it needs.
+    // Zeros follow the data: plugins that keep text (amsynth) read it as a C string, past the
+    // size they gave for it.
     std::vector<unsigned char> data = sound.chunk;
+    data.resize(sound.chunk.size() + chunkGuard, 0);
     dispatch(effBeginSetProgram);
-    dispatch(effSetChunk, sound.bank ? 0 : 1, static_cast<VstIntPtr>(data.size()), data.data());
+    dispatch(effSetChunk, sound.bank ? 0 : 1, static_cast<VstIntPtr>(sound.chunk.size()),
+             data.data());
     dispatch(effEndSetProgram);
     return {};
 }

@@ -213,6 +213,9 @@ workerSession::step workerSession::sound(const std::vector<std::string>& fields)
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
     if (fields.size() != 2 || !machine)
         return refuse("this sound message");
+    chosen = soundChoice();
+    if (fields[1].empty())
+        return step::next; // the program's own sound from now on
     std::string refused = chosen.readFile(fields[1]);
     if (!refused.empty())
         refused = "Cannot read the sound file \"" + fields[1] + "\": " + refused + ".";

@@ -115,6 +115,13 @@ TEST_F(DumpButton, OpenedSoundsAreDumpedAndSaved) {
         window.ComboBox5Select(2);
         EXPECT_EQ(window.ComboBox5->itemText(1).indexOf("(edited)"), -1);
         EXPECT_EQ(window.ComboBox5->currentText(), "2: Program 2");
+        // ... and dumps as the plugin has it, though the worker that saved the sound records.
+        saveAs(name + " plain", false);
+        window.Button1Click();
+        const testing::stereo plain =
+            testing::readWav(folder.file(name.toStdString() + " plain_C-3.wav"));
+        ASSERT_FALSE(plain.left.empty());
+        EXPECT_NEAR(plain.left[10], 0.5f, 1e-4f) << inWorker;
     }
     // Another plugin's file is refused, and the presets stay as they are.
     quiet.pluginId = 0x12345678;
