@@ -115,13 +115,6 @@ TEST_F(DumpButton, OpenedSoundsAreDumpedAndSaved) {
         window.ComboBox5Select(2);
         EXPECT_EQ(window.ComboBox5->itemText(1).indexOf("(edited)"), -1);
         EXPECT_EQ(window.ComboBox5->currentText(), "2: Program 2");
-        // ... and dumps as the plugin has it, though the worker that saved the sound records.
-        saveAs(name + " plain", false);
-        window.Button1Click();
-        const testing::stereo plain =
-            testing::readWav(folder.file(name.toStdString() + " plain_C-3.wav"));
-        ASSERT_FALSE(plain.left.empty());
-        EXPECT_NEAR(plain.left[10], 0.5f, 1e-4f) << inWorker;
     }
     // Another plugin's file is refused, and the presets stay as they are.
     quiet.pluginId = 0x12345678;
@@ -134,6 +127,39 @@ TEST_F(DumpButton, OpenedSoundsAreDumpedAndSaved) {
     EXPECT_NE(messageTexts()[0].find("it is for the plugin with ID 305419896"), std::string::npos)
         << messageTexts()[0];
     EXPECT_EQ(window.ComboBox5->currentText().indexOf("(edited)"), -1);
+}
+
+// A sound forgotten (another preset picked) is not dumped, though the worker that saved it is
+// the one that records next.
+TEST_F(DumpButton, AForgottenSoundIsNotDumped) {
+    load(testing::demoPluginPath());
+    window.ComboBox5->setCurrentIndex(2);
+    window.ComboBox5Select(2);
+    saveAs("Reference", false);
+    window.Button1Click();
+    const std::string reference = testing::readFile(folder.file("Reference_C-3.wav"));
+    ASSERT_FALSE(reference.empty());
+
+    soundState odd;
+    odd.pluginId = 0x4B764465; // 'KvDe'
+    odd.parameterCount = 7;
+    odd.programs = {{"Odd", std::vector<float>(7, 0.9f)}};
+    const std::vector<unsigned char> bytes = vstPresetFile::write(odd);
+    const std::string file = folder.write("odd.fxp", std::string(bytes.begin(), bytes.end()));
+    window.ComboBox5->setCurrentIndex(1);
+    window.ComboBox5Select(1);
+    window.chooseSoundFile = [&file] { return QString::fromStdString(file); };
+    window.OpenSoundClick();
+    const std::string saved = folder.file("saved.fxp");
+    window.chooseSoundTarget = [&saved] { return QString::fromStdString(saved); };
+    window.SaveSoundClick(); // a worker loads the plugin, takes the sound and keeps it
+    ASSERT_TRUE(messages.messages.empty()) << messageTexts().front();
+
+    window.ComboBox5->setCurrentIndex(2);
+    window.ComboBox5Select(2);
+    saveAs("Again", false);
+    window.Button1Click();
+    EXPECT_TRUE(testing::readFile(folder.file("Again_C-3.wav")) == reference);
 }
 
 TEST_F(DumpButton, NoPluginNoDialog) {
