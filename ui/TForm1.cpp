@@ -378,6 +378,12 @@ void TForm1::Button1Click() {
     if (dialog.exec() == QDialog::Accepted)
         lastFormat = dialog.chosenFormat();
     const dumpSettings settings = readSettings(dialog);
+    // As on the command line: a bank of float samples is refused, not quietly made 24-bit.
+    if (!settings.outBaseName.empty() && settings.format == outputFormat::soundFont &&
+        settings.samples == sampleFormat::float32) {
+        userMessage("A bank holds 16 or 24 bits: 32-bit float is for WAV and SFZ files.", caption);
+        return;
+    }
     if (!settings.outBaseName.empty() && !mayReplace(settings))
         return;
     runDump(settings);
@@ -481,6 +487,11 @@ void TForm1::stopDump() {
 void TForm1::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && dumpRunning) {
         stopDump();
+        return;
+    }
+    // The recording shown large closes on Escape wherever the focus is.
+    if (event->key() == Qt::Key_Escape && bigger && bigger->isVisible()) {
+        bigger->close();
         return;
     }
     QMainWindow::keyPressEvent(event);

@@ -47,9 +47,6 @@ dumpSettings TForm1::readSettings(const TForm2& dialog) const {
     s.format = dialog.outSfz         ? outputFormat::sfz
                : dialog.outSoundFont ? outputFormat::soundFont
                                      : outputFormat::wavSeries;
-    // A bank holds 16 or 24 bits.
-    if (s.format == outputFormat::soundFont && s.samples == sampleFormat::float32)
-        s.samples = sampleFormat::pcm24;
     return s;
 }
 
@@ -135,6 +132,10 @@ QString TForm1::settingsProblem() const {
 }
 
 void TForm1::updateStatus() {
+    // A control whose value the dump would not use is not offered: the note time goes with
+    // note-end detection off, the single velocity with no layers.
+    Edit2->setEnabled(!CheckBox1->isChecked());
+    Edit3->setEnabled(LayersEdit->text().trimmed().isEmpty());
     QString text = settingsProblem();
     if (text.isEmpty()) {
         const dumpSettings s = controlSettings();

@@ -226,6 +226,18 @@ void TForm2::Edit1KeyDown() {
 }
 
 void TForm2::Button1Click() {
+    // A path typed but not opened with Enter is where the user means the files to go: it is
+    // opened now, or the dialog stays and says why.
+    const QString typed = QDir::fromNativeSeparators(PathEdit->text().trimmed());
+    if (!typed.isEmpty() && QDir(typed).absolutePath() != folder) {
+        if (!QDir(typed).exists()) {
+            userMessage("There is no folder \"" + PathEdit->text().trimmed().toStdString() +
+                            "\": choose one, or make it with New folder.",
+                        "Kelvanorix");
+            return;
+        }
+        openFolder(typed);
+    }
     outDirectory = QDir::toNativeSeparators(folder).toStdString();
     outBaseName = Edit1->text().toStdString();
     outSoundFont = RadioButton2->isChecked();

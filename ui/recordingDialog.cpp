@@ -48,6 +48,7 @@ void recordingDialog::show(const keyboardStrip::cell& recording) {
     picture->update();
     QDialog::show();
     raise();
+    activateWindow(); // so that Escape, which closes it, reaches it
 }
 
 } // namespace kelvanorix

@@ -162,6 +162,35 @@ TEST_F(DumpButton, AForgottenSoundIsNotDumped) {
     EXPECT_TRUE(testing::readFile(folder.file("Again_C-3.wav")) == reference);
 }
 
+// The note time is offered only without note-end detection, the velocity only without layers.
+TEST_F(DumpButton, ControlsTheDumpWouldNotUseAreOff) {
+    loadRecorder(); // detection off
+    EXPECT_TRUE(window.Edit2->isEnabled());
+    window.CheckBox1->click();
+    EXPECT_FALSE(window.Edit2->isEnabled());
+    EXPECT_TRUE(window.Edit3->isEnabled());
+    window.LayersEdit->setText("40,127");
+    EXPECT_FALSE(window.Edit3->isEnabled());
+    window.LayersEdit->clear();
+    EXPECT_TRUE(window.Edit3->isEnabled());
+}
+
+// A bank of float samples is refused, as the command line refuses it; WAV files take them.
+TEST_F(DumpButton, ABankRefusesFloatSamples) {
+    loadRecorder();
+    window.BitsBox->setCurrentIndex(2); // 32-bit float
+    saveAs("Bank", true);
+    window.Button1Click();
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"A bank holds 16 or 24 bits: 32-bit float "
+                                                       "is for WAV and SFZ files."});
+    EXPECT_TRUE(written().empty());
+    messages.messages.clear();
+    saveAs("Files", false);
+    window.Button1Click();
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(written(), std::vector<std::string>{"Files_C-3.wav"});
+}
+
 TEST_F(DumpButton, NoPluginNoDialog) {
     dialogs.onNextDialog([](TForm2& dialog) { dialog.Button2->click(); });
     window.Button1Click();

@@ -70,6 +70,29 @@ TEST_F(OutputDialog, SaveTakesTheOpenFolderTheTypedNameAndTheFormat) {
     EXPECT_EQ(next.outBaseName, "x");
 }
 
+// A path typed into the path box counts without Enter: Save opens it and saves there, or, when
+// there is no such folder, says so and waits.
+TEST_F(OutputDialog, SaveTakesATypedPathWithoutEnter) {
+    TForm2 dialog(nullptr);
+    testing::messageRecorder messages;
+    show(dialog, [this](TForm2& d) {
+        d.openFolder(QString::fromStdString(folder.file("a")));
+        d.PathEdit->setText(QString::fromStdString(folder.file("missing")));
+        d.Edit1->setText("Take");
+        d.Button1->click();
+        EXPECT_TRUE(d.isVisible()) << "the dialog waits";
+        d.PathEdit->setText(QString::fromStdString(folder.file("b")));
+        d.Button1->click();
+    });
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].first.find("There is no folder \"" + folder.file("missing")),
+              std::string::npos)
+        << messages.messages[0].first;
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.outDirectory, folder.file("b"));
+    EXPECT_EQ(dialog.outBaseName, "Take");
+}
+
 TEST_F(OutputDialog, ASingleClickOnlyHighlights) {
     TForm2 dialog(nullptr);
     show(dialog, [this](TForm2& d) {

@@ -72,9 +72,9 @@ TEST_F(WindowTest, EveryOptionReachesTheSettings) {
          [](const dumpSettings& s) { return s.findLoops; }},
         {"BitsBox 24", [](TForm1& w) { w.BitsBox->setCurrentIndex(1); },
          [](const dumpSettings& s) { return s.samples == sampleFormat::pcm24; }},
-        // A bank holds no float samples: its 24 bits are the nearest.
+        // As chosen; a bank refuses it when the dump starts (DumpButton tests).
         {"BitsBox float", [](TForm1& w) { w.BitsBox->setCurrentIndex(2); },
-         [](const dumpSettings& s) { return s.samples == sampleFormat::pcm24; }},
+         [](const dumpSettings& s) { return s.samples == sampleFormat::float32; }},
         {"RateBox", [](TForm1& w) { w.RateBox->setCurrentIndex(3); },
          [](const dumpSettings& s) { return s.sampleRate == 96000; }},
         {"NormalizeBox", [](TForm1& w) { w.NormalizeBox->setCurrentIndex(2); },
@@ -454,6 +454,13 @@ TEST_F(WindowTest, TheStripShowsTheRecordings) {
     EXPECT_EQ(
         bigger->details->text().toStdString().rfind(picked.label.toStdString() + ": peak ", 0), 0u)
         << bigger->details->text().toStdString();
+    // Escape closes it, whether it has the focus or the window has.
+    QTest::keyClick(bigger, Qt::Key_Escape);
+    EXPECT_FALSE(bigger->isVisible());
+    QTest::mouseClick(window.Strip, Qt::LeftButton, {}, window.Strip->cellRect(picked).center());
+    ASSERT_TRUE(bigger->isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(bigger->isVisible());
 }
 
 // A recording with a file of its own plays when it is clicked; where nothing can play it, it is
