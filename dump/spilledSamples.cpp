@@ -28,7 +28,7 @@ bool spilledSamples::keep(h8v2_sample& sample) {
     // A full disk shows when the buffer goes out: before the recording is let go.
     if (std::fflush(file.stream()) != 0)
         return failWith(systemErrorText(errno));
-    samples.push_back({end, sample.frames, 1.0});
+    samples.push_back({end, sample.channels, sample.frames, 1.0});
     end += static_cast<std::int64_t>(sample.channels) * sample.frames *
            static_cast<std::int64_t>(sizeof(float));
     for (std::vector<float>& channel : sample.channelData)
@@ -43,7 +43,8 @@ void spilledSamples::setGain(std::size_t sample, double gain) {
 
 bool spilledSamples::read(std::size_t sample, std::int32_t channel, float* points,
                           std::int32_t frames) {
-    if (sample >= samples.size() || frames != samples[sample].frames || channel < 0)
+    if (sample >= samples.size() || frames != samples[sample].frames || channel < 0 ||
+        channel >= samples[sample].channels)
         return failWith("a sample asked of the bank's temporary file is not in it");
     const spilled& s = samples[sample];
     const std::int64_t at = s.offset + static_cast<std::int64_t>(channel) * s.frames *

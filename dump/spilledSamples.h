@@ -35,6 +35,7 @@ public:
 private:
     struct spilled {
         std::int64_t offset = 0; // of its first channel in the file
+        std::int32_t channels = 0;
         std::int32_t frames = 0;
         double gain = 1.0;
     };

@@ -6,6 +6,8 @@
 #include "tests/support/testSupport.h"
 #include "vsthost/vstPresetFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -18,6 +20,7 @@ namespace fs = std::filesystem;
 
 const std::string amsynth = "/usr/lib/vst/amsynth_vst.so";
 const std::string nekobi = "/usr/lib/vst/Nekobi-vst.so";
+const std::string zynAddSubFx = "/usr/lib/vst/ZynAddSubFX.so";
 
 testing::commandResult cli(const std::vector<std::string>& arguments) {
     return testing::runProgram("kelvanorix-cli", arguments);
@@ -100,6 +103,45 @@ TEST(Sound, NekobiParametersRoundTrip) {
     EXPECT_TRUE(note(nekobi, folder, "again", {"--sound", folder.file("first.fxp")}) == first);
     EXPECT_FALSE(note(nekobi, folder, "dark", {"--sound", saved, "--param", "Cutoff=0.1"}) ==
                  first);
+}
+
+// The loudest magnitude of a recording, in dBFS.
+double peakDb(const testing::stereo& s) {
+    float peak = 1e-9f;
+    for (const std::vector<float>* channel : {&s.left, &s.right})
+        for (const float v : *channel)
+            peak = std::max(peak, std::abs(v));
+    return 20.0 * std::log10(peak);
+}
+
+// ZynAddSubFX's VST has one program, so only a chunk reaches its instruments: its whole state
+// as XML. One setting changed in it (the master volume, 20 dB down) is what the dump records,
+// and what it keeps beside the recording.
+TEST(Sound, ZynAddSubFxChunkWithOneSettingChanged) {
+    testing::temporaryFolder folder;
+    const std::string saved = folder.file("zyn.fxp");
+    ASSERT_EQ(cli({"save-sound", zynAddSubFx, saved}).exitCode, 0);
+    std::optional<soundState> sound = soundIn(saved);
+    ASSERT_TRUE(sound && sound->opaque);
+    std::string xml(sound->chunk.begin(), sound->chunk.end());
+    const std::string master = "name=\"volume\" value=\"-6.66667\" exact_value=\"0xC0D55556\"";
+    const std::size_t at = xml.find(master);
+    ASSERT_NE(at, std::string::npos) << "the master volume as ZynAddSubFX 3.0.6 saves it";
+    xml.replace(at, master.size(), "name=\"volume\" value=\"-26.6667\" exact_value=\"0xC1D55556\"");
+    sound->chunk.assign(xml.begin(), xml.end());
+    const std::vector<unsigned char> quieter = vstPresetFile::write(*sound);
+    const std::string edited =
+        folder.write("edited.fxp", std::string(quieter.begin(), quieter.end()));
+
+    note(zynAddSubFx, folder, "default", {});
+    note(zynAddSubFx, folder, "quieter", {"--sound", edited});
+    EXPECT_NEAR(peakDb(testing::readWav(folder.file("default_C-3.wav"))) -
+                    peakDb(testing::readWav(folder.file("quieter_C-3.wav"))),
+                20.0, 1.0);
+    const std::optional<soundState> kept = soundIn(folder.file("quieter.fxp"));
+    ASSERT_TRUE(kept);
+    const std::string keptXml(kept->chunk.begin(), kept->chunk.end());
+    EXPECT_NE(keptXml.find("name=\"volume\" value=\"-26.6667\""), std::string::npos);
 }
 
 // A plugin that keeps its sound as a chunk and crashes on C4: the sound reaches the first worker
