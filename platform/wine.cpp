@@ -81,12 +81,14 @@ std::vector<std::string> quietEnvironment() {
     return entries;
 }
 
+std::string prefixFolder() {
+    const std::string prefix = environment("WINEPREFIX");
+    return prefix.empty() ? environment("HOME") + "/.wine" : prefix;
+}
+
 bool prefixExists() {
-    std::string prefix = environment("WINEPREFIX");
-    if (prefix.empty())
-        prefix = environment("HOME") + "/.wine";
     std::error_code error;
-    return fs::exists(fs::path(prefix) / "dosdevices", error);
+    return fs::exists(fs::path(prefixFolder()) / "dosdevices", error);
 }
 
 } // namespace kelvanorix::wine

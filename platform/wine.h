@@ -24,6 +24,8 @@ std::vector<std::string> quietEnvironment();
 // Whether Wine has made its prefix (WINEPREFIX, or ~/.wine): until then its first start takes
 // several seconds.
 bool prefixExists();
+// The folder of Wine's prefix: WINEPREFIX, or ~/.wine.
+std::string prefixFolder();
 
 // What the user is told when no Wine is found.
 inline constexpr const char* missingText =

@@ -2,6 +2,7 @@
 
 #include "dump/dumpEngine.h"
 #include "dump/dumpPlan.h"
+#include "dump/pluginFolders.h"
 #include "dump/pluginLoading.h"
 #include "dump/soundFile.h"
 #include "dump/soundKeeper.h"
@@ -206,7 +207,17 @@ void TForm1::connectControls() {
 }
 
 QString TForm1::askForPlugin() {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), pluginFolder, pluginFilter);
+    // Qt's own dialog: its places are ours to fill with the folders plugins are installed in.
+    QFileDialog dialog(this, QString(), pluginFolder, pluginFilter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    QList<QUrl> places = dialog.sidebarUrls();
+    for (const std::string& folder : pluginFolders())
+        places.append(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    dialog.setSidebarUrls(places);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = dialog.selectedFiles().front();
     if (!path.isEmpty())
         pluginFolder = QFileInfo(path).absolutePath();
     return path;
