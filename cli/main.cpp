@@ -22,12 +22,10 @@
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
 #include "platform/paths.h"
-#include "platform/stagedFile.h"
 #include "platform/standardOutput.h"
 #include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
 #include "vsthost/vstMachine.h"
-#include "vsthost/vstPresetFile.h"
 
 #include <CLI/CLI.hpp>
 #include <cctype>

@@ -46,13 +46,7 @@ bool dumpContext::start() {
 }
 
 bool dumpContext::giveSound() {
-    sound = soundChoice(settings);
-    std::string refused;
-    if (!settings.soundFile.empty())
-        if (const std::string unread = sound.readFile(settings.soundFile); !unread.empty())
-            refused = "Cannot read the sound file \"" + settings.soundFile + "\": " + unread + ".";
-    if (refused.empty())
-        refused = sound.applyAtStart(machine);
+    const std::string refused = sound.give(settings, machine);
     if (!refused.empty())
         observer.message(refused);
     return refused.empty();

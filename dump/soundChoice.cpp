@@ -7,7 +7,16 @@ namespace kelvanorix {
 soundChoice::soundChoice(const dumpSettings& settings) : values(settings.parameterValues) {}
 
 std::string soundChoice::readFile(const std::string& path) {
-    return readPresetFile(path, sound);
+    const std::string unread = readPresetFile(path, sound);
+    return unread.empty() ? unread : "Cannot read the sound file \"" + path + "\": " + unread + ".";
+}
+
+std::string soundChoice::give(const dumpSettings& settings, machineBody& machine) {
+    *this = soundChoice(settings);
+    if (!settings.soundFile.empty())
+        if (std::string unread = readFile(settings.soundFile); !unread.empty())
+            return unread;
+    return applyAtStart(machine);
 }
 
 std::string soundChoice::applyAtStart(machineBody& machine) const {

@@ -22,8 +22,12 @@ public:
     // The values of settings, without its preset file (see readFile).
     explicit soundChoice(const dumpSettings& settings);
 
-    // Reads the preset file at path; empty when it could be read, else why not.
+    // Reads the preset file at path; empty when it could be read, else the sentence that says
+    // why not ("Cannot read the sound file "P": REASON.").
     std::string readFile(const std::string& path);
+    // The sound settings name (their preset file and values), given to machine's plugin as
+    // recording starts: applyAtStart after readFile. Empty when the plugin took it, else why not.
+    std::string give(const dumpSettings& settings, machineBody& machine);
     void setValue(const parameterValue& value) { values.push_back(value); }
     bool empty() const { return !sound && values.empty(); }
 

@@ -50,13 +50,9 @@ std::string saveSound(machineBody& machine, spareWorkers& spares, const dumpSett
                       int program, bool bank, const std::string& path) {
     if (!settings.workerProgram.empty())
         return spares.saveSound(settings, program, bank, path);
-    soundChoice chosen(settings);
-    std::string error;
-    if (!settings.soundFile.empty())
-        error = chosen.readFile(settings.soundFile);
-    if (error.empty())
-        error = chosen.applyAtStart(machine);
-    return error.empty() ? writeSound(machine, bank, path) : error;
+    soundChoice chosen;
+    const std::string refused = chosen.give(settings, machine);
+    return refused.empty() ? writeSound(machine, bank, path) : refused;
 }
 
 } // namespace kelvanorix

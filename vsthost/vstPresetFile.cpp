@@ -74,14 +74,18 @@ std::optional<std::string_view> sizedBody(std::string_view bytes, std::string& e
     return bytes.substr(0, 8 + std::size_t{size});
 }
 
-std::optional<std::vector<unsigned char>> chunkFrom(fieldReader& in, std::string& error) {
+// The plugin's own data, a size and as many bytes, into sound; false (with error) when the size
+// runs past the end of the file.
+bool readChunk(fieldReader& in, soundState& sound, std::string& error) {
     const std::uint32_t size = in.u32();
     if (!in.fine() || size > in.left()) {
         error = "its chunk of " + std::to_string(size) + " bytes runs past the end of the file";
-        return std::nullopt;
+        return false;
     }
     const std::string_view data = in.take(size);
-    return std::vector<unsigned char>(data.begin(), data.end());
+    sound.opaque = true;
+    sound.chunk.assign(data.begin(), data.end());
+    return true;
 }
 
 // A program file at the start of bytes: the program's sound, the file's header in into, and in
@@ -110,14 +114,8 @@ std::optional<programSound> readProgram(std::string_view bytes, soundState& into
         return std::nullopt;
     }
     into.parameterCount = parameters;
-    if (isMagic(magic, "FPCh")) {
-        into.opaque = true;
-        std::optional<std::vector<unsigned char>> chunk = chunkFrom(in, error);
-        if (!chunk)
-            return std::nullopt;
-        into.chunk = std::move(*chunk);
-        return sound;
-    }
+    if (isMagic(magic, "FPCh"))
+        return readChunk(in, into, error) ? std::optional(std::move(sound)) : std::nullopt;
     if (!isMagic(magic, "FxCk")) {
         error = "it is not a program file (\"FxCk\" or \"FPCh\") where one belongs";
         return std::nullopt;
@@ -157,18 +155,9 @@ std::optional<soundState> readBank(std::string_view bytes, std::string& error) {
     }
     bank.programCount = programs;
     bank.currentProgram = version >= 2 && current >= 0 && current < programs ? current : 0;
-    if (isMagic(magic, "FBCh")) {
-        bank.opaque = true;
-        std::optional<std::vector<unsigned char>> chunk = chunkFrom(in, error);
-        if (!chunk)
-            return std::nullopt;
-        bank.chunk = std::move(*chunk);
-        return bank;
-    }
-    if (!isMagic(magic, "FxBk")) {
-        error = "it is neither a program nor a bank file (\"FxCk\", \"FPCh\", \"FxBk\", \"FBCh\")";
-        return std::nullopt;
-    }
+    // read() sends only "FBCh" and "FxBk" here.
+    if (isMagic(magic, "FBCh"))
+        return readChunk(in, bank, error) ? std::optional(std::move(bank)) : std::nullopt;
     if (static_cast<std::size_t>(programs) > in.left() / programHeader) {
         error = "its " + std::to_string(programs) + " programs run past the end of the file";
         return std::nullopt;

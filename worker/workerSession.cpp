@@ -217,9 +217,7 @@ workerSession::step workerSession::sound(const std::vector<std::string>& fields)
     if (fields[1].empty())
         return step::next; // the program's own sound from now on
     std::string refused = chosen.readFile(fields[1]);
-    if (!refused.empty())
-        refused = "Cannot read the sound file \"" + fields[1] + "\": " + refused + ".";
-    else
+    if (refused.empty())
         refused = chosen.applyAtStart(*machine);
     if (refused.empty())
         return step::next;
