@@ -18,17 +18,6 @@ constexpr long defaultMaxNoteMs = 60000;
 // Far beyond any recording a disk could hold, and safe to count to.
 constexpr double endlessBlocks = 1e15;
 
-// Sets every value of block that is not a finite number to 0; answers how many there were.
-int replaceNonFinite(float* block, int n) {
-    int replaced = 0;
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(block[i])) {
-            block[i] = 0.0f;
-            ++replaced;
-        }
-    return replaced;
-}
-
 // The first block k after which 64 * k > frames.
 long long firstBlockPast(float frames) {
     const double blocks = std::floor(static_cast<double>(frames) / noteRenderer::blockFrames);

@@ -114,4 +114,16 @@ bool machineBody::saveState(std::FILE*) {
     return false;
 }
 
+bool machineBody::hasEditor() const {
+    return false;
+}
+
+std::string machineBody::openEditor(void*, int&, int&) {
+    return "This plugin has no editor of its own.";
+}
+
+void machineBody::idleEditor() {}
+
+void machineBody::closeEditor() {}
+
 } // namespace kelvanorix

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,18 @@ public:
     // Gives the plugin sound (a program's to the current program, or a bank's); empty when it
     // took it, else why not, for the user. The default takes none.
     virtual std::string applySound(const soundState& sound);
+
+    // The plugin's own editor, for a machine that has one (the defaults have none).
+    // openEditor puts it inside parent, a native window of the system's (an X11 Window id, or an
+    // HWND), and gives the size it wants: empty when it opened, else why not, for the user.
+    // idleEditor lets it redraw, some 30 times a second; closeEditor takes it out before the
+    // window goes. All three on the thread that opened it.
+    virtual bool hasEditor() const;
+    virtual std::string openEditor(void* parent, int& width, int& height);
+    virtual void idleEditor();
+    virtual void closeEditor();
+    // Called when the plugin asks for another size of its open editor; set by whoever shows it.
+    std::function<void(int width, int height)> editorResized;
 
     bool muted = false;
     bool worked = false;

@@ -43,4 +43,14 @@ void clampSamples(float* buffer, int n) {
     }
 }
 
+int replaceNonFinite(float* buffer, int n) {
+    int replaced = 0;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(buffer[i])) {
+            buffer[i] = 0.0f;
+            ++replaced;
+        }
+    return replaced;
+}
+
 } // namespace kelvanorix

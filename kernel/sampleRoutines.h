@@ -19,6 +19,9 @@ float peakLevel(const float* buffer, int n);
 // The largest value a recording may hold: the float nearest to 0.999.
 inline constexpr float clampLimit = 0.999f;
 
+// Sets every sample that is not a finite number to 0; answers how many there were.
+int replaceNonFinite(float* buffer, int n);
+
 // Limits each sample to -0.999 .. +0.999; a NaN becomes -0.999.
 void clampSamples(float* buffer, int n);
 

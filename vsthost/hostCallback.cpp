@@ -1,5 +1,7 @@
 #include "vsthost/hostCallback.h"
 
+#include "vsthost/vstMachine.h"
+
 #include <cstring>
 
 namespace kelvanorix {
@@ -20,6 +22,7 @@ VstIntPtr canDo(const char* text) {
     static constexpr answer answers[] = {
         {"sendVstEvents", 1},    {"sendVstMidiEvent", 1}, {"sendVstTimeInfo", 1},
         {"acceptIOChanges", -1}, {"supplyIdle", -1},      {"asyncProcessing", -1},
+        {"sizeWindow", 1},
     };
     for (const answer& a : answers)
         if (std::strcmp(text, a.text) == 0)
@@ -47,9 +50,25 @@ VstIntPtr copyText(void* buffer, const char* text) {
     return 0;
 }
 
+// The machine of a plugin that is past its entry function, or none.
+vstMachine* machineOf(AEffect* effect) {
+    if (effect == nullptr || effect->magic != kEffectMagic)
+        return nullptr;
+    return reinterpret_cast<vstMachine*>(effect->resvd1);
+}
+
+VstIntPtr resizeEditor(AEffect* effect, VstInt32 width, VstIntPtr height) {
+    vstMachine* const machine = machineOf(effect);
+    if (machine == nullptr)
+        return 0;
+    machine->resizeRequested(width, static_cast<int>(height));
+    return 1;
+}
+
 } // namespace
 
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr value, void* ptr, float) {
+VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                       float) {
     switch (opcode) {
     case audioMasterVersion:
         return 3;
@@ -61,6 +80,8 @@ VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr value, voi
         return currentTime(value);
     case audioMasterTempoAt:
         return 125000;
+    case audioMasterSizeWindow:
+        return resizeEditor(effect, index, value);
     case audioMasterGetVendorString:
         return copyText(ptr, "Steinberg");
     case audioMasterGetProductString:

@@ -4,8 +4,9 @@
 
 namespace kelvanorix {
 
-// The one callback every loaded plugin receives. It never looks at effect, so it also serves
-// a plugin still inside its entry function.
+// The one callback every loaded plugin receives. Only an editor's size request looks at effect,
+// for the machine the host's field of it names; the rest also serves a plugin still inside its
+// entry function.
 vst::VstIntPtr hostCallback(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index,
                             vst::VstIntPtr value, void* ptr, float opt);
 

@@ -76,6 +76,10 @@ enum effectOpcode : VstInt32 {
     effSetSampleRate = 10,
     effSetBlockSize = 11,
     effMainsChanged = 12,
+    effEditGetRect = 13, // ptr: ERect** that receives the editor's rectangle
+    effEditOpen = 14,    // ptr: the native parent window (an X11 Window, or an HWND)
+    effEditClose = 15,
+    effEditIdle = 19,
     effGetChunk = 23, // index 0 the bank, 1 the program; ptr: void** that receives the data
     effSetChunk = 24, // index as above; value: the size; ptr: the data
     effProcessEvents = 25,
@@ -86,6 +90,14 @@ enum effectOpcode : VstInt32 {
     effEndSetProgram = 68,
     effBeginLoadBank = 75,    // ptr: VstPatchChunkInfo; the answer -1 refuses the bank
     effBeginLoadProgram = 76, // the same for a program
+};
+
+// An editor's rectangle, in pixels.
+struct ERect {
+    std::int16_t top;
+    std::int16_t left;
+    std::int16_t bottom;
+    std::int16_t right;
 };
 
 // What a host tells a plugin of the data it is about to give it.
@@ -108,6 +120,7 @@ enum audioMasterOpcode : VstInt32 {
     audioMasterGetTime = 7,
     audioMasterProcessEvents = 8,
     audioMasterTempoAt = 10,
+    audioMasterSizeWindow = 15, // index: the width, value: the height the editor wants
     audioMasterGetSampleRate = 16,
     audioMasterGetBlockSize = 17,
     audioMasterGetVendorString = 32,
@@ -169,6 +182,7 @@ struct VstEvents {
     VstEvent* events[2];
 };
 
+static_assert(sizeof(ERect) == 8, "ERect must be 8 bytes");
 static_assert(sizeof(VstPatchChunkInfo) == 64, "VstPatchChunkInfo must be 64 bytes");
 static_assert(sizeof(VstTimeInfo) == 88, "VstTimeInfo must be 88 bytes");
 static_assert(sizeof(VstMidiEvent) == 32, "VstMidiEvent must be 32 bytes");

@@ -54,6 +54,7 @@ vstMachine::~vstMachine() {
 }
 
 void vstMachine::release() {
+    closeEditor();
     if (effect && opened) {
         dispatch(effMainsChanged, 0, 0);
         dispatch(effClose);
@@ -96,6 +97,8 @@ bool vstMachine::attach(const char* path) {
         return refuse("the entry returned no plugin");
     if (effect->magic != kEffectMagic)
         return refuse("not a VST 2 plugin");
+    // The host's own field of the plugin record leads its callbacks back to this machine.
+    effect->resvd1 = reinterpret_cast<VstIntPtr>(this);
     vstVersion = static_cast<std::int32_t>(dispatch(effGetVstVersion));
     uniqueId = effect->uniqueID;
     kind = (effect->flags & effFlagsIsSynth) ? kindInstrument : kindEffect;

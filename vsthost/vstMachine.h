@@ -71,6 +71,15 @@ public:
     // program in turn. Refused: a chunk for a plugin that keeps none, parameters in another
     // count than the plugin's, a chunk the plugin refuses.
     std::string applySound(const soundState& sound) override;
+    // The editor of a plugin with effFlagsHasEditor (effEditOpen, effEditIdle, effEditClose);
+    // its size is what effEditGetRect gives after it opened, or 400 by 300 where it gives none.
+    // The plugin's size requests (audioMasterSizeWindow) reach editorResized.
+    bool hasEditor() const override;
+    std::string openEditor(void* parent, int& width, int& height) override;
+    void idleEditor() override;
+    void closeEditor() override;
+    // The plugin asked for an editor of this size (from its callback).
+    void resizeRequested(int width, int height);
 
     // What the file is, without opening the plugin: 0 not loadable, 1 instrument, 2 effect.
     // A failed load or probe leaves the reason in loadFailure(): the loader's own text, "no VST
@@ -123,6 +132,7 @@ private:
 
     eventBlock eventList;
     bool opened = false;
+    bool editing = false;
     // Channel pointers for the audio call: the two of signal and auxSignal, then scratch
     // buffers for any further channels a plugin declares.
     std::vector<float*> inputPointers;

@@ -1,5 +1,8 @@
 #include "worker/workerSession.h"
 
+#include "worker/liveParts.h"
+#include "worker/messageReading.h"
+
 #include "dump/flush.h"
 #include "dump/frameSink.h"
 #include "dump/noteRenderer.h"
@@ -16,36 +19,6 @@
 namespace kelvanorix {
 
 namespace {
-
-// A whole decimal number in [lowest, highest], or nothing.
-bool number(const std::string& text, long long lowest, long long highest, long long& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
-           value >= lowest && value <= highest;
-}
-
-bool decimal(const std::string& text, double& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
-// One line of at most longestLine bytes, without its '\n'. False at the end of the input; a
-// longer line sets tooLong.
-bool readLine(std::FILE* in, std::string& line, bool& tooLong) {
-    line.clear();
-    tooLong = false;
-    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
-        if (c == '\n')
-            return true;
-        if (line.size() >= workerProtocol::longestLine) {
-            tooLong = true;
-            return true;
-        }
-        line += static_cast<char>(c);
-    }
-    tooLong = !line.empty(); // a last line without its end is cut short, no message
-    return false;
-}
 
 // Tells the parent how far a recording is, every 64 blocks.
 class progressReporter : public dumpObserver {
@@ -67,6 +40,8 @@ private:
 workerSession::workerSession(std::FILE* in, std::FILE* out)
     : in(in), out(out), host(vstMachine::factory()) {}
 
+workerSession::~workerSession() = default;
+
 int workerSession::run() {
     std::string text;
     bool tooLong = false;
@@ -78,6 +53,8 @@ int workerSession::run() {
         }
         const auto fields = workerProtocol::decode(text);
         const step next = fields ? handle(*fields) : refuse("a message that is not well encoded");
+        if (next == step::live)
+            return runLive();
         if (next != step::next)
             return exitCode;
     }
@@ -125,6 +102,16 @@ workerSession::step workerSession::handle(const std::vector<std::string>& fields
         return param(fields);
     if (kind == "save")
         return save(fields);
+    if (kind == "program")
+        return chooseProgram(fields);
+    if (kind == "edit" && fields.size() == 1)
+        return edit();
+    if (kind == "play" && fields.size() == 1)
+        return play();
+    if (kind == "key")
+        return key(fields);
+    if (kind == "meter" && fields.size() == 1)
+        return meter();
     if (kind == "quit" && fields.size() == 1)
         return step::quit;
     return refuse("a message of kind \"" + kind + "\"");
@@ -207,6 +194,15 @@ void workerSession::selectProgram(machineBody& machine, int number) {
     if (recordedBefore)
         flushMachine(host, settings.silentGap);
     program = number;
+}
+
+workerSession::step workerSession::chooseProgram(const std::vector<std::string>& fields) {
+    machineBody* const machine = host.machineAt(machineHost::masterSlot);
+    long long chosenProgram = 0;
+    if (fields.size() != 2 || !machine || !number(fields[1], 0, 1LL << 20, chosenProgram))
+        return refuse("this program message");
+    selectProgram(*machine, static_cast<int>(chosenProgram));
+    return step::next;
 }
 
 workerSession::step workerSession::sound(const std::vector<std::string>& fields) {

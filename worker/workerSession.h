@@ -5,6 +5,7 @@
 #include "kernel/machineHost.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,16 @@ public:
     static constexpr int exitBadMessage = 2; // a message it could not read
 
     workerSession(std::FILE* in, std::FILE* out);
+    ~workerSession();
+    workerSession(const workerSession&) = delete;
+    workerSession& operator=(const workerSession&) = delete;
 
     int run();
 
 private:
-    enum class step { next, quit, failed };
+    // live: the session shows the plugin's editor or plays it live from now on (workerLive.cpp).
+    enum class step { next, quit, failed, live };
+    struct liveParts;
 
     step handle(const std::vector<std::string>& fields);
     step load(const std::vector<std::string>& fields);
@@ -36,7 +42,19 @@ private:
     step sound(const std::vector<std::string>& fields);
     step param(const std::vector<std::string>& fields);
     step save(const std::vector<std::string>& fields);
+    step chooseProgram(const std::vector<std::string>& fields);
     void selectProgram(machineBody& machine, int number);
+
+    // Live: messages come from a thread of their own, so that the editor and the audio go on
+    // between them.
+    step edit();
+    step play();
+    step key(const std::vector<std::string>& fields);
+    step meter();
+    int runLive();
+    // Lets the editor redraw, and closes it when the user asked to; false when it is closed.
+    void tendEditor();
+    void endLive();
     step refuse(const std::string& why);
     void send(const std::vector<std::string>& fields);
 
@@ -50,6 +68,7 @@ private:
     int program = -1;
     bool recordedBefore = false;
     int exitCode = exitDone;
+    std::unique_ptr<liveParts> live; // after host: it stops playing before the plugin goes
 };
 
 } // namespace kelvanorix
