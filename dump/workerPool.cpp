@@ -33,14 +33,30 @@ float decimalNumber(const std::string& text) {
     return value;
 }
 
-// How a worker that ended went, and the detail that says so.
+} // namespace
+
 workerPool::ending howItEnded(int status) {
     if (status < 0)
         return {"crashed", "(signal " + std::to_string(-status) + ")"};
     return {"ended without finishing", "(exit code " + std::to_string(status) + ")"};
 }
 
-} // namespace
+std::string workerSidePath(const dumpSettings& settings, const std::string& path) {
+    return settings.workerUnderWine ? wine::windowsPath(path) : path;
+}
+
+std::string soundMessages(const dumpSettings& settings) {
+    // Always sent: a kept worker may hold the sound of an earlier save, which this replaces.
+    std::string lines = workerProtocol::line(
+        {"sound", settings.soundFile.empty() ? std::string()
+                                             : workerSidePath(settings, settings.soundFile)});
+    for (const parameterValue& v : settings.parameterValues) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.9g", static_cast<double>(v.value));
+        lines += workerProtocol::line({"param", std::to_string(v.index), value});
+    }
+    return lines;
+}
 
 struct workerPool::worker {
     std::unique_ptr<childProcess> process;
@@ -60,7 +76,7 @@ workerPool::workerPool(const dumpSettings& settings, const dumpPlan& plan, dumpO
 workerPool::~workerPool() = default;
 
 std::string workerPool::workerPath(const std::string& path) const {
-    return settings.workerUnderWine ? wine::windowsPath(path) : path;
+    return workerSidePath(settings, path);
 }
 
 workerPool::ending workerPool::endingOf(worker& w) {
@@ -215,25 +231,13 @@ bool workerPool::configure(worker& w, std::string& whyNot) {
     std::string lines;
     for (const auto& [name, value] : values)
         lines += workerProtocol::line({"set", name, value});
-    lines += soundLines();
+    lines += soundMessages(settings);
     if (!w.process->send(lines)) {
         whyNot = "The worker ended while it was being set up.";
         return false;
     }
     w.lastHeard = clock::now();
     return true;
-}
-
-std::string workerPool::soundLines() const {
-    // Always sent: a kept worker may hold the sound of an earlier save, which this replaces.
-    std::string lines = workerProtocol::line(
-        {"sound", settings.soundFile.empty() ? std::string() : workerPath(settings.soundFile)});
-    for (const parameterValue& v : settings.parameterValues) {
-        char value[32];
-        std::snprintf(value, sizeof value, "%.9g", static_cast<double>(v.value));
-        lines += workerProtocol::line({"param", std::to_string(v.index), value});
-    }
-    return lines;
 }
 
 std::unique_ptr<workerPool::worker> workerPool::startWorker(std::string& whyNot) {
@@ -483,7 +487,7 @@ std::string spareWorkers::saveSound(const dumpSettings& settings, int programNum
     workerPool::worker& w = *workers.back();
     std::vector<std::string> reply;
     workerPool::ending problem;
-    if (w.process->send(pool.soundLines() +
+    if (w.process->send(soundMessages(settings) +
                         workerProtocol::line({"save", std::to_string(programNumber),
                                               bank ? "1" : "0", pool.workerPath(path)})) &&
         pool.await(w, {"saved", "unsaved"}, reply, problem))

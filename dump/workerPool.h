@@ -80,8 +80,6 @@ private:
     bool settle(worker& w, std::string& whyNot);
     // Sends a loaded worker the settings of the dump.
     bool configure(worker& w, std::string& whyNot);
-    // The messages that give a worker's plugin the dump's sound: its preset file and values.
-    std::string soundLines() const;
     std::unique_ptr<worker> startWorker(std::string& whyNot);
     void dispatch(std::size_t upTo);
     void listen(worker& w);
@@ -117,6 +115,13 @@ private:
     int currentProgram;
     spareWorkers* spares;
 };
+
+// How a worker that ended with status (an exit code, or minus a signal) went.
+workerPool::ending howItEnded(int status);
+// A path of this process as the worker of settings sees it.
+std::string workerSidePath(const dumpSettings& settings, const std::string& path);
+// The messages that give a worker's plugin the sound of settings: its preset file and values.
+std::string soundMessages(const dumpSettings& settings);
 
 // Workers that have loaded a plugin and wait for a dump. A front end loads every plugin in a
 // worker first, so that one that crashes while loading is found before it is loaded in the

@@ -42,13 +42,23 @@ std::string bankPlayer::load(const std::string& path, int rate) {
     made->font = fluid_synth_sfload(made->synth, path.c_str(), 1);
     if (made->font == FLUID_FAILED)
         return "FluidSynth cannot read the bank " + path + ".";
+    fluid_sfont_t* const font = fluid_synth_get_sfont_by_id(made->synth, made->font);
+    fluid_sfont_iteration_start(font);
+    fluid_preset_t* const first = fluid_sfont_iteration_next(font);
+    if (first == nullptr)
+        return "The bank " + path + " holds no preset.";
     synth = std::move(made);
+    choose(fluid_preset_get_banknum(first), fluid_preset_get_num(first));
     return {};
 }
 
 bool bankPlayer::choose(int bank, int preset) {
-    return synth != nullptr &&
-           fluid_synth_program_select(synth->synth, 0, synth->font, bank, preset) == FLUID_OK;
+    if (synth == nullptr ||
+        fluid_synth_program_select(synth->synth, 0, synth->font, bank, preset) != FLUID_OK)
+        return false;
+    chosenBank = bank;
+    chosenPreset = preset;
+    return true;
 }
 
 void bankPlayer::render(float* left, float* right, int frames) noexcept {

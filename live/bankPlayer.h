@@ -19,11 +19,14 @@ public:
     bankPlayer(const bankPlayer&) = delete;
     bankPlayer& operator=(const bankPlayer&) = delete;
 
-    // Loads the bank at path to play at rate: empty when it is loaded, else why not. Not while
-    // an output plays the player.
+    // Loads the bank at path to play at rate, set to its first preset: empty when it is
+    // loaded, else why not. Not while an output plays the player.
     std::string load(const std::string& path, int rate);
     // The preset the keys play, by the bank's numbers; false when the bank has none such.
     bool choose(int bank, int preset);
+    // The bank and preset numbers of the preset chosen.
+    int bank() const { return chosenBank; }
+    int preset() const { return chosenPreset; }
 
     noteQueue& keys() { return waiting; }
     void render(float* left, float* right, int frames) noexcept override;
@@ -33,6 +36,8 @@ public:
 private:
     struct fluid;
     std::unique_ptr<fluid> synth;
+    int chosenBank = 0;
+    int chosenPreset = 0;
     noteQueue waiting;
     std::atomic<float> peak{0.0f};
 };

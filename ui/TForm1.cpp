@@ -13,7 +13,9 @@
 #include "platform/userMessage.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
+#include "ui/computerKeys.h"
 #include "ui/keyboardStrip.h"
+#include "ui/soundPanel.h"
 #include "ui/recordingDialog.h"
 #include "vsthost/vstMachine.h"
 
@@ -39,6 +41,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QUrl>
@@ -173,6 +176,16 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     };
     workerProgram = siblingProgram("kelvanorix-worker");
     spares = std::make_unique<spareWorkers>();
+    SoundBox->currentSettings = [this] { return controlSettings(); };
+    SoundBox->currentProgram = [this] {
+        const machineBody* const machine = host->machineAt(machineHost::masterSlot);
+        return machine && machine->nPrograms > 0 ? machine->currentProgram : -1;
+    };
+    SoundBox->soundEdited = [this](std::unique_ptr<temporaryFile> file) {
+        adoptEditedSound(std::move(file));
+    };
+    if (const QScreen* shown = screen())
+        fitScreen(shown->availableGeometry());
     updateStatus();
 }
 
@@ -194,6 +207,8 @@ void TForm1::connectControls() {
     connect(OpenFolderButton, &QPushButton::clicked, this,
             [this] { openFolder(QString::fromStdString(lastFolder)); });
     connect(Strip, &keyboardStrip::recordingClicked, this, &TForm1::showRecording);
+    connect(Strip, &keyboardStrip::keyPressed, this, [this](int note) { playKey(note, true); });
+    connect(Strip, &keyboardStrip::keyReleased, this, [this](int note) { playKey(note, false); });
     connect(PresetFilter, &QLineEdit::textChanged, this,
             [this] { showingErrors([this] { fillPresets(); }); });
     // Every change of a setting may change what the status line says.
@@ -244,6 +259,7 @@ void TForm1::LoadVSTplugin1Click() {
         ProgressBar1->setFormat(QString::fromStdString(step));
         ProgressBar1->repaint();
     };
+    SoundBox->forgetPlugin();
     const bool loaded = loadForDumps(*host, *spares, file, setup, loadedWith);
     ProgressBar1->resetFormat();
     if (!loaded) {
@@ -300,6 +316,22 @@ void TForm1::ComboBox5Select(int index) {
         forgetSound();
         fillPresets();
     }
+    SoundBox->soundChanged();
+}
+
+void TForm1::adoptEditedSound(std::unique_ptr<temporaryFile> file) {
+    soundCopy = std::move(file);
+    soundIsBank = false;
+    fillPresets();
+    updateStatus();
+}
+
+void TForm1::playKey(int note, bool down) {
+    if (!SoundBox->listening())
+        return;
+    const long velocity = editNumber(Edit3->text().toStdString());
+    SoundBox->press(note, down ? static_cast<int>(std::clamp(velocity, 1L, 127L)) : 0);
+    Strip->showHeld(note, down);
 }
 
 void TForm1::forgetSound() {
@@ -331,6 +363,7 @@ void TForm1::OpenSoundClick() {
     soundIsBank = sound->bank;
     fillPresets();
     updateStatus();
+    SoundBox->soundChanged();
 }
 
 void TForm1::SaveSoundClick() {
@@ -388,6 +421,8 @@ void TForm1::Button1Click() {
     dialog.offerFormat(lastFormat);
     if (dialog.exec() == QDialog::Accepted)
         lastFormat = dialog.chosenFormat();
+    // The editor's sound as it is now is the sound dumped.
+    SoundBox->collectSound();
     const dumpSettings settings = readSettings(dialog);
     // As on the command line: a bank of float samples is refused, not quietly made 24-bit.
     if (!settings.outBaseName.empty() && settings.format == outputFormat::soundFont &&
@@ -458,6 +493,12 @@ void TForm1::runDump(const dumpSettings& settings) {
                                      static_cast<double>(took.elapsed()) / 1000.0, result));
         ResultLabel->show();
         OpenFolderButton->setVisible(!observer.files.empty());
+        std::string bank;
+        if (settings.format == outputFormat::soundFont && result == dumpResult::written)
+            for (const std::string& file : observer.files)
+                if (std::filesystem::path(file).extension() == ".sf2")
+                    bank = file;
+        SoundBox->offerInstrument(bank);
     }
     if (closeAfterDump)
         close();
@@ -484,7 +525,8 @@ void TForm1::setDumping(bool on) {
     for (QWidget* control :
          {static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(GroupBox2),
           static_cast<QWidget*>(GroupBox3), static_cast<QWidget*>(GroupBox4),
-          static_cast<QWidget*>(GroupBox5), static_cast<QWidget*>(DefaultsButton)})
+          static_cast<QWidget*>(GroupBox5), static_cast<QWidget*>(DefaultsButton),
+          static_cast<QWidget*>(SoundBox)})
         control->setEnabled(!on);
     menuBar()->setEnabled(!on);
     Button1->setText(on ? "&Stop" : "&Dump");
@@ -505,7 +547,23 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
         bigger->close();
         return;
     }
+    // The computer's keys play while something plays, and a key held repeats nothing.
+    if (const int note = noteOfKey(event->key());
+        note >= 0 && SoundBox->listening() && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            playKey(note, true);
+        return;
+    }
     QMainWindow::keyPressEvent(event);
+}
+
+void TForm1::keyReleaseEvent(QKeyEvent* event) {
+    if (const int note = noteOfKey(event->key()); note >= 0 && SoundBox->listening()) {
+        if (!event->isAutoRepeat())
+            playKey(note, false);
+        return;
+    }
+    QMainWindow::keyReleaseEvent(event);
 }
 
 // Closing during a dump stops it first; the window closes when the dump has cleaned up.

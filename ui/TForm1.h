@@ -23,10 +23,12 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace kelvanorix {
 
 class keyboardStrip;
+class soundPanel;
 class recordingDialog;
 class spareWorkers;
 class temporaryFile;
@@ -106,6 +108,7 @@ public:
     keyboardStrip* Strip;           // what each recording covers, and after a dump its outline
     QLabel* ResultLabel;            // what the last dump wrote, and what went wrong in it
     QPushButton* OpenFolderButton;  // "&Open folder" of the last dump
+    soundPanel* SoundBox; // "Sound": the plugin's editor, playing it live, playing the bank made
 
     std::optional<machineHost> host; // slot 0 holds the loaded plugin; built after the controls
     bool singleNote = false;         // mirrors CheckBox2
@@ -144,6 +147,17 @@ public:
     // Settings for an instrument to play: a range of notes every third, tails to -60 dB below
     // each note, sustain loops, one gain for the bank, a worker on every core.
     void MultisampleButtonClick();
+    // The settings' boxes in three columns (wide), or stacked as the seed had them.
+    void arrangeSettings(bool wide);
+    bool settingsAreWide() const { return wideSettings; }
+    // The first size on a screen with room available (its desktop, without panels): three
+    // columns where they fit, never larger than the screen with a title bar.
+    void fitScreen(const QRect& available);
+    // What a title bar and frame take of the screen's height, and the height the window likes
+    // to start with.
+    static constexpr int titleBarAllowance = 40;
+    static constexpr int firstHeight = 760;
+
     // What is wrong with the settings, as the status line says it; empty when nothing is.
     QString settingsProblem() const;
     // The settings of a dump into dialog's folder and name, as Button1Click reads them.
@@ -165,6 +179,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -199,6 +214,13 @@ private:
     // The sound opened, forgotten: the plugin's presets as they are.
     void forgetSound();
 
+    // A key of the strip or the computer's pressed or let go, for what plays.
+    void playKey(int note, bool down);
+    // Takes the sound the plugin's editor left as the sound to dump, for the preset selected.
+    void adoptEditedSound(std::unique_ptr<temporaryFile> file);
+
+    QVBoxLayout* settingsArea = nullptr; // the settings' boxes, as arrangeSettings lays them out
+    bool wideSettings = false;
     // The preset file opened (a copy of our own), and whether it holds a bank.
     std::unique_ptr<temporaryFile> soundCopy;
     bool soundIsBank = false;

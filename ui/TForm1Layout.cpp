@@ -5,6 +5,7 @@
 #include "ui/TForm1.h"
 #include "ui/banner.h"
 #include "ui/keyboardStrip.h"
+#include "ui/soundPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 namespace kelvanorix {
 
@@ -204,15 +207,7 @@ void TForm1::buildControls() {
     ResultLabel->hide();
     OpenFolderButton->hide();
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(GroupBox3, 1);
-    top->addWidget(Image1);
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(GroupBox1);
-    middle->addWidget(GroupBox2, 1);
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(GroupBox4);
-    lower->addWidget(GroupBox5, 1);
+    SoundBox = new soundPanel(client);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ProgressBar1, 1);
     buttons->addWidget(DefaultsButton);
@@ -222,9 +217,9 @@ void TForm1::buildControls() {
     result->addWidget(ResultLabel, 1);
     result->addWidget(OpenFolderButton, 0, Qt::AlignTop);
     auto* whole = new QVBoxLayout(client);
-    whole->addLayout(top);
-    whole->addLayout(middle);
-    whole->addLayout(lower);
+    settingsArea = new QVBoxLayout;
+    whole->addLayout(settingsArea);
+    arrangeSettings(false);
     whole->addWidget(GroupBox6, 1);
     whole->addWidget(Label7);
     whole->addLayout(buttons);
@@ -236,6 +231,60 @@ void TForm1::buildControls() {
     ComboBox4->setCurrentIndex(4);
     nameControls();
     orderTabs();
+}
+
+void TForm1::arrangeSettings(bool wide) {
+    // The boxes leave the layouts they were in (the layouts go, the boxes stay).
+    while (QLayoutItem* item = settingsArea->takeAt(0))
+        std::unique_ptr<QLayoutItem> gone(item);
+    if (wide) {
+        // Three columns: what to record, how it is played, and what is made of it.
+        auto* kinds = new QHBoxLayout;
+        kinds->addWidget(GroupBox1);
+        kinds->addWidget(GroupBox4, 1);
+        auto* what = new QVBoxLayout;
+        what->addWidget(GroupBox3);
+        what->addLayout(kinds, 1);
+        auto* made = new QVBoxLayout;
+        made->addWidget(Image1);
+        made->addWidget(GroupBox5);
+        made->addWidget(SoundBox, 1);
+        auto* columns = new QHBoxLayout;
+        columns->addLayout(what, 4);
+        columns->addWidget(GroupBox2, 3);
+        columns->addLayout(made, 3);
+        settingsArea->addLayout(columns);
+    } else {
+        auto* top = new QHBoxLayout;
+        top->addWidget(GroupBox3, 1);
+        top->addWidget(Image1);
+        auto* middle = new QHBoxLayout;
+        middle->addWidget(GroupBox1);
+        middle->addWidget(GroupBox2, 1);
+        auto* lower = new QHBoxLayout;
+        lower->addWidget(GroupBox4);
+        lower->addWidget(GroupBox5, 1);
+        settingsArea->addLayout(top);
+        settingsArea->addLayout(middle);
+        settingsArea->addLayout(lower);
+        settingsArea->addWidget(SoundBox);
+    }
+    wideSettings = wide;
+}
+
+void TForm1::fitScreen(const QRect& available) {
+    // The wide arrangement where the screen has room for its smallest size.
+    arrangeSettings(true);
+    const QSize wideSmallest = minimumSizeHint();
+    const bool wide = wideSmallest.width() <= available.width() &&
+                      wideSmallest.height() <= available.height() - titleBarAllowance;
+    if (!wide)
+        arrangeSettings(false);
+    // Room beyond the controls' own for the strip and a dump's summary, as the screen allows.
+    const QSize wanted = sizeHint().expandedTo(minimumSizeHint());
+    const int roomy = std::max(wanted.height(), firstHeight);
+    resize(std::min(wanted.width(), available.width()),
+           std::min(roomy, available.height() - titleBarAllowance));
 }
 
 void TForm1::nameControls() {
@@ -287,6 +336,7 @@ void TForm1::nameControls() {
                                                       {ResultLabel, "ResultLabel"},
                                                       {OpenFolderButton, "OpenFolderButton"},
                                                       {GroupBox6, "GroupBox6"},
+                                                      {SoundBox, "SoundBox"},
                                                       {Strip, "Strip"}};
     for (const auto& [control, name] : names)
         control->setObjectName(name);
@@ -300,7 +350,8 @@ void TForm1::orderTabs() {
         ThresholdBox, RelativeBox, GapBox,      LoopBox,         ComboBox5,
         PresetFilter, PresetList,  Button1,     DefaultsButton,  MultisampleButton,
         Edit3,        LayersEdit,  TrackingBox, BitsBox,         RateBox,
-        NormalizeBox, JobsBox,     DcBox,       OpenFolderButton};
+        NormalizeBox, JobsBox,     DcBox,       SoundBox->EditButton, SoundBox->PlayButton,
+        SoundBox->InstrumentButton, OpenFolderButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

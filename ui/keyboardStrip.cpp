@@ -14,7 +14,10 @@ namespace kelvanorix {
 namespace {
 
 constexpr int keyCount = 128;
-constexpr int keyboardHeight = 18;
+constexpr int keyboardHeight = 30;
+// A black key's share of a white key's height, and of its own column's width.
+constexpr double blackLength = 0.6;
+constexpr double blackWidth = 0.7;
 
 bool isBlack(int key) {
     const int pitch = key % 12;
@@ -175,23 +178,85 @@ void keyboardStrip::paintEvent(QPaintEvent*) {
     }
     const QRect keys = keyboard();
     const double keyWidth = keyX(firstKey + 1) - keyX(firstKey);
-    for (int key = firstKey; key <= lastKey; ++key) {
-        const QRectF place(keyX(key), keys.top(), keyWidth, keys.height());
-        painter.fillRect(place, isBlack(key) ? QColor(40, 40, 40) : QColor(250, 250, 250));
-    }
+    painter.fillRect(keys, QColor(250, 250, 250));
+    for (int key = firstKey; key <= lastKey; ++key)
+        if (held.count(key) != 0 && !isBlack(key))
+            painter.fillRect(whiteKey(key), QColor(255, 200, 140));
+    // A line between white keys: at a column's edge between E and F or B and C, else under the
+    // middle of the black key between them.
+    painter.setPen(QColor(150, 150, 150));
+    for (int key = firstKey + 1; key <= lastKey; ++key)
+        if (!isBlack(key)) {
+            const double x = whiteKey(key).left();
+            painter.drawLine(QPointF(x, keys.top()), QPointF(x, keys.bottom()));
+        }
+    for (int key = firstKey; key <= lastKey; ++key)
+        if (isBlack(key))
+            painter.fillRect(blackKey(key), held.count(key) != 0 ? QColor(200, 110, 40)
+                                                                 : QColor(30, 30, 30));
     painter.setPen(QColor(120, 120, 120));
+    painter.setBrush(Qt::NoBrush);
     painter.drawRect(keys.adjusted(0, 0, -1, -1));
     // The recorded notes, marked on their keys.
     painter.setBrush(QColor(220, 120, 40));
     painter.setPen(Qt::NoPen);
     for (const cell& c : shown)
-        painter.drawEllipse(QPointF(keyX(c.note) + keyWidth / 2, keys.top() + 4.0),
+        painter.drawEllipse(QPointF(keyX(c.note) + keyWidth / 2, keys.bottom() - 4.0),
                             std::min(3.0, keyWidth / 2), std::min(3.0, keyWidth / 2));
 }
 
+QRectF keyboardStrip::whiteKey(int key) const {
+    const QRect keys = keyboard();
+    // A white key reaches into the columns of the black keys beside it, to their middle.
+    const double left = isBlack(key - 1) ? keyX(key) - (keyX(key) - keyX(key - 1)) / 2 : keyX(key);
+    const double right =
+        isBlack(key + 1) ? keyX(key + 1) + (keyX(key + 2) - keyX(key + 1)) / 2 : keyX(key + 1);
+    return {left, static_cast<double>(keys.top()), right - left, static_cast<double>(keys.height())};
+}
+
+QRectF keyboardStrip::blackKey(int key) const {
+    const QRect keys = keyboard();
+    const double column = keyX(key + 1) - keyX(key);
+    const double width = column * blackWidth;
+    return {keyX(key) + (column - width) / 2, static_cast<double>(keys.top()), width,
+            keys.height() * blackLength};
+}
+
+int keyboardStrip::keyAt(QPointF point) const {
+    if (!keyboard().contains(point.toPoint()))
+        return -1;
+    for (int key = firstKey; key <= lastKey; ++key)
+        if (isBlack(key) && blackKey(key).contains(point))
+            return key;
+    for (int key = firstKey; key <= lastKey; ++key)
+        if (!isBlack(key) && whiteKey(key).contains(point))
+            return key;
+    return -1;
+}
+
+void keyboardStrip::showHeld(int key, bool down) {
+    if (down)
+        held.insert(key);
+    else
+        held.erase(key);
+    update(keyboard());
+}
+
 void keyboardStrip::mousePressEvent(QMouseEvent* event) {
+    if (const int key = keyAt(event->position()); key >= 0) {
+        pressed = key;
+        emit keyPressed(key);
+        return;
+    }
     if (const int index = cellAt(event->position().toPoint()); index >= 0)
         emit recordingClicked(index);
+}
+
+void keyboardStrip::mouseReleaseEvent(QMouseEvent*) {
+    if (pressed < 0)
+        return;
+    emit keyReleased(pressed);
+    pressed = -1;
 }
 
 } // namespace kelvanorix

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <set>
 #include <vector>
 
 namespace kelvanorix {
@@ -13,7 +14,8 @@ struct recordingReport;
 // either side): before the dump, the keys and
 // velocities each recording will answer for (keys across, velocity upwards, one band per
 // program); after it, inside each, the outline of what was recorded, its peak level, its loop
-// and where the key was let go. Clicking a recording announces it.
+// and where the key was let go. Clicking a recording announces it. Below them a piano keyboard,
+// whose keys announce when they are pressed and let go, and show the keys held.
 class keyboardStrip : public QWidget {
     Q_OBJECT
 public:
@@ -50,20 +52,30 @@ public:
     int cellAt(QPoint point) const;
     // Where a recording is drawn.
     QRect cellRect(const cell& c) const;
+    // The key under a point of the keyboard, or -1.
+    int keyAt(QPointF point) const;
+    // Where a white key, and a black one, is drawn.
+    QRectF whiteKey(int key) const;
+    QRectF blackKey(int key) const;
+    // Shows a key held down, or let go.
+    void showHeld(int key, bool down);
 
     // Draws a recording's outline, loop and note-off into area, as the strip and the larger
     // view of one recording do.
     static void drawRecording(QPainter& painter, const QRect& area, const cell& c);
 
     QSize sizeHint() const override { return {640, 150}; }
-    QSize minimumSizeHint() const override { return {256, 90}; }
+    QSize minimumSizeHint() const override { return {256, 100}; }
 
 signals:
     void recordingClicked(int index);
+    void keyPressed(int key);
+    void keyReleased(int key);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QRect plane() const;    // where the recordings are drawn, above the keys
@@ -76,6 +88,8 @@ private:
     int bands = 1;
     int firstKey = 0; // the keys shown: the recorded notes and an octave around them
     int lastKey = 127;
+    std::set<int> held; // keys shown held down
+    int pressed = -1;   // the key the mouse holds down
 };
 
 } // namespace kelvanorix

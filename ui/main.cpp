@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QRect>
 #include <QTimer>
 #include <cstring>
 
@@ -36,7 +37,8 @@ bool saveScreenshots(const QString& folder) {
     };
     QTemporaryDir output;
     TForm1 window;
-    window.resize(720, 900);
+    // A laptop's 1366x768 screen with a panel.
+    window.fitScreen(QRect(0, 0, 1366, 738));
     const QString amsynth = "/usr/lib/vst/amsynth_vst.so";
     const QString plugin = QFileInfo::exists(amsynth) ? amsynth
                                                       : QCoreApplication::applicationDirPath() +

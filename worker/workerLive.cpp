@@ -89,6 +89,14 @@ workerSession::step workerSession::play() {
     return step::live;
 }
 
+workerSession::step workerSession::stopPlaying() {
+    if (live) {
+        live->midi.close();
+        live->output.close();
+    }
+    return step::next;
+}
+
 workerSession::step workerSession::key(const std::vector<std::string>& fields) {
     long long note = 0;
     long long velocity = 0;

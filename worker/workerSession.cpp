@@ -110,6 +110,8 @@ workerSession::step workerSession::handle(const std::vector<std::string>& fields
         return play();
     if (kind == "key")
         return key(fields);
+    if (kind == "stop" && fields.size() == 1)
+        return stopPlaying();
     if (kind == "meter" && fields.size() == 1)
         return meter();
     if (kind == "quit" && fields.size() == 1)

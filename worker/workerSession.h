@@ -50,6 +50,7 @@ private:
     step edit();
     step play();
     step key(const std::vector<std::string>& fields);
+    step stopPlaying();
     step meter();
     int runLive();
     // Lets the editor redraw, and closes it when the user asked to; false when it is closed.

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "dump/dumpSettings.h"
+
+#include <QGroupBox>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace kelvanorix {
+
+class audioOutput;
+class bankPlayer;
+class liveWorker;
+class temporaryFile;
+
+// The sound before and after it is recorded: the plugin's own editor and the plugin played live,
+// both in a worker of their own so that a plugin that crashes costs only them, and after a dump
+// the bank it wrote, played through FluidSynth. Keys come from the window (its keyboard strip
+// and the computer's keys) and from MIDI inputs; they play the plugin or the bank, whichever is
+// on.
+class soundPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit soundPanel(QWidget* parent);
+    ~soundPanel() override;
+
+    QPushButton* EditButton;       // "&Edit sound…": the plugin's own editor
+    QPushButton* PlayButton;       // "&Play": the plugin live
+    QPushButton* InstrumentButton; // "Play &instrument": the last bank written
+    QLabel* StatusLabel;           // what plays, or why nothing does
+
+    // The dump's settings as the window has them now (the plugin, its worker, the rate and the
+    // sound), and the program selected; the worker starts with them.
+    std::function<dumpSettings()> currentSettings;
+    std::function<int()> currentProgram;
+    // The sound the editor left, as a program file of the panel's: for the window to dump.
+    std::function<void(std::unique_ptr<temporaryFile>)> soundEdited;
+
+    // Ends the worker: another plugin is loaded, or none.
+    void forgetPlugin();
+    // The window's sound or program changed: the worker's plugin takes them.
+    void soundChanged();
+    // Before a dump: the sound as the open editor has it now goes to soundEdited.
+    void collectSound();
+    // The bank a dump wrote, for "Play instrument"; empty: none.
+    void offerInstrument(const std::string& bank);
+
+    // A key pressed and let go, for whatever plays.
+    void press(int note, int velocity);
+    void release(int note);
+    bool listening() const;
+
+    // The worker's and the bank's frames played and loudest sample since the last reading.
+    struct reading {
+        long long frames = 0;
+        float peak = 0.0f;
+    };
+    reading meter();
+
+private:
+    // Starts the worker if it is not running: false, with the user told why, when it fails.
+    bool startWorker();
+    void editClicked();
+    void playToggled(bool on);
+    void instrumentToggled(bool on);
+    void poll();
+    // The worker has ended: why, and everything that needed it off.
+    void workerEnded(const QString& why);
+    void say(const QString& text);
+
+    std::unique_ptr<liveWorker> worker;
+    std::unique_ptr<bankPlayer> instrument;
+    std::unique_ptr<audioOutput> instrumentOutput;
+    std::string instrumentPath;
+    QTimer* watch;
+};
+
+} // namespace kelvanorix
