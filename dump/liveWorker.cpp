@@ -164,6 +164,12 @@ void liveWorker::key(int note, int velocity) {
     send({"key", std::to_string(note), std::to_string(velocity)});
 }
 
+void liveWorker::setParameter(int index, float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    send({"param", std::to_string(index), text});
+}
+
 void liveWorker::giveSound(const dumpSettings& chosen, int program) {
     if (!process)
         return;

@@ -42,6 +42,8 @@ public:
     // Stops playing live: the audio output and the MIDI inputs close.
     void hush();
     void key(int note, int velocity);
+    // Sets parameter index (0 to 1), as a turn of the editor's knob does.
+    void setParameter(int index, float value);
     // Gives the plugin the sound and values of settings (none: its programs as they are), then
     // sets it to program (-1: leave it).
     void giveSound(const dumpSettings& settings, int program);
@@ -65,8 +67,8 @@ public:
 
 private:
     bool send(const std::vector<std::string>& fields);
-    // Waits for a line of a kind in answers; false when the worker failed, ended or timed out first,
-    // with why in whyNot.
+    // Waits for a line of a kind in answers; false when the worker failed, ended or timed out
+    // first, with why in whyNot.
     bool await(std::initializer_list<std::string_view> answers, std::vector<std::string>& reply,
                std::string& whyNot);
     void take(const std::vector<std::string>& fields);

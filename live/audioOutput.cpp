@@ -14,8 +14,7 @@ struct audioOutput::stream {
 };
 
 struct audioOutputCallback {
-    static int call(void* output, void*, unsigned frames, double, RtAudioStreamStatus,
-                    void* user) {
+    static int call(void* output, void*, unsigned frames, double, RtAudioStreamStatus, void* user) {
         auto* self = static_cast<audioOutput*>(user);
         auto* samples = static_cast<float*>(output);
         self->playingSource->render(samples, samples + frames, static_cast<int>(frames));
@@ -39,6 +38,20 @@ std::vector<RtAudio::Api> systemsToTry() {
             if (have == api)
                 order.push_back(api);
     return order;
+}
+
+// The system as its users call it.
+std::string systemName(RtAudio::Api api) {
+    switch (api) {
+    case RtAudio::LINUX_PULSE:
+        return "PulseAudio";
+    case RtAudio::UNIX_JACK:
+        return "JACK";
+    case RtAudio::LINUX_ALSA:
+        return "ALSA default";
+    default:
+        return RtAudio::getApiDisplayName(api);
+    }
 }
 
 } // namespace
@@ -78,13 +91,12 @@ std::string audioOutput::open(audioSource& source, int rate) {
             latency = candidate->system.getStreamLatency();
             if (latency <= 0)
                 latency = static_cast<long>(frames) * 2;
-            deviceName = RtAudio::getApiDisplayName(api) +
-                         (api == RtAudio::LINUX_ALSA ? " default" : std::string());
+            deviceName = systemName(api);
             open_ = std::move(candidate);
             return {};
         } catch (const RtAudioError& error) {
-            whyNot = "No audio output: " + RtAudio::getApiDisplayName(api) + " says \"" +
-                     error.getMessage() + "\".";
+            whyNot =
+                "No audio output: " + systemName(api) + " says \"" + error.getMessage() + "\".";
         }
     }
     playingSource = nullptr;

@@ -64,9 +64,9 @@ std::string editorWindow::open(const std::string& title, int width, int height) 
         return "The editor's window could not be made.";
     const SIZE outer = outerSize(width, height);
     auto made = std::make_unique<native>();
-    made->window = CreateWindowExW(0, className, wide(title).c_str(), style, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
+    made->window =
+        CreateWindowExW(0, className, wide(title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                        outer.cx, outer.cy, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (made->window == nullptr)
         return "The editor's window could not be made.";
     ShowWindow(made->window, SW_SHOW);

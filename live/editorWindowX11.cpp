@@ -41,10 +41,10 @@ std::string editorWindow::open(const std::string& title, int width, int height) 
         return "No display to show the editor on (DISPLAY is not set, or the X server does not "
                "answer).";
     const int screen = DefaultScreen(made->display);
-    made->window = XCreateSimpleWindow(
-        made->display, RootWindow(made->display, screen), 0, 0, static_cast<unsigned>(width),
-        static_cast<unsigned>(height), 0, BlackPixel(made->display, screen),
-        BlackPixel(made->display, screen));
+    made->window =
+        XCreateSimpleWindow(made->display, RootWindow(made->display, screen), 0, 0,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                            BlackPixel(made->display, screen), BlackPixel(made->display, screen));
     XStoreName(made->display, made->window, title.c_str());
     made->deleteWindow = XInternAtom(made->display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(made->display, made->window, &made->deleteWindow, 1);

@@ -37,6 +37,9 @@ public:
 
 private:
     struct port;
+    // Every input of the MIDI system api (an RtMidi::Api), and one of our own; throws what the
+    // system says when it has none.
+    void openAll(int api, noteQueue& keys);
     std::vector<std::unique_ptr<port>> ports;
 };
 

@@ -15,8 +15,8 @@
 #include "ui/TForm3.h"
 #include "ui/computerKeys.h"
 #include "ui/keyboardStrip.h"
-#include "ui/soundPanel.h"
 #include "ui/recordingDialog.h"
+#include "ui/soundPanel.h"
 #include "vsthost/vstMachine.h"
 
 #include <QAction>
@@ -41,8 +41,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QUrl>
 #include <filesystem>

@@ -344,14 +344,38 @@ void TForm1::nameControls() {
 
 // The seed's controls keep their order; each new one follows the seed's control it sits with.
 void TForm1::orderTabs() {
-    QWidget* const order[] = {
-        ComboBox1,    ComboBox2,   ComboBox3,   ComboBox4,       CheckBox2,
-        StepBox,      Edit1,       Edit2,       CheckBox1,       MaxNoteEdit,
-        ThresholdBox, RelativeBox, GapBox,      LoopBox,         ComboBox5,
-        PresetFilter, PresetList,  Button1,     DefaultsButton,  MultisampleButton,
-        Edit3,        LayersEdit,  TrackingBox, BitsBox,         RateBox,
-        NormalizeBox, JobsBox,     DcBox,       SoundBox->EditButton, SoundBox->PlayButton,
-        SoundBox->InstrumentButton, OpenFolderButton};
+    QWidget* const order[] = {ComboBox1,
+                              ComboBox2,
+                              ComboBox3,
+                              ComboBox4,
+                              CheckBox2,
+                              StepBox,
+                              Edit1,
+                              Edit2,
+                              CheckBox1,
+                              MaxNoteEdit,
+                              ThresholdBox,
+                              RelativeBox,
+                              GapBox,
+                              LoopBox,
+                              ComboBox5,
+                              PresetFilter,
+                              PresetList,
+                              Button1,
+                              DefaultsButton,
+                              MultisampleButton,
+                              Edit3,
+                              LayersEdit,
+                              TrackingBox,
+                              BitsBox,
+                              RateBox,
+                              NormalizeBox,
+                              JobsBox,
+                              DcBox,
+                              SoundBox->EditButton,
+                              SoundBox->PlayButton,
+                              SoundBox->InstrumentButton,
+                              OpenFolderButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

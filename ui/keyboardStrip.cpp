@@ -192,8 +192,8 @@ void keyboardStrip::paintEvent(QPaintEvent*) {
         }
     for (int key = firstKey; key <= lastKey; ++key)
         if (isBlack(key))
-            painter.fillRect(blackKey(key), held.count(key) != 0 ? QColor(200, 110, 40)
-                                                                 : QColor(30, 30, 30));
+            painter.fillRect(blackKey(key),
+                             held.count(key) != 0 ? QColor(200, 110, 40) : QColor(30, 30, 30));
     painter.setPen(QColor(120, 120, 120));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(keys.adjusted(0, 0, -1, -1));
@@ -211,7 +211,8 @@ QRectF keyboardStrip::whiteKey(int key) const {
     const double left = isBlack(key - 1) ? keyX(key) - (keyX(key) - keyX(key - 1)) / 2 : keyX(key);
     const double right =
         isBlack(key + 1) ? keyX(key + 1) + (keyX(key + 2) - keyX(key + 1)) / 2 : keyX(key + 1);
-    return {left, static_cast<double>(keys.top()), right - left, static_cast<double>(keys.height())};
+    return {left, static_cast<double>(keys.top()), right - left,
+            static_cast<double>(keys.height())};
 }
 
 QRectF keyboardStrip::blackKey(int key) const {

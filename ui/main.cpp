@@ -16,9 +16,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRect>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QRect>
 #include <QTimer>
 #include <cstring>
 

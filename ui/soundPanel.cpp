@@ -23,8 +23,8 @@ soundPanel::soundPanel(QWidget* parent)
     : QGroupBox("Sound", parent), EditButton(new QPushButton("&Edit sound…", this)),
       PlayButton(new QPushButton("&Play", this)),
       InstrumentButton(new QPushButton("Play &instrument", this)), StatusLabel(new QLabel(this)),
-      instrument(std::make_unique<bankPlayer>()),
-      instrumentOutput(std::make_unique<audioOutput>()), watch(new QTimer(this)) {
+      instrument(std::make_unique<bankPlayer>()), instrumentOutput(std::make_unique<audioOutput>()),
+      watch(new QTimer(this)) {
     EditButton->setToolTip("The plugin's own editor, in a window of its own: the next dump "
                            "records the sound you make there");
     PlayButton->setCheckable(true);
@@ -164,8 +164,8 @@ void soundPanel::collectSound() {
     if (!worker || !worker->editing())
         return;
     auto file = std::make_unique<temporaryFile>();
-    if (const std::string whyNot = file->isOpen() ? worker->saveSound(file->path())
-                                                  : "no temporary file could be made";
+    if (const std::string whyNot =
+            file->isOpen() ? worker->saveSound(file->path()) : "no temporary file could be made";
         !whyNot.empty()) {
         say("The editor's sound could not be kept: " + QString::fromStdString(whyNot));
         return;

@@ -23,12 +23,13 @@ std::string vstMachine::openEditor(void* parent, int& width, int& height) {
         return "This plugin has no editor of its own.";
     if (editing)
         closeEditor();
-    // Some plugins give their size only once open, others only before: ask both times.
+    // Some plugins give their size only once open, others only before: ask both times. A
+    // plugin may ask for another size while it opens.
     ERect* rect = nullptr;
     dispatch(effEditGetRect, 0, 0, &rect);
-    if (dispatch(effEditOpen, 0, 0, parent) == 0 && (effect->flags & effFlagsHasEditor) == 0)
-        return "The plugin did not open its editor.";
     editing = true;
+    askedSize = {0, 0};
+    dispatch(effEditOpen, 0, 0, parent);
     rect = nullptr;
     dispatch(effEditGetRect, 0, 0, &rect);
     width = fallbackWidth;
@@ -36,6 +37,10 @@ std::string vstMachine::openEditor(void* parent, int& width, int& height) {
     if (rect != nullptr && rect->right > rect->left && rect->bottom > rect->top) {
         width = rect->right - rect->left;
         height = rect->bottom - rect->top;
+    }
+    if (askedSize.first > 0) {
+        width = askedSize.first;
+        height = askedSize.second;
     }
     return {};
 }
@@ -53,7 +58,10 @@ void vstMachine::closeEditor() {
 }
 
 void vstMachine::resizeRequested(int width, int height) {
-    if (editing && editorResized && width > 0 && height > 0)
+    if (!editing || width <= 0 || height <= 0)
+        return;
+    askedSize = {width, height};
+    if (editorResized)
         editorResized(width, height);
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvanorix {
@@ -72,7 +73,8 @@ public:
     // count than the plugin's, a chunk the plugin refuses.
     std::string applySound(const soundState& sound) override;
     // The editor of a plugin with effFlagsHasEditor (effEditOpen, effEditIdle, effEditClose);
-    // its size is what effEditGetRect gives after it opened, or 400 by 300 where it gives none.
+    // its size is the last it asked for while it opened, else what effEditGetRect gives after
+    // it opened, or 400 by 300 where it gives none.
     // The plugin's size requests (audioMasterSizeWindow) reach editorResized.
     bool hasEditor() const override;
     std::string openEditor(void* parent, int& width, int& height) override;
@@ -133,6 +135,7 @@ private:
     eventBlock eventList;
     bool opened = false;
     bool editing = false;
+    std::pair<int, int> askedSize; // the last size the open editor asked for
     // Channel pointers for the audio call: the two of signal and auxSignal, then scratch
     // buffers for any further channels a plugin declares.
     std::vector<float*> inputPointers;

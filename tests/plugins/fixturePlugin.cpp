@@ -69,6 +69,12 @@ const namedFixture fixtures[] = {
       .fails = failure::segmentationFault,
       .failsOnNote = 60,
       .keepsChunks = true}},
+    {"withEditor",
+     {.flags = effFlagsIsSynth | effFlagsCanReplacing | effFlagsHasEditor,
+      .hasEditor = fixture::description::editor::turnsAKnob}},
+    {"editorCrashes",
+     {.flags = effFlagsIsSynth | effFlagsCanReplacing | effFlagsHasEditor,
+      .hasEditor = fixture::description::editor::crashes}},
 };
 
 // The fixture's name: its file's, without folder and ending, so that a fixture built for
@@ -194,6 +200,36 @@ void receive(plugin& self, const VstEvents* block) {
     }
 }
 
+// A write through a null pointer, as a faulty plugin makes it. The undefined-behaviour sanitizer
+// is kept out of it so that the sanitizer builds see the same segmentation fault.
+[[gnu::no_sanitize("undefined")]] void writeThroughNull() {
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+VstIntPtr editorRect(void* ptr) {
+    static ERect rect{0, 0, 50, 100};
+    if (fixture::thisFixture().hasEditor == fixture::description::editor::none)
+        return 0;
+    *static_cast<ERect**>(ptr) = &rect;
+    return 1;
+}
+
+VstIntPtr openEditor(plugin& self) {
+    switch (fixture::thisFixture().hasEditor) {
+    case fixture::description::editor::none:
+        return 0;
+    case fixture::description::editor::crashes:
+        writeThroughNull();
+        return 0;
+    case fixture::description::editor::turnsAKnob:
+        self.host(&self.effect, audioMasterSizeWindow, 320, 200, nullptr, 0.0f);
+        self.levels[0] = 0.25f;
+        return 1;
+    }
+    return 0;
+}
+
 VstIntPtr dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                      float opt) {
     plugin& self = *of(effect);
@@ -241,6 +277,10 @@ VstIntPtr dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr
         if (d.keepsChunks && value == sizeof self.levels)
             std::memcpy(self.levels, ptr, sizeof self.levels);
         return 1;
+    case effEditGetRect:
+        return editorRect(ptr);
+    case effEditOpen:
+        return openEditor(self);
     case effClose:
         --recorded.instances;
         delete &self;
@@ -248,13 +288,6 @@ VstIntPtr dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr
     default:
         return 0;
     }
-}
-
-// A write through a null pointer, as a faulty plugin makes it. The undefined-behaviour sanitizer
-// is kept out of it so that the sanitizer builds see the same segmentation fault.
-[[gnu::no_sanitize("undefined")]] void writeThroughNull() {
-    volatile int* volatile target = nullptr;
-    *target = 1;
 }
 
 // What a plugin that goes wrong in its audio call does.

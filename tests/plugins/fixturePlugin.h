@@ -40,6 +40,11 @@ struct description {
     // Names, values and failures come from the environment of the process that loads it
     // (hostileSettings), so that a test can play a plugin that means harm.
     bool hostile = false;
+    // An editor (effFlagsHasEditor) of 100 by 50 pixels that, as it opens, asks for 320 by 200
+    // and turns the left level to 0.25, as a user would turn a knob; or one that crashes as it
+    // opens.
+    enum class editor { none, turnsAKnob, crashes };
+    editor hasEditor = editor::none;
 };
 
 // The description of the library this code was loaded from.

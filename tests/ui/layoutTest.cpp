@@ -12,6 +12,8 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRect>
 #include <QSpinBox>
 #include <string>
 #include <vector>
@@ -95,11 +97,49 @@ TEST_F(Layout, NothingIsClippedWithTheUsualOrALargeFont) {
         main.choosePluginFile = [] { return QString::fromStdString(testing::demoPluginPath()); };
         main.workerProgram.clear();
         main.LoadVSTplugin1Click();
-        expectNothingClipped(main);
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(wide ? "in columns" : "stacked");
+            main.arrangeSettings(wide);
+            expectNothingClipped(main);
+        }
         TForm2 dialog(&main);
         expectNothingClipped(dialog);
         TForm3 about(&main);
         expectNothingClipped(about);
+    }
+}
+
+// A laptop's 1366x768 screen with a panel leaves 1366x738: the window starts in columns inside
+// it with room for a title bar, shows everything whole there, and a dump's long summary does
+// not make it need more. A small screen gets the stacked arrangement, within the screen too.
+TEST_F(Layout, TheFirstSizeFitsTheScreen) {
+    struct screenCase {
+        QRect available;
+        bool wide;
+    };
+    for (const screenCase& c :
+         {screenCase{{0, 0, 1366, 738}, true}, screenCase{{0, 0, 1920, 1040}, true},
+          screenCase{{0, 0, 800, 1000}, false}}) {
+        SCOPED_TRACE(std::to_string(c.available.width()) + "x" +
+                     std::to_string(c.available.height()));
+        TForm1 main;
+        main.fitScreen(c.available);
+        EXPECT_EQ(main.settingsAreWide(), c.wide);
+        const int tallest = c.available.height() - TForm1::titleBarAllowance;
+        EXPECT_LE(main.width(), c.available.width());
+        EXPECT_LE(main.height(), tallest);
+        main.show();
+        QApplication::processEvents();
+        EXPECT_EQ(clipped(main), std::vector<std::string>{});
+        main.ResultLabel->setText(QString("Wrote 13 files. These notes carry a DC offset: ") +
+                                  QString("C-2 v60 (-28.0 dBFS), ").repeated(24));
+        main.ResultLabel->show();
+        main.OpenFolderButton->show();
+        QApplication::processEvents();
+        if (c.wide) {
+            EXPECT_LE(main.minimumSizeHint().height(), tallest);
+        }
+        main.hide();
     }
 }
 

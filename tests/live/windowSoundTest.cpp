@@ -1,0 +1,105 @@
+// The window's Sound box with real servers: the sound made in a plugin's editor is what the
+// window dumps, and the computer's keys play the plugin live.
+
+#include "live/bankPlayer.h"
+#include "tests/live/xScreen.h"
+#include "tests/support/audioSupport.h"
+#include "tests/ui/uiTestSupport.h"
+#include "ui/soundPanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+namespace kelvanorix {
+namespace {
+
+class WindowSound : public testing::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        previousFolder = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(folder.path()));
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        QDir::setCurrent(previousFolder);
+    }
+
+    // Lets the window run until done, for at most seconds.
+    template <typename Done> bool within(double seconds, Done&& done) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    QString status() const { return window.SoundBox->StatusLabel->text(); }
+
+    testing::temporaryFolder folder;
+    QString previousFolder;
+};
+
+// The fixture's editor turns its left level to 0.25 as it opens: a dump while the editor shows
+// records that, the preset shows "(edited)", and closing the editor keeps it.
+TEST_F(WindowSound, TheSoundMadeInTheEditorIsWhatTheWindowDumps) {
+    load(testing::fixturePath("withEditor"));
+    window.Edit1->setText("0");
+    window.Edit2->setText("20"); // longer than the fade at the end of every file
+    if (window.CheckBox1->isChecked())
+        window.CheckBox1->click();
+    window.SoundBox->EditButton->click();
+    ASSERT_TRUE(status().startsWith("The plugin's editor is open")) << status().toStdString();
+    dialogs.onNextDialog([](TForm2& dialog) {
+        dialog.Edit1->setText("Edited");
+        dialog.RadioButton1->setChecked(true);
+        dialog.Button1->click();
+    });
+    window.Button1Click();
+    const testing::stereo edited = testing::readWav(folder.file("Edited_C-3.wav"));
+    ASSERT_FALSE(edited.left.empty());
+    EXPECT_NEAR(edited.left[10], 0.25f, 1e-4f);
+    EXPECT_NEAR(edited.right[10], 0.0f, 1e-6f);
+    EXPECT_TRUE(window.ComboBox5->currentText().endsWith("(edited)"))
+        << window.ComboBox5->currentText().toStdString();
+
+    testing::xScreen x;
+    x.close("Recorder");
+    EXPECT_TRUE(within(5.0, [this] { return status().startsWith("The editor is closed"); }))
+        << status().toStdString();
+    EXPECT_TRUE(window.ComboBox5->currentText().endsWith("(edited)"));
+}
+
+// With Play on, the row from Q plays the plugin from C4; a held key does not repeat.
+TEST_F(WindowSound, TheComputersKeysPlayThePluginLive) {
+    load(testing::demoPluginPath());
+    window.show();
+    window.SoundBox->PlayButton->click();
+    ASSERT_TRUE(window.SoundBox->PlayButton->isChecked()) << status().toStdString();
+    EXPECT_TRUE(status().startsWith("Playing through JACK")) << status().toStdString();
+    window.SoundBox->meter();
+    QTest::keyPress(&window, Qt::Key_Q);
+    float peak = 0.0f;
+    EXPECT_TRUE(within(5.0, [&] {
+        return (peak = std::max(peak, window.SoundBox->meter().peak)) > 0.05f;
+    })) << peak;
+    QTest::keyRelease(&window, Qt::Key_Q);
+    window.SoundBox->PlayButton->click();
+    EXPECT_FALSE(window.SoundBox->listening());
+}
+
+} // namespace
+} // namespace kelvanorix
