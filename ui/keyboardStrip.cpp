@@ -40,8 +40,14 @@ keyboardStrip::keyboardStrip(QWidget* parent) : QWidget(parent) {
 }
 
 void keyboardStrip::clearRecordings() {
-    for (cell& c : shown)
-        c = cell{c.lowKey, c.highKey, c.lowVelocity, c.highVelocity, c.note, c.band, c.label};
+    // What was planned stays; what was recorded goes.
+    for (cell& c : shown) {
+        c.recorded = false;
+        c.outline.clear();
+        c.peak = 0.0f;
+        c.clipped = false;
+        c.noteOff = c.loopStart = c.loopEnd = 0.0;
+    }
     update();
 }
 

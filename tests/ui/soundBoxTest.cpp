@@ -1,9 +1,9 @@
 // The Sound box without servers: what it says when nothing can show or play, when "Play
 // instrument" is offered, and the computer's keys as a piano.
 
-#include "ui/soundPanel.h"
 #include "tests/ui/uiTestSupport.h"
 #include "ui/computerKeys.h"
+#include "ui/soundPanel.h"
 
 #include <QCheckBox>
 #include <QDir>
