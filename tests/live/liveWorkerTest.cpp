@@ -160,5 +160,30 @@ TEST(LiveWorker, PlayInstrumentPlaysTheBankADumpWrote) {
     output.close();
 }
 
+// The Windows worker under Wine shows a Windows plugin's editor in a Win32 window, which Wine
+// shows on the X server: at the size the editor asks for, and closed by its close box.
+TEST(LiveWorker, AWindowsPluginsEditorShowsUnderWine) {
+    const std::string windowsBuild = testing::environmentValue("KELVANORIX_WINDOWS_BUILD");
+    const std::string wine = testing::environmentValue("KELVANORIX_WINE");
+    if (windowsBuild.empty() || wine.empty())
+        GTEST_SKIP() << "no Windows build or no Wine given";
+    dumpSettings settings = settingsFor(windowsBuild + "/plugins/test/withEditor.dll");
+    settings.workerProgram = wine;
+    settings.workerArguments = {windowsBuild + "/bin/kelvanorix-worker.exe"};
+    settings.workerUnderWine = true;
+    testing::xScreen x;
+    ASSERT_TRUE(x.opened());
+    liveWorker worker;
+    ASSERT_EQ(worker.start(settings, -1), "");
+    ASSERT_EQ(worker.edit(), "");
+    EXPECT_TRUE(within(20.0, [&x] { return x.sizeOf("Recorder") == std::make_pair(320, 200); }))
+        << x.sizeOf("Recorder").first << "x" << x.sizeOf("Recorder").second;
+    x.close("Recorder");
+    EXPECT_TRUE(
+        within(10.0, [&worker] { return worker.poll() == liveWorker::event::editorClosed; }));
+    const testing::temporaryFolder folder;
+    EXPECT_EQ(worker.saveSound(folder.file("edited.fxp")), "");
+}
+
 } // namespace
 } // namespace kelvanorix
