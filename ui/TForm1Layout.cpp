@@ -48,6 +48,14 @@ QLineEdit* lineEdit(QWidget* in, const char* text, const char* placeholder = "")
     return edit;
 }
 
+// Two boxes side by side, each with its share of the room left over.
+QHBoxLayout* sideBySide(QWidget* left, int leftShare, QWidget* right, int rightShare) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(left, leftShare);
+    row->addWidget(right, rightShare);
+    return row;
+}
+
 } // namespace
 
 void TForm1::buildControls() {
@@ -239,12 +247,9 @@ void TForm1::arrangeSettings(bool wide) {
         std::unique_ptr<QLayoutItem> gone(item);
     if (wide) {
         // Three columns: what to record, how it is played, and what is made of it.
-        auto* kinds = new QHBoxLayout;
-        kinds->addWidget(GroupBox1);
-        kinds->addWidget(GroupBox4, 1);
         auto* what = new QVBoxLayout;
         what->addWidget(GroupBox3);
-        what->addLayout(kinds, 1);
+        what->addLayout(sideBySide(GroupBox1, 0, GroupBox4, 1), 1);
         auto* made = new QVBoxLayout;
         made->addWidget(Image1);
         made->addWidget(GroupBox5);
@@ -255,18 +260,9 @@ void TForm1::arrangeSettings(bool wide) {
         columns->addLayout(made, 3);
         settingsArea->addLayout(columns);
     } else {
-        auto* top = new QHBoxLayout;
-        top->addWidget(GroupBox3, 1);
-        top->addWidget(Image1);
-        auto* middle = new QHBoxLayout;
-        middle->addWidget(GroupBox1);
-        middle->addWidget(GroupBox2, 1);
-        auto* lower = new QHBoxLayout;
-        lower->addWidget(GroupBox4);
-        lower->addWidget(GroupBox5, 1);
-        settingsArea->addLayout(top);
-        settingsArea->addLayout(middle);
-        settingsArea->addLayout(lower);
+        settingsArea->addLayout(sideBySide(GroupBox3, 1, Image1, 0));
+        settingsArea->addLayout(sideBySide(GroupBox1, 0, GroupBox2, 1));
+        settingsArea->addLayout(sideBySide(GroupBox4, 0, GroupBox5, 1));
         settingsArea->addWidget(SoundBox);
     }
     wideSettings = wide;

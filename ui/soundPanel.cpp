@@ -161,32 +161,30 @@ soundPanel::reading soundPanel::meter() {
 }
 
 void soundPanel::collectSound() {
-    if (!worker || !worker->editing())
-        return;
+    if (worker && worker->editing())
+        keepEditorSound();
+}
+
+bool soundPanel::keepEditorSound() {
     auto file = std::make_unique<temporaryFile>();
     if (const std::string whyNot =
             file->isOpen() ? worker->saveSound(file->path()) : "no temporary file could be made";
         !whyNot.empty()) {
         say("The editor's sound could not be kept: " + QString::fromStdString(whyNot));
-        return;
+        return false;
     }
     soundEdited(std::move(file));
+    return true;
 }
 
 void soundPanel::poll() {
     if (!worker)
         return;
     switch (worker->poll()) {
-    case liveWorker::event::editorClosed: {
-        auto file = std::make_unique<temporaryFile>();
-        const std::string whyNot = worker->saveSound(file->path());
-        if (whyNot.empty()) {
-            soundEdited(std::move(file));
+    case liveWorker::event::editorClosed:
+        if (keepEditorSound())
             say("The editor is closed: the next dump records the sound it left.");
-        } else
-            say("The editor's sound could not be kept: " + QString::fromStdString(whyNot));
         break;
-    }
     case liveWorker::event::ended:
         workerEnded(QString::fromStdString(worker->endedHow()) +
                     " The next dump records the last sound the window kept.");

@@ -69,6 +69,9 @@ private:
     void playToggled(bool on);
     void instrumentToggled(bool on);
     void poll();
+    // Has the worker save its plugin's sound into a file of ours and gives it to soundEdited;
+    // false, with the user told why, when it cannot.
+    bool keepEditorSound();
     // The worker has ended: why, and everything that needed it off.
     void workerEnded(const QString& why);
     void say(const QString& text);

@@ -41,12 +41,17 @@ void lineInbox::read(std::FILE* in) {
     }
 }
 
-workerSession::step workerSession::edit() {
+machineBody* workerSession::goLive() {
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
+    if (machine && !live)
+        live = std::make_unique<liveParts>();
+    return machine;
+}
+
+workerSession::step workerSession::edit() {
+    machineBody* const machine = goLive();
     if (!machine)
         return refuse("an edit message before a plugin was loaded");
-    if (!live)
-        live = std::make_unique<liveParts>();
     if (live->window.isOpen())
         return step::live;
     std::string whyNot = machine->hasEditor() ? live->window.open(machine->name, 400, 300)
@@ -70,11 +75,9 @@ workerSession::step workerSession::edit() {
 }
 
 workerSession::step workerSession::play() {
-    machineBody* const machine = host.machineAt(machineHost::masterSlot);
+    machineBody* const machine = goLive();
     if (!machine)
         return refuse("a play message before a plugin was loaded");
-    if (!live)
-        live = std::make_unique<liveParts>();
     if (live->output.playing())
         return step::live;
     if (!live->player)

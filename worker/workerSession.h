@@ -47,6 +47,8 @@ private:
 
     // Live: messages come from a thread of their own, so that the editor and the audio go on
     // between them.
+    // The plugin, with the live parts made for it; none before a plugin was loaded.
+    machineBody* goLive();
     step edit();
     step play();
     step key(const std::vector<std::string>& fields);

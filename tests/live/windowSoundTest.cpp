@@ -22,18 +22,8 @@
 namespace kelvanorix {
 namespace {
 
-class WindowSound : public testing::WindowTest {
+class WindowSound : public testing::FolderWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        previousFolder = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(folder.path()));
-    }
-    void TearDown() override {
-        WindowTest::TearDown();
-        QDir::setCurrent(previousFolder);
-    }
-
     // Lets the window run until done, for at most seconds.
     template <typename Done> bool within(double seconds, Done&& done) {
         const auto until =
@@ -48,9 +38,6 @@ protected:
     }
 
     QString status() const { return window.SoundBox->StatusLabel->text(); }
-
-    testing::temporaryFolder folder;
-    QString previousFolder;
 };
 
 // The fixture's editor turns its left level to 0.25 as it opens: a dump while the editor shows

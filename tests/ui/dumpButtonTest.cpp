@@ -20,18 +20,8 @@
 namespace kelvanorix {
 namespace {
 
-class DumpButton : public testing::WindowTest {
+class DumpButton : public testing::FolderWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        previousFolder = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(folder.path()));
-    }
-    void TearDown() override {
-        WindowTest::TearDown();
-        QDir::setCurrent(previousFolder);
-    }
-
     // Short notes of the recorder, without note-end detection.
     void loadRecorder() {
         load(testing::fixturePath("recorder"));
@@ -59,9 +49,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    testing::temporaryFolder folder;
-    QString previousFolder;
 };
 
 // A sound opened from a preset file is what the dump records (the recorder's parameters are

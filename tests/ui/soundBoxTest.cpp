@@ -16,22 +16,9 @@
 namespace kelvanorix {
 namespace {
 
-class SoundBox : public testing::WindowTest {
+class SoundBox : public testing::FolderWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        previousFolder = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(folder.path()));
-    }
-    void TearDown() override {
-        WindowTest::TearDown();
-        QDir::setCurrent(previousFolder);
-    }
-
     std::string status() const { return window.SoundBox->StatusLabel->text().toStdString(); }
-
-    testing::temporaryFolder folder;
-    QString previousFolder;
 };
 
 // The editor is asked of the worker; what it cannot do is said in the box, not in a message box

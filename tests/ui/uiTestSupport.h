@@ -5,6 +5,7 @@
 #include "ui/TForm2.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -55,6 +56,24 @@ protected:
     TForm1 window;
     std::string nextPlugin;
     dialogDriver dialogs;
+};
+
+// A main window test whose process works in a temporary folder of its own, where the output
+// dialog saves unless told otherwise.
+class FolderWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        previousFolder = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(folder.path()));
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        QDir::setCurrent(previousFolder);
+    }
+
+    temporaryFolder folder;
+    QString previousFolder;
 };
 
 } // namespace kelvanorix::testing
