@@ -25,7 +25,6 @@
 #include "platform/standardOutput.h"
 #include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
-#include "vsthost/vstMachine.h"
 
 #include <CLI/CLI.hpp>
 #include <cctype>
@@ -173,7 +172,7 @@ int info(const std::string& plugin, bool inProcess, const std::string& wine, boo
     statusOf(plugin, "plugin file");
     dumpSettings settings;
     spareWorkers spares;
-    machineHost host{vstMachine::factory()};
+    machineHost host{pluginMachines()};
     if (!loadForDumps(host, spares, plugin, workersFor(inProcess, wine, false), settings))
         return exitFailed;
     const machineBody& machine = *host.machineAt(machineHost::masterSlot);
@@ -264,7 +263,7 @@ std::pair<int, std::string> selectProgram(machineBody& machine, const std::strin
         throw usageError{choice.error};
     if (machine.nPrograms == 0)
         return {0, machine.name};
-    machine.command(vstMachine::commandSetProgram, choice.program);
+    machine.setProgram(choice.program);
     const std::string name = machine.programNames[static_cast<std::size_t>(choice.program)].data();
     std::fprintf(stderr, "%s\n", terminalText(programLabel(choice.program, name)).c_str());
     return {choice.program, name};
@@ -325,7 +324,7 @@ int dump(const dumpOptions& options) {
     // stops the dump as cleanly as one while it records.
     cliObserver observer(ownOutput);
     spareWorkers spares;
-    machineHost host{vstMachine::factory()};
+    machineHost host{pluginMachines()};
     wavWriter wavOut;
     workerSetup setup = workersFor(options.inProcess, options.wine, true);
     setup.stopRequested = [&observer] { return observer.stopRequested(); };
@@ -381,7 +380,7 @@ int saveSound(const dumpOptions& options, const std::string& out) {
     statusOf(options.plugin, "plugin file");
     dumpSettings settings;
     spareWorkers spares;
-    machineHost host{vstMachine::factory()};
+    machineHost host{pluginMachines()};
     if (!loadForDumps(host, spares, options.plugin,
                       workersFor(options.inProcess, options.wine, false), settings))
         return exitFailed;

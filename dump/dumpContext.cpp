@@ -8,7 +8,6 @@
 #include "kernel/sampleRoutines.h"
 #include "platform/temporaryFile.h"
 #include "soundfont/h8v2_sample.h"
-#include "vsthost/vstMachine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +91,7 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
     if (r.programIndex != programIndex) {
         const int number = plan.programs[static_cast<std::size_t>(r.programIndex)].number;
         if (number >= 0) {
-            machine.command(vstMachine::commandSetProgram, number);
+            machine.setProgram(number);
             sound.applyAfterProgramChange(machine); // took the whole sound at the start
         }
         if (programIndex >= 0)

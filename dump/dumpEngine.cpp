@@ -7,7 +7,6 @@
 #include "dump/wavOutput.h"
 #include "kernel/machineHost.h"
 #include "platform/temporaryFile.h"
-#include "vsthost/vstMachine.h"
 
 #include <cmath>
 #include <cstdio>
@@ -109,7 +108,7 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
 // Another rate is the plugin's for one dump only: the next starts where the window does.
 void dumpEngine::useRate(machineBody& machine, const dumpSettings& settings, int rate) {
     if (settings.sampleRate != defaultRate)
-        machine.command(vstMachine::commandSetSampleRate, rate);
+        machine.setSampleRate(rate);
 }
 
 dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {

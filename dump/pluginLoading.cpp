@@ -15,6 +15,10 @@
 
 namespace kelvanorix {
 
+machineFactory pluginMachines() {
+    return vstMachine::factory();
+}
+
 namespace {
 
 const char* const caption = "Kelvanorix";

@@ -2,7 +2,6 @@
 
 #include "kernel/splitPath.h"
 #include "platform/fixedText.h"
-#include "vsthost/vstMachine.h"
 
 #include <algorithm>
 #include <memory>
@@ -53,10 +52,10 @@ bool standInMachine::getParameterDisplay(int index, char* text) {
     return true;
 }
 
-bool standInMachine::command(int code, int value) {
-    if (code != vstMachine::commandSetProgram || value < 0 || value >= std::max(nPrograms, 1))
+bool standInMachine::setProgram(int program) {
+    if (program < 0 || program >= std::max(nPrograms, 1))
         return false;
-    currentProgram = value;
+    currentProgram = program;
     return true;
 }
 

@@ -44,7 +44,7 @@ public:
     float getParameter(int index) override;
     bool getParameterDisplay(int index, char* text) override;
     // Selecting a program is remembered; every other command is the plugin's, in the workers.
-    bool command(int code, int value) override;
+    bool setProgram(int program) override;
 
     // A factory whose machines stand in for the plugin described, and whose probe answers the
     // plugin's kind.

@@ -114,6 +114,14 @@ bool machineBody::saveState(std::FILE*) {
     return false;
 }
 
+bool machineBody::setProgram(int) {
+    return false;
+}
+
+bool machineBody::setSampleRate(int) {
+    return false;
+}
+
 bool machineBody::hasEditor() const {
     return false;
 }

@@ -57,6 +57,10 @@ public:
     virtual bool noteOff(int channel);
     virtual bool noteOffNote(int channel, int note);
     virtual bool command(int code, int value);
+    // What every kind of machine understands, whatever its own command codes: the program it
+    // plays, and the sample rate it computes at (Hz). False where the machine has neither.
+    virtual bool setProgram(int program);
+    virtual bool setSampleRate(int rate);
     // Sets gain and pan of every input fed by the machine in sourceSlot. Always answers false.
     virtual bool setInputMix(int sourceSlot, float gain, float pan);
     // Computes the next nSamples frames into signal; input must be present.

@@ -16,6 +16,11 @@ extern char** environ;
 
 namespace kelvanorix {
 
+void childProcess::ended(int status) {
+    exitStatus = status;
+    state = phase::ended;
+}
+
 bool childProcess::receive(std::vector<std::string>& lines, int milliseconds) {
     if (outputEnded)
         return false;
@@ -61,14 +66,34 @@ void childProcess::splitLines(std::string_view bytes, std::vector<std::string>& 
 
 namespace {
 
+// An argument in quotes as the C runtime splits a command line: backslashes are themselves
+// except before a quote, where each is doubled and the quote itself escaped; those before the
+// closing quote are doubled too, so that "C:\folder\" stays one argument.
 std::string quoted(const std::string& argument) {
     std::string text = "\"";
-    for (const char c : argument)
-        text += c == '"' ? std::string("\\\"") : std::string(1, c);
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        text.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        text += c;
+    }
+    text.append(backslashes * 2, '\\');
     return text + "\"";
 }
 
 } // namespace
+
+std::string childProcess::commandLine(const std::string& program,
+                                      const std::vector<std::string>& arguments) {
+    std::string line = quoted(program);
+    for (const std::string& argument : arguments)
+        line += " " + quoted(argument);
+    return line;
+}
 
 childProcess::childProcess(const std::string& program, const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment) {
@@ -82,9 +107,7 @@ childProcess::childProcess(const std::string& program, const std::vector<std::st
         return;
     SetHandleInformation(ourInput, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(ourOutput, HANDLE_FLAG_INHERIT, 0);
-    std::string commandLine = quoted(program);
-    for (const std::string& argument : arguments)
-        commandLine += " " + quoted(argument);
+    std::string line = commandLine(program, arguments);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -96,24 +119,23 @@ childProcess::childProcess(const std::string& program, const std::vector<std::st
     for (const std::string& entry : mergedEnvironment(environment))
         block += entry + '\0';
     block += '\0';
-    running =
-        CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+    const bool started =
+        CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                        environment.empty() ? nullptr : block.data(), nullptr, &startup, &info) != 0;
     CloseHandle(childInput);
     CloseHandle(childOutput);
     input = ourInput;
     output = ourOutput;
-    if (running) {
+    if (started) {
         CloseHandle(info.hThread);
         process = info.hProcess;
+        state = phase::running;
     }
 }
 
 childProcess::~childProcess() {
-    if (running && !waited)
-        kill();
-    if (running)
-        wait();
+    kill();
+    wait();
     if (input)
         CloseHandle(input);
     if (output)
@@ -124,7 +146,7 @@ childProcess::~childProcess() {
 
 bool childProcess::send(std::string_view text) {
     DWORD written = 0;
-    return running &&
+    return state == phase::running &&
            WriteFile(input, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
            written == text.size();
 }
@@ -150,25 +172,22 @@ bool childProcess::readSome(std::vector<std::string>& lines) {
 }
 
 void childProcess::kill() {
-    if (running && !waited)
+    if (state == phase::running)
         TerminateProcess(process, 1);
 }
 
 int childProcess::wait() {
-    if (!running)
-        return -1;
-    if (!waited) {
+    if (state == phase::running) {
         WaitForSingleObject(process, INFINITE);
         DWORD code = 0;
         GetExitCodeProcess(process, &code);
-        exitStatus = static_cast<int>(code);
-        waited = true;
+        ended(static_cast<int>(code));
     }
     return exitStatus;
 }
 
 bool childProcess::hasEnded() {
-    if (!running || waited)
+    if (state != phase::running)
         return true;
     if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
         return false;
@@ -226,8 +245,9 @@ childProcess::childProcess(const std::string& program, const std::vector<std::st
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     pid_t child = -1;
-    running = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(),
-                          environment.empty() ? environ : envp.data()) == 0;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(),
+                    environment.empty() ? environ : envp.data()) == 0)
+        state = phase::running;
     posix_spawn_file_actions_destroy(&actions);
     close(toChild[0]);
     close(fromChild[1]);
@@ -237,10 +257,8 @@ childProcess::childProcess(const std::string& program, const std::vector<std::st
 }
 
 childProcess::~childProcess() {
-    if (running && !waited)
-        kill();
-    if (running)
-        wait();
+    kill();
+    wait();
     if (input >= 0)
         close(input);
     if (output >= 0)
@@ -248,7 +266,7 @@ childProcess::~childProcess() {
 }
 
 bool childProcess::send(std::string_view text) {
-    while (running && !text.empty()) {
+    while (state == phase::running && !text.empty()) {
         const ssize_t n = write(input, text.data(), text.size());
         if (n < 0 && errno == EINTR)
             continue;
@@ -256,7 +274,7 @@ bool childProcess::send(std::string_view text) {
             return false;
         text.remove_prefix(static_cast<std::size_t>(n));
     }
-    return running;
+    return state == phase::running;
 }
 
 bool childProcess::readSome(std::vector<std::string>& lines) {
@@ -276,34 +294,30 @@ bool childProcess::readSome(std::vector<std::string>& lines) {
 }
 
 void childProcess::kill() {
-    if (running && !waited)
+    if (state == phase::running)
         ::kill(pid, SIGKILL);
 }
 
 int childProcess::wait() {
-    if (!running)
-        return -1;
-    if (!waited) {
+    if (state == phase::running) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        waited = true;
+        ended(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
     }
     return exitStatus;
 }
 
 bool childProcess::hasEnded() {
-    if (!running || waited)
+    if (state != phase::running)
         return true;
     int status = 0;
-    pid_t ended = 0;
-    while ((ended = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    pid_t gone = 0;
+    while ((gone = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
     }
-    if (ended != pid)
+    if (gone != pid)
         return false;
-    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    waited = true;
+    ended(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
     return true;
 }
 

@@ -21,7 +21,7 @@ public:
     childProcess(const childProcess&) = delete;
     childProcess& operator=(const childProcess&) = delete;
 
-    bool started() const { return running; }
+    bool started() const { return state != phase::notStarted; }
     // Writes text to its standard input; false when it cannot take it.
     bool send(std::string_view text);
     // Appends the complete lines it has written so far (without their '\n'), waiting at most
@@ -29,7 +29,8 @@ public:
     bool receive(std::vector<std::string>& lines, int milliseconds);
     // Ends it at once.
     void kill();
-    // Waits for it to end: its exit code, or minus the number of the signal that ended it.
+    // Waits for it to end: its exit code, or minus the number of the signal that ended it (-1
+    // for one that never started).
     int wait();
     // Whether it has ended, without waiting: a child that left a process of its own holding its
     // output open has ended all the same.
@@ -38,6 +39,13 @@ public:
     // Waits at most milliseconds until one of children has written something or ended.
     static void waitForAny(const std::vector<childProcess*>& children, int milliseconds);
 
+#ifdef _WIN32
+    // The command line Windows is given: program and arguments each in quotes, as the C runtime
+    // splits them back.
+    static std::string commandLine(const std::string& program,
+                                   const std::vector<std::string>& arguments);
+#endif
+
 private:
     // This process's environment entries with those of additions in place of their names'.
     static std::vector<std::string> mergedEnvironment(const std::vector<std::string>& additions);
@@ -45,11 +53,15 @@ private:
     // Adds bytes read to the line not yet ended, and the lines they end to lines.
     void splitLines(std::string_view bytes, std::vector<std::string>& lines);
 
-    bool running = false;
-    bool outputEnded = false;
-    std::string partial; // a line not yet ended
-    int exitStatus = 0;
-    bool waited = false;
+    // The process: never started, running (or ended but not yet waited for), or waited for.
+    enum class phase { notStarted, running, ended };
+    // The process has ended with status, as wait answers it.
+    void ended(int status);
+
+    phase state = phase::notStarted;
+    int exitStatus = -1;
+    bool outputEnded = false; // the pipe's end, which may come before or after the process's
+    std::string partial;      // a line not yet ended
 #ifdef _WIN32
     void* process = nullptr;
     void* input = nullptr;

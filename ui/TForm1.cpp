@@ -17,7 +17,6 @@
 #include "ui/keyboardStrip.h"
 #include "ui/recordingDialog.h"
 #include "ui/soundPanel.h"
-#include "vsthost/vstMachine.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,7 +135,7 @@ QString summary(const windowObserver& observer, const std::string& folder, doubl
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(caption);
     buildControls();
-    host.emplace(vstMachine::factory());
+    host.emplace(pluginMachines());
     wavOut.emplace();
     setupFloatingPoint();
     connectControls();
@@ -310,7 +309,7 @@ void TForm1::ComboBox5Select(int index) {
         return;
     const int program = programAt(index);
     const bool leavesSound = soundCopy && !soundIsBank && program != machine->currentProgram;
-    machine->command(vstMachine::commandSetProgram, program);
+    machine->setProgram(program);
     // Another preset is that preset as the plugin has it, not the sound opened for the last.
     if (leavesSound) {
         forgetSound();

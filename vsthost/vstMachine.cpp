@@ -278,6 +278,14 @@ bool vstMachine::command(int code, int value) {
     return true;
 }
 
+bool vstMachine::setProgram(int program) {
+    return command(commandSetProgram, program);
+}
+
+bool vstMachine::setSampleRate(int rate) {
+    return rate > 0 && command(commandSetSampleRate, rate);
+}
+
 void vstMachine::flushEvents() {
     if (nEvents == 0)
         return;

@@ -60,6 +60,9 @@ public:
     // commandSetProgram selects program value, commandSetSampleRate sets the rate; every other
     // code does nothing. Always true.
     bool command(int code, int value) override;
+    // The two commands above.
+    bool setProgram(int program) override;
+    bool setSampleRate(int rate) override;
     int work(machineSignal* input, int nSamples) override;
     bool loadState(std::FILE* file) override;
     bool saveState(std::FILE* file) override;

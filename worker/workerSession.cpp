@@ -6,10 +6,10 @@
 #include "dump/flush.h"
 #include "dump/frameSink.h"
 #include "dump/noteRenderer.h"
+#include "dump/pluginLoading.h"
 #include "dump/soundFile.h"
 #include "dump/workerProtocol.h"
 #include "platform/systemError.h"
-#include "vsthost/vstMachine.h"
 
 #include <cerrno>
 #include <charconv>
@@ -38,7 +38,7 @@ private:
 } // namespace
 
 workerSession::workerSession(std::FILE* in, std::FILE* out)
-    : in(in), out(out), host(vstMachine::factory()) {}
+    : in(in), out(out), host(pluginMachines()) {}
 
 workerSession::~workerSession() = default;
 
@@ -180,7 +180,7 @@ workerSession::step workerSession::set(const std::vector<std::string>& fields) {
     else if (name == "rate" && number(text, 8000, 384000, whole)) {
         settings.sampleRate = static_cast<int>(whole);
         if (machineBody* machine = host.machineAt(machineHost::masterSlot))
-            machine->command(vstMachine::commandSetSampleRate, settings.sampleRate);
+            machine->setSampleRate(settings.sampleRate);
     } else
         return refuse("the setting \"" + name + "\" = \"" + text + "\"");
     return step::next;
@@ -191,7 +191,7 @@ workerSession::step workerSession::set(const std::vector<std::string>& fields) {
 void workerSession::selectProgram(machineBody& machine, int number) {
     if (number < 0 || number == program)
         return;
-    machine.command(vstMachine::commandSetProgram, number);
+    machine.setProgram(number);
     chosen.applyAfterProgramChange(machine); // the plugin took the whole sound before
     if (recordedBefore)
         flushMachine(host, settings.silentGap);

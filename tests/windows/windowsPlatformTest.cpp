@@ -3,6 +3,7 @@
 // and the demo instrument loaded as a DLL. The program runs in the folder of the Windows build.
 
 #include "kernel/machineHost.h"
+#include "platform/childProcess.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
@@ -14,6 +15,11 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
+#include <windows.h>
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace kelvanorix {
 namespace {
@@ -24,6 +30,40 @@ namespace fs = std::filesystem;
 std::string demoDll() {
     return joinPath(fs::path(programFolder()).parent_path().string(),
                     "plugins\\kelvanorix-demo.dll");
+}
+
+// What the C runtime of a child makes of the command line we give it (as CommandLineToArgvW
+// splits it, which follows the same rules).
+std::vector<std::string> splitBack(const std::string& line) {
+    const std::wstring wide(line.begin(), line.end()); // the cases are ASCII
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(wide.c_str(), &count);
+    std::vector<std::string> split;
+    for (int i = 0; i < count; ++i) {
+        const std::wstring word(words[i]);
+        split.emplace_back(word.begin(), word.end());
+    }
+    LocalFree(words);
+    return split;
+}
+
+// Every argument reaches the child as it was given: spaces, quotes, and backslashes before a
+// quote or at the end (a folder "C:\out\" once swallowed the closing quote and the arguments
+// after it).
+TEST(WindowsChildProcess, ArgumentsReachTheChildAsGiven) {
+    const std::vector<std::string> arguments = {"plain",
+                                                "two words",
+                                                "C:\\out\\",
+                                                "\\\\server\\share",
+                                                "say \"hi\"",
+                                                "back\\\"quote",
+                                                "trailing\\\\",
+                                                "",
+                                                "C:\\Program Files\\VSTPlugins\\Synth.dll"};
+    const std::string program = "C:\\kelvanorix\\kelvanorix-worker.exe";
+    std::vector<std::string> expected = {program};
+    expected.insert(expected.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(splitBack(childProcess::commandLine(program, arguments)), expected);
 }
 
 TEST(WindowsPaths, JoinWithBackslashes) {
