@@ -3,7 +3,7 @@
 // middle and a high note: LoopFinding finds and crossfades the loop of one recording;
 // Recording is the plugin computing it, with the flush that follows every recording of a bank.
 
-#include "dump/loopFinder.h"
+#include "analysis/loopFinder.h"
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
 #include "vsthost/vstMachine.h"

@@ -12,7 +12,6 @@
 #include "bench/benchPlugins.h"
 #include "dump/dumpEngine.h"
 #include "dump/pluginLoading.h"
-#include "dump/workerPool.h"
 #include "kernel/machineHost.h"
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
@@ -20,6 +19,7 @@
 #include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
 #include "vsthost/vstMachine.h"
+#include "workers/workerPool.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

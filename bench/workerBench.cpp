@@ -10,12 +10,12 @@
 #include "audiofile/wavWriter.h"
 #include "bench/benchPlugins.h"
 #include "dump/dumpEngine.h"
-#include "dump/workerPool.h"
 #include "kernel/machineHost.h"
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
 #include "platform/paths.h"
 #include "vsthost/vstMachine.h"
+#include "workers/workerPool.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

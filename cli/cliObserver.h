@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dump/dumpObserver.h"
+#include "record/dumpObserver.h"
 
 #include <cstdio>
 #include <string>

@@ -11,13 +11,8 @@
 #include "cli/terminalText.h"
 #include "cli/version.h"
 #include "dump/dumpEngine.h"
-#include "dump/parameterChoice.h"
 #include "dump/pluginLoading.h"
-#include "dump/programChoice.h"
-#include "dump/soundFile.h"
 #include "dump/soundKeeper.h"
-#include "dump/valueLists.h"
-#include "dump/workerPool.h"
 #include "kernel/machineHost.h"
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
@@ -25,6 +20,12 @@
 #include "platform/standardOutput.h"
 #include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
+#include "record/parameterChoice.h"
+#include "record/pluginMachines.h"
+#include "record/programChoice.h"
+#include "record/soundFile.h"
+#include "record/valueLists.h"
+#include "workers/workerPool.h"
 
 #include <CLI/CLI.hpp>
 #include <cctype>

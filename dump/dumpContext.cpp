@@ -1,12 +1,12 @@
 #include "dump/dumpContext.h"
 
-#include "dump/dcFilter.h"
-#include "dump/flush.h"
-#include "dump/frameSink.h"
-#include "dump/recordingOutline.h"
+#include "analysis/dcFilter.h"
 #include "kernel/machineHost.h"
 #include "kernel/sampleRoutines.h"
 #include "platform/temporaryFile.h"
+#include "record/flush.h"
+#include "record/frameSink.h"
+#include "record/recordingOutline.h"
 #include "soundfont/h8v2_sample.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ double levelOf(double decibels) {
 
 dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, machineHost& host,
                          machineBody& machine, dumpObserver& observer, spareWorkers* spares)
-    : settings(settings), plan(plan), observer(observer), host(host), machine(machine),
+    : dumpRecordings(settings, plan, observer), host(host), machine(machine),
       renderer(machine, settings, observer), cutAtMaximum(plan.recordings.size(), false) {
     if (!settings.workerProgram.empty())
         pool =

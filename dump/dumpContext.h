@@ -1,14 +1,15 @@
 #pragma once
 
-#include "dump/dumpObserver.h"
-#include "dump/dumpPlan.h"
-#include "dump/dumpResult.h"
-#include "dump/dumpSettings.h"
-#include "dump/loopFinder.h"
-#include "dump/noteRenderer.h"
+#include "analysis/loopFinder.h"
 #include "dump/recordingList.h"
-#include "dump/soundChoice.h"
-#include "dump/workerPool.h"
+#include "outputs/dumpRecordings.h"
+#include "record/dumpObserver.h"
+#include "record/dumpPlan.h"
+#include "record/dumpResult.h"
+#include "record/dumpSettings.h"
+#include "record/noteRenderer.h"
+#include "record/soundChoice.h"
+#include "workers/workerPool.h"
 
 #include <memory>
 
@@ -28,12 +29,12 @@ class spareWorkers;
 // host, the observer, the note renderer, and what the dump reports when it ends. The engine
 // makes one per dump and hands it to the output the settings ask for; everything lives on the
 // thread that runs the dump.
-class dumpContext {
+class dumpContext : public dumpRecordings {
 public:
     // spares: workers that have loaded the plugin, for a dump in workers to start with.
     dumpContext(const dumpSettings& settings, const dumpPlan& plan, machineHost& host,
                 machineBody& machine, dumpObserver& observer, spareWorkers* spares = nullptr);
-    ~dumpContext();
+    ~dumpContext() override;
     dumpContext(const dumpContext&) = delete;
     dumpContext& operator=(const dumpContext&) = delete;
 
@@ -41,48 +42,49 @@ public:
     // is set to the recording's program first, as the window's preset list does it, and a
     // program after the first is flushed once before its first note. A recording cut at the
     // maximum length is remembered for the report at the end.
-    renderedNote record(std::size_t index, frameSink& sink);
+    renderedNote record(std::size_t index, frameSink& sink) override;
     // Recording index into a capture file of its own: made here with record, or taken from a
     // worker. A skipped recording (the plugin failed on it twice) has no file.
-    capturedRecording capture(std::size_t index);
+    capturedRecording capture(std::size_t index) override;
     // With workers: starts them; false, after telling the user why, when the plugin does not
     // load in a worker, or when the user stopped the dump while they loaded. Without, gives the
     // plugin the sound of the settings; false, after telling why, when it cannot.
     bool start();
     // Whether the user stopped the dump while its workers started.
     bool stoppedEarly() const;
-    bool inWorkers() const { return pool != nullptr; }
+    bool inWorkers() const override { return pool != nullptr; }
     // Whether every recording of the plan was skipped: the dump then writes nothing.
-    bool nothingRecorded() const;
+    bool nothingRecorded() const override;
     // Lets whatever the last note left sounding die away (flushMachine); a worker flushes its
     // own plugin, so with workers this does nothing.
-    void flush();
+    void flush() override;
     // Tells the user "Cannot VERB the file "PATH": REASON." and answers failed.
-    dumpResult cannot(const char* verb, const std::string& path, const std::string& reason);
+    dumpResult cannot(const char* verb, const std::string& path,
+                      const std::string& reason) override;
 
     // Readies a recording read back whole (recorded from note): with --remove-dc takes its DC
     // offset away; with --loop auto finds its sustain loop, crossfades it and keeps its points
     // in the sample.
-    std::optional<sustainLoop> prepare(h8v2_sample& sample, int note) const;
-    // Whether recordings must be seen whole before they are written (prepare has work to do).
-    bool preparesRecordings() const { return settings.findLoops || settings.removeDc; }
+    std::optional<sustainLoop> prepare(h8v2_sample& sample, int note) const override;
     // The gain a recording of peak gets (1 without normalisation); loudest is the loudest peak
     // of the dump, for normalising the whole bank.
-    double gain(float peak, float loudest) const;
+    double gain(float peak, float loudest) const override;
     // Whether a recording of peak would go past what a file of the dump holds.
-    bool clips(float peak) const;
+    bool clips(float peak) const override;
     // A recording is finished: the observer hears of it, and a clipped one is remembered.
     // Recording index is finished; the report gets its index and where its note-off came.
-    void finished(std::size_t index, recordingReport& report);
+    void finished(std::size_t index, recordingReport& report) override;
     // Recording index is finished as sample, which peaked at peak and loops where loop says.
     void finished(std::size_t index, const h8v2_sample& sample, float peak,
-                  const std::optional<sustainLoop>& loop);
+                  const std::optional<sustainLoop>& loop) override;
 
     // Where in a recording its note-off went, when it went before the recording ended.
-    long long noteOffFrame() const { return renderer.keyDownBlocks() * noteRenderer::blockFrames; }
+    long long noteOffFrame() const override {
+        return renderer.keyDownBlocks() * noteRenderer::blockFrames;
+    }
 
     // The recording being made, as the user reads it; empty before the first.
-    const std::string& inProgress() const { return current; }
+    const std::string& inProgress() const override { return current; }
     // The recordings cut at the maximum length, and those that clipped, as the user reads them.
     const recordingList& cutRecordings() const { return cut; }
     const recordingList& clippedRecordings() const { return clipped; }
@@ -114,10 +116,6 @@ public:
     // A remark names this many recordings at most: a catalogue of thousands would otherwise
     // fill the screen with one line.
     static constexpr std::size_t mostRemarked = 24;
-
-    const dumpSettings& settings;
-    const dumpPlan& plan;
-    dumpObserver& observer;
 
 private:
     // Gives the plugin of this process the sound of the settings; false after telling why not.

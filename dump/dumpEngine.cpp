@@ -2,11 +2,11 @@
 
 #include "audiofile/riffWriter.h"
 #include "dump/dumpContext.h"
-#include "dump/dumpPlan.h"
-#include "dump/soundFontOutput.h"
-#include "dump/wavOutput.h"
 #include "kernel/machineHost.h"
+#include "outputs/soundFontOutput.h"
+#include "outputs/wavOutput.h"
 #include "platform/temporaryFile.h"
+#include "record/dumpPlan.h"
 
 #include <cmath>
 #include <cstdio>

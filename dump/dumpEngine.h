@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dump/dumpObserver.h"
-#include "dump/dumpResult.h"
-#include "dump/dumpSettings.h"
+#include "record/dumpObserver.h"
+#include "record/dumpResult.h"
+#include "record/dumpSettings.h"
 
 #include <string>
 

@@ -1,23 +1,19 @@
 #include "dump/pluginLoading.h"
 
-#include "dump/dumpSettings.h"
 #include "dump/standInMachine.h"
-#include "dump/workerPool.h"
 #include "kernel/machineHost.h"
 #include "platform/libraryFormat.h"
 #include "platform/paths.h"
 #include "platform/userMessage.h"
 #include "platform/wine.h"
-#include "vsthost/vstMachine.h"
+#include "record/dumpSettings.h"
+#include "record/pluginMachines.h"
+#include "workers/workerPool.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace kelvanorix {
-
-machineFactory pluginMachines() {
-    return vstMachine::factory();
-}
 
 namespace {
 
@@ -111,7 +107,7 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
         }
     }
     // With workers, the front end knows the plugin only by what the worker told of it.
-    host.useFactory(chosen.workerProgram.empty() ? vstMachine::factory()
+    host.useFactory(chosen.workerProgram.empty() ? pluginMachines()
                                                  : standInMachine::factory(description));
     if (!(setup.instrumentsOnly ? loadInstrument(host, plugin) : loadPlugin(host, plugin)))
         return false;

@@ -8,10 +8,6 @@ namespace kelvanorix {
 class machineHost;
 class spareWorkers;
 struct dumpSettings;
-struct machineFactory;
-
-// The machines of the plugins the front ends load (VST 2.x): what their hosts are made with.
-machineFactory pluginMachines();
 
 // Loads a plugin into slot 0 of host, as both front ends do. On failure the user is told
 // "Error while loading VST plugin." with the reason on a second line, slot 0 keeps what it held,

@@ -1,10 +1,10 @@
 #include "dump/soundKeeper.h"
 
-#include "dump/soundChoice.h"
-#include "dump/soundFile.h"
-#include "dump/workerPool.h"
 #include "platform/stagedFile.h"
 #include "platform/temporaryFile.h"
+#include "record/soundChoice.h"
+#include "record/soundFile.h"
+#include "workers/workerPool.h"
 
 #include <filesystem>
 #include <system_error>

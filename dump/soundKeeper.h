@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dump/dumpSettings.h"
+#include "record/dumpSettings.h"
 
 #include <memory>
 #include <string>

@@ -1,22 +1,23 @@
 #include "ui/TForm1.h"
 
 #include "dump/dumpEngine.h"
-#include "dump/dumpPlan.h"
 #include "dump/pluginFolders.h"
 #include "dump/pluginLoading.h"
-#include "dump/soundFile.h"
 #include "dump/soundKeeper.h"
-#include "dump/workerPool.h"
 #include "platform/floatingPoint.h"
 #include "platform/paths.h"
 #include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
+#include "record/dumpPlan.h"
+#include "record/pluginMachines.h"
+#include "record/soundFile.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
 #include "ui/computerKeys.h"
 #include "ui/keyboardStrip.h"
 #include "ui/recordingDialog.h"
 #include "ui/soundPanel.h"
+#include "workers/workerPool.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audiofile/wavWriter.h"
-#include "dump/dumpSettings.h"
 #include "kernel/machineHost.h"
+#include "record/dumpSettings.h"
 
 #include <QMainWindow>
 #include <QString>

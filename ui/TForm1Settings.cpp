@@ -1,11 +1,11 @@
 // The main window's settings: read into a dump's settings, checked for the status line,
 // remembered between runs, and brought back to a first start's.
 
-#include "dump/dumpPlan.h"
-#include "dump/programChoice.h"
-#include "dump/valueLists.h"
 #include "kernel/machineHost.h"
 #include "platform/temporaryFile.h"
+#include "record/dumpPlan.h"
+#include "record/programChoice.h"
+#include "record/valueLists.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 #include "ui/keyboardStrip.h"

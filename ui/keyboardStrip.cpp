@@ -1,7 +1,7 @@
 #include "ui/keyboardStrip.h"
 
-#include "dump/dumpObserver.h"
-#include "dump/dumpPlan.h"
+#include "record/dumpObserver.h"
+#include "record/dumpPlan.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "ui/soundPanel.h"
 
-#include "dump/liveWorker.h"
 #include "live/audioOutput.h"
 #include "live/bankPlayer.h"
 #include "platform/temporaryFile.h"
+#include "workers/liveWorker.h"
 
 #include <QGridLayout>
 #include <QLabel>

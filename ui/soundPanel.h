@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dump/dumpSettings.h"
+#include "record/dumpSettings.h"
 
 #include <QGroupBox>
 #include <functional>

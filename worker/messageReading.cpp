@@ -1,6 +1,6 @@
 #include "worker/messageReading.h"
 
-#include "dump/workerProtocol.h"
+#include "workers/workerProtocol.h"
 
 #include <charconv>
 

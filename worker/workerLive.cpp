@@ -3,9 +3,9 @@
 // A thread reads them, so that the editor is tended between them; the audio has a thread of
 // its own, and a lock keeps it out of the plugin while a message changes the plugin's sound.
 
-#include "dump/workerProtocol.h"
 #include "worker/liveParts.h"
 #include "worker/messageReading.h"
+#include "workers/workerProtocol.h"
 
 #include <chrono>
 #include <cstdlib>

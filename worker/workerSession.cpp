@@ -3,13 +3,13 @@
 #include "worker/liveParts.h"
 #include "worker/messageReading.h"
 
-#include "dump/flush.h"
-#include "dump/frameSink.h"
-#include "dump/noteRenderer.h"
-#include "dump/pluginLoading.h"
-#include "dump/soundFile.h"
-#include "dump/workerProtocol.h"
 #include "platform/systemError.h"
+#include "record/flush.h"
+#include "record/frameSink.h"
+#include "record/noteRenderer.h"
+#include "record/pluginMachines.h"
+#include "record/soundFile.h"
+#include "workers/workerProtocol.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dump/dumpSettings.h"
-#include "dump/soundChoice.h"
 #include "kernel/machineHost.h"
+#include "record/dumpSettings.h"
+#include "record/soundChoice.h"
 
 #include <cstdio>
 #include <memory>

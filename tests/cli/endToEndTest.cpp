@@ -2,7 +2,7 @@
 // read back through libsndfile, and FluidSynth playing each recorded key of the bank gives that
 // note's recording, across the whole keyboard split.
 
-#include "dump/noteNames.h"
+#include "record/noteNames.h"
 #include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
 

@@ -3,7 +3,7 @@
 // past 127 reached by bank and program change, sustained sounds that hold on a long key and
 // release as the plugin did.
 
-#include "dump/noteNames.h"
+#include "record/noteNames.h"
 #include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
 

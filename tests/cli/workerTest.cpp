@@ -2,9 +2,9 @@
 // cost only their notes; the results are the same whatever the number of workers; the worker
 // refuses what it cannot read; a stop ends every worker.
 
-#include "dump/workerProtocol.h"
 #include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
+#include "workers/workerProtocol.h"
 
 #include <algorithm>
 #include <csignal>

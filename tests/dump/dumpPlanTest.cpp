@@ -1,4 +1,4 @@
-#include "dump/dumpPlan.h"
+#include "record/dumpPlan.h"
 
 #include <gtest/gtest.h>
 #include <vector>

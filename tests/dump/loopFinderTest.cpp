@@ -1,4 +1,4 @@
-#include "dump/loopFinder.h"
+#include "analysis/loopFinder.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

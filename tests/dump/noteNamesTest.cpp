@@ -1,4 +1,4 @@
-#include "dump/noteNames.h"
+#include "record/noteNames.h"
 
 #include <gtest/gtest.h>
 #include <string>

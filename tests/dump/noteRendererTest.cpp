@@ -1,4 +1,4 @@
-#include "dump/noteRenderer.h"
+#include "record/noteRenderer.h"
 #include "tests/dump/dumpTestSupport.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 // What the outputs write beyond the seed's: rates, sample formats, levels and normalisation,
 // the silent gap, the instrument chunks of WAV files, and SFZ.
 
-#include "dump/sfzFile.h"
+#include "outputs/sfzFile.h"
 #include "tests/dump/dumpTestSupport.h"
 #include "tests/support/audioSupport.h"
 

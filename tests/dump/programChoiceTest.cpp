@@ -1,5 +1,5 @@
-#include "dump/programChoice.h"
-#include "dump/valueLists.h"
+#include "record/programChoice.h"
+#include "record/valueLists.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,7 +1,7 @@
 // The outline of a recording for its picture: the loudest frame of each stretch, in the right
 // column, however long the recording, from either channel.
 
-#include "dump/recordingOutline.h"
+#include "record/recordingOutline.h"
 #include "soundfont/h8v2_sample.h"
 
 #include <gtest/gtest.h>

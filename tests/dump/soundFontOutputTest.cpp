@@ -1,4 +1,4 @@
-#include "dump/fadeOut.h"
+#include "analysis/fadeOut.h"
 #include "soundfont/sf_gen.h"
 #include "tests/dump/dumpTestSupport.h"
 

@@ -3,11 +3,11 @@
 // that dies while idle, one that never starts, one that answers slowly or one that hangs while
 // loading.
 
-#include "dump/workerPool.h"
-#include "dump/dumpObserver.h"
-#include "dump/dumpPlan.h"
-#include "dump/dumpSettings.h"
+#include "workers/workerPool.h"
 #include "platform/temporaryFile.h"
+#include "record/dumpObserver.h"
+#include "record/dumpPlan.h"
+#include "record/dumpSettings.h"
 #include "tests/support/testSupport.h"
 
 #include <filesystem>

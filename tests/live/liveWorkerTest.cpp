@@ -2,10 +2,10 @@
 // worker's own (amsynth's GTK, Nekobi's OpenGL), what is changed there reaching the next dump,
 // live playing through JACK, a crash in an editor, and a finished bank played back.
 
-#include "dump/liveWorker.h"
-#include "dump/dumpSettings.h"
+#include "workers/liveWorker.h"
 #include "live/audioOutput.h"
 #include "live/bankPlayer.h"
+#include "record/dumpSettings.h"
 #include "tests/live/liveTestEnvironment.h"
 #include "tests/live/xScreen.h"
 #include "tests/support/audioSupport.h"

@@ -3,7 +3,7 @@
 // "&Dump", the presets can be filtered and several recorded, and a finished dump says what it
 // wrote.
 
-#include "dump/dumpObserver.h"
+#include "record/dumpObserver.h"
 #include "tests/ui/uiTestSupport.h"
 #include "ui/keyboardStrip.h"
 #include "ui/recordingDialog.h"

@@ -2,8 +2,8 @@
 // built as a Windows library records the same frames as the one built for Linux, and a file that
 // is no library is refused with the loader's reason.
 
-#include "dump/workerProtocol.h"
 #include "tests/support/testSupport.h"
+#include "workers/workerProtocol.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,0 +1,14 @@
+#include "analysis/fadeOut.h"
+
+namespace kelvanorix {
+
+void fadeOut(float* buffer, int count) {
+    float gain = 1.0f;
+    const float step = 1.0f / static_cast<float>(count);
+    for (int i = 0; i < count; ++i) {
+        buffer[i] *= gain;
+        gain -= step;
+    }
+}
+
+} // namespace kelvanorix

@@ -1,0 +1,54 @@
+#include "outputs/sfzFile.h"
+
+#include <cstdio>
+
+namespace kelvanorix {
+
+namespace {
+
+std::string regionText(const sfzRegion& r) {
+    char line[512];
+    std::string text = "<region>";
+    if (r.keyRange) {
+        std::snprintf(line, sizeof line, " lokey=%d hikey=%d", r.keys.lo, r.keys.hi);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, " pitch_keycenter=%d", r.rootKey);
+    text += line;
+    if (r.velocityRange) {
+        std::snprintf(line, sizeof line, " lovel=%d hivel=%d", r.velocities.lo, r.velocities.hi);
+        text += line;
+    }
+    if (r.looped) {
+        std::snprintf(line, sizeof line, " loop_mode=loop_sustain loop_start=%lld loop_end=%lld",
+                      r.loopStart, r.loopEnd - 1);
+        text += line;
+    } else {
+        text += " loop_mode=no_loop";
+    }
+    text += r.tracksVelocity ? " amp_veltrack=100" : " amp_veltrack=0";
+    if (r.releaseSeconds > 0.0) {
+        std::snprintf(line, sizeof line, " ampeg_release=%.4g", r.releaseSeconds);
+        text += line;
+    }
+    return text + "\nsample=" + r.sample + "\n";
+}
+
+} // namespace
+
+std::string sfzText(const dumpPlan& plan, const std::vector<sfzRegion>& regions) {
+    std::string text = "// Written by Kelvanorix: one region per recording.\n";
+    int group = -1;
+    for (const sfzRegion& r : regions) {
+        if (plan.programs.size() > 1 && r.programIndex != group) {
+            group = r.programIndex;
+            const plannedProgram& program = plan.programs[static_cast<std::size_t>(group)];
+            text += "\n// Program " + std::to_string(program.number) + ": " + program.baseName +
+                    "\n<group>\n";
+        }
+        text += "\n" + regionText(r);
+    }
+    return text;
+}
+
+} // namespace kelvanorix

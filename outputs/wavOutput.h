@@ -1,0 +1,87 @@
+#pragma once
+
+#include "outputs/dumpRecordings.h"
+#include "outputs/sfzFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+class h8v2_sample;
+class recordingOutline;
+class stagedFile;
+class temporaryFile;
+class wavWriter;
+struct wavInstrument;
+
+// The WAV and SFZ outputs of a dump: one WAV file per recording of the plan, BASE_NOTE.wav
+// (Piano_C#3.wav), BASE_NOTE_vVELOCITY.wav with several velocity layers (Piano_C#3_v80.wav),
+// each program under its own base name; 16, 24 or 32-bit float samples at the dump's rate, with
+// a "smpl" and an "inst" chunk that give a sampler the root key, the key and velocity ranges and
+// the sustain loop. With SFZ the files go into a folder named after the base name, beside one
+// BASE.sfz that maps them.
+//
+// The plugin's frames reach the file as they come, with no limiting, the last 128 faded out as
+// a bank's samples are so that no file ends in a click. A recording made in a worker, or one
+// that needs its peak known first (a note's normalising gain), goes through a capture file and
+// is copied from it a block at a time; one that must be seen whole (a sustain loop, DC removal)
+// is read back whole; normalising the whole bank keeps every capture until the last recording
+// is known. Every file is complete on disk, under its own name, when it is reported;
+// a flush follows each recording of a range (not a single note). A note the plugin failed on
+// leaves its keys to its neighbours: their files' instrument chunks are set again at the end.
+class wavOutput {
+public:
+    // writer is the front end's, reused for every file; it is closed again on every way out.
+    wavOutput(dumpRecordings& dump, wavWriter& writer);
+    ~wavOutput();
+
+    dumpResult write();
+
+private:
+    // A recording kept in the shared capture file until its gain is known: one file for all,
+    // so that a dump of thousands of recordings does not run out of open files.
+    struct take {
+        std::size_t index = 0;
+        std::int64_t offset = 0; // where its frames start in the file
+        long long frames = 0;
+        float peak = 0.0f;
+        std::optional<sustainLoop> loop;
+    };
+
+    // Opens the shared writer on a staged file, or tells why it cannot.
+    dumpResult begin(const stagedFile& file);
+    dumpResult writeDirect(std::size_t index);
+    dumpResult recordTake(std::size_t index);
+    // A recording that needs nothing but its gain goes from its capture file into its WAV file
+    // a block at a time, however long it is.
+    dumpResult streamTake(std::size_t index, const capturedRecording& captured);
+    // Recording index is in its file at path, as rendered: the observer and the SFZ hear of it.
+    void finish(std::size_t index, const renderedNote& rendered, const recordingOutline& outline,
+                const std::string& path);
+    dumpResult writeTake(const take& kept, float loudest);
+    // Writes sample, scaled by gain and faded out at its end, as recording index's file.
+    dumpResult writeFile(std::size_t index, h8v2_sample& sample, double gain);
+    dumpResult writeSfz();
+    // Gives the keys of the recordings the plugin failed on to their neighbours: in the files'
+    // instrument chunks, and in the SFZ regions still to be written.
+    dumpResult coverSkippedKeys();
+    std::string fileName(std::size_t index) const;
+    wavInstrument instrumentOf(std::size_t index, const std::optional<sustainLoop>& loop) const;
+    // Keeps recording index's region for the SFZ file (with SFZ only).
+    void addRegion(std::size_t index, const std::optional<sustainLoop>& loop, double release);
+
+    dumpRecordings& dump;
+    wavWriter& writer;
+    std::string folder; // where the WAV files go
+    std::vector<take> kept;
+    std::unique_ptr<temporaryFile> keptCaptures;
+    std::vector<sfzRegion> regions;
+    std::vector<std::size_t> regionRecordings; // the plan's recording of each region
+    std::vector<bool> made;                    // by the plan's recordings: a file was written
+};
+
+} // namespace kelvanorix

@@ -1,0 +1,142 @@
+#include "record/dumpPlan.h"
+
+#include "platform/paths.h"
+#include "record/noteNames.h"
+#include "record/programChoice.h"
+
+#include <algorithm>
+#include <set>
+
+namespace kelvanorix {
+
+std::vector<int> recordedNotes(int start, int end, int step) {
+    std::vector<int> notes;
+    for (int note = start; note <= end; note += std::max(step, 1))
+        notes.push_back(note);
+    if (!notes.empty() && notes.back() != end)
+        notes.push_back(end);
+    return notes;
+}
+
+valueRange keyRangeOf(const std::vector<int>& notes, std::size_t i) {
+    valueRange keys{0, 127};
+    if (i > 0)
+        keys.lo = (notes[i - 1] + notes[i]) / 2 + 1;
+    if (i + 1 < notes.size())
+        keys.hi = (notes[i] + notes[i + 1]) / 2;
+    return keys;
+}
+
+valueRange velocityRangeOf(const std::vector<int>& layers, std::size_t j) {
+    return {j == 0 ? 1 : layers[j - 1] + 1, j + 1 == layers.size() ? 127 : layers[j]};
+}
+
+namespace {
+
+// Program base names, each made safe and told apart from every earlier one, whatever their
+// case: a second "Pad" becomes "Pad (7)", and if a program has that name already, "Pad (7-2)".
+std::vector<plannedProgram> planPrograms(const dumpSettings& settings,
+                                         const std::vector<std::string>& names) {
+    if (settings.programs.empty())
+        return {{-1, settings.outBaseName, ""}};
+    std::vector<plannedProgram> programs;
+    std::set<std::string> taken;
+    for (std::size_t i = 0; i < settings.programs.size(); ++i) {
+        const int number = settings.programs[i];
+        const std::string base = settings.programs.size() == 1
+                                     ? settings.outBaseName
+                                     : safeBaseName(i < names.size() ? names[i] : "", number);
+        std::string unique = base;
+        for (int k = 1; taken.contains(foldedName(unique)); ++k)
+            unique =
+                base + " (" + std::to_string(number) + (k > 1 ? "-" + std::to_string(k) : "") + ")";
+        taken.insert(foldedName(unique));
+        programs.push_back({number, unique, i < names.size() ? names[i] : ""});
+    }
+    return programs;
+}
+
+} // namespace
+
+dumpPlan::dumpPlan(const dumpSettings& settings, const std::vector<std::string>& programNames)
+    : programs(planPrograms(settings, programNames)), layers(settings.layers()) {
+    const int start = settings.startNote();
+    notes = settings.singleNote ? std::vector<int>{start}
+                                : recordedNotes(start, settings.endNote(), settings.noteStep);
+    for (std::size_t p = 0; p < programs.size(); ++p)
+        for (std::size_t n = 0; n < notes.size(); ++n)
+            for (std::size_t j = 0; j < layers.size(); ++j)
+                recordings.push_back({static_cast<int>(p), notes[n], static_cast<int>(j), layers[j],
+                                      keyRangeOf(notes, n), velocityRangeOf(layers, j)});
+}
+
+std::string dumpPlan::describe(const plannedRecording& r) const {
+    std::string text = noteNames[static_cast<std::size_t>(r.note)].data();
+    if (layers.size() > 1)
+        text += " v" + std::to_string(r.velocity);
+    if (programs.size() > 1)
+        text += " in program " +
+                std::to_string(programs[static_cast<std::size_t>(r.programIndex)].number);
+    return text;
+}
+
+std::vector<valueRange> dumpPlan::keysCovered(const std::vector<bool>& made) const {
+    std::vector<valueRange> keys;
+    for (const plannedRecording& r : recordings)
+        keys.push_back(r.keys);
+    for (std::size_t p = 0; p < programs.size(); ++p)
+        for (std::size_t j = 0; j < layers.size(); ++j) {
+            std::vector<std::size_t> sharing; // recordings made of this program and layer
+            for (std::size_t i = 0; i < recordings.size(); ++i)
+                if (made[i] && recordings[i].programIndex == static_cast<int>(p) &&
+                    recordings[i].layer == static_cast<int>(j))
+                    sharing.push_back(i);
+            std::vector<int> notes;
+            for (const std::size_t i : sharing)
+                notes.push_back(recordings[i].note);
+            for (std::size_t k = 0; k < sharing.size(); ++k)
+                keys[sharing[k]] = keyRangeOf(notes, k);
+        }
+    return keys;
+}
+
+std::string dumpPlan::programLabel(int programIndex) const {
+    const plannedProgram& program = programs[static_cast<std::size_t>(programIndex)];
+    return program.number < 0 ? "" : kelvanorix::programLabel(program.number, program.name);
+}
+
+std::string dumpPlan::fileTag(const plannedRecording& r) const {
+    std::string tag = noteNames[static_cast<std::size_t>(r.note)].data();
+    if (layers.size() > 1)
+        tag += "_v" + std::to_string(r.velocity);
+    return tag;
+}
+
+std::string dumpPlan::wavFileName(std::size_t index) const {
+    const plannedRecording& r = recordings[index];
+    return programs[static_cast<std::size_t>(r.programIndex)].baseName + "_" + fileTag(r) + ".wav";
+}
+
+std::string dumpPlan::sharedOutputFile(const dumpSettings& settings) const {
+    std::set<std::string> seen;
+    for (const std::string& file : outputFiles(settings))
+        if (!seen.insert(foldedName(file)).second)
+            return file;
+    return "";
+}
+
+std::vector<std::string> dumpPlan::outputFiles(const dumpSettings& settings) const {
+    const std::string& folder = settings.outDirectory;
+    if (settings.format == outputFormat::soundFont)
+        return {joinPath(folder, settings.outBaseName + ".sf2")};
+    std::vector<std::string> files;
+    const bool sfz = settings.format == outputFormat::sfz;
+    if (sfz)
+        files.push_back(joinPath(folder, settings.outBaseName + ".sfz"));
+    const std::string wavFolder = sfz ? joinPath(folder, settings.outBaseName) : folder;
+    for (std::size_t i = 0; i < recordings.size(); ++i)
+        files.push_back(joinPath(wavFolder, wavFileName(i)));
+    return files;
+}
+
+} // namespace kelvanorix

@@ -1,0 +1,65 @@
+#include "record/dumpSettings.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace kelvanorix {
+
+std::vector<int> dumpSettings::layers() const {
+    if (!velocities.empty())
+        return velocities;
+    return {static_cast<int>(velocity)};
+}
+
+bool dumpSettings::tracksVelocity() const {
+    if (velocityTrack == velocityTracking::automatic)
+        return velocities.size() <= 1;
+    return velocityTrack == velocityTracking::on;
+}
+
+long editNumber(const std::string& text) {
+    return std::atol(text.c_str());
+}
+
+namespace {
+
+bool leavesFolder(char c) {
+    return c == '/' || c == '\\';
+}
+
+// Characters Windows refuses in a file name, and '=', which an SFZ reader takes for the end of
+// an opcode's name.
+bool unsafeInNames(char c) {
+    return std::string_view("<>:\"|?*=").find(c) != std::string_view::npos;
+}
+
+} // namespace
+
+std::string safeBaseName(const std::string& presetName, int program) {
+    std::string name = presetName.substr(0, presetName.find_last_not_of(' ') + 1);
+    if (name.empty())
+        return "Program " + std::to_string(program);
+    for (char& c : name)
+        if (leavesFolder(c) || unsafeInNames(c) || static_cast<unsigned char>(c) < 0x20 ||
+            c == 0x7F)
+            c = '_';
+    if (name == "." || name == "..")
+        return "_";
+    return name;
+}
+
+std::string baseNameProblem(const std::string& baseName, outputFormat format) {
+    for (const char c : baseName)
+        if (leavesFolder(c))
+            return "The base name \"" + baseName + "\" contains a path separator.";
+    // An SFZ file names its samples by the base name: '<' would start a header there, '=' an
+    // opcode.
+    if (format == outputFormat::sfz && baseName.find_first_of("<>=") != std::string::npos)
+        return "The base name \"" + baseName +
+               "\" holds <, > or =, which an SFZ file cannot name its samples with.";
+    if (baseName == "." || baseName == "..")
+        return "The base name \"" + baseName + "\" is not a file name.";
+    return {};
+}
+
+} // namespace kelvanorix

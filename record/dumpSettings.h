@@ -1,0 +1,106 @@
+#pragma once
+
+#include "record/noteNames.h"
+
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+// A parameter of the plugin set to a value from 0 to 1, as VST 2 has them.
+struct parameterValue {
+    int index = 0;
+    float value = 0.0f;
+};
+
+enum class outputFormat { soundFont, wavSeries, sfz };
+enum class sampleFormat { pcm16, pcm24, float32 };
+// Whether a player makes softer notes quieter on top of the recordings: on, the player's own
+// velocity curve applies (what makes a bank of one layer expressive); off, each recording plays
+// at its recorded level (velocity layers carry their loudness already); automatic, off with
+// several layers and on with one.
+enum class velocityTracking { automatic, on, off };
+enum class normalization {
+    off,
+    bank, // one gain for every recording, so the loudest peaks at -1 dBFS
+    note, // each recording to -1 dBFS
+};
+
+// Everything a dump needs to know, as the window's controls and output dialog give it: item
+// indexes of the note lists, the numbers of the edit boxes as atol reads them, the two check
+// boxes, and the dialog's three answers. The command line fills the same fields.
+struct dumpSettings {
+    int startNoteIndex = 0;   // C .. B as 0 .. 11
+    int startOctaveIndex = 3; // 0 .. 8 in the window; -1 .. 9 from the command line
+    int endNoteIndex = 0;
+    int endOctaveIndex = 4;
+    bool singleNote = true;
+    bool detectNoteEnd = true;
+    long keyDownMs = 1000;
+    long noteTimeMs = 2000;
+    long velocity = 127;
+    std::string outDirectory;
+    std::string outBaseName; // empty: the dialog was cancelled, nothing is written
+    outputFormat format =
+        outputFormat::soundFont; // the dialog's ".sf2 multisample" or ".wav series"
+    // With note-end detection, no note is recorded for longer than this.
+    long maxNoteMs = 60000;
+
+    // Multisampling. The defaults record what the window's controls say, as they always have.
+    int noteStep = 1;            // record the start note, every Nth after it, and the end note
+    std::vector<int> velocities; // rising velocity layers; empty: the single velocity above
+    std::vector<int> programs;   // the programs to record in turn; empty: the one set now
+    bool findLoops = false;      // look for a sustain loop in every bank recording
+    bool removeDc = false;       // take every recording's DC offset away (removeDcOffset)
+    velocityTracking velocityTrack = velocityTracking::automatic;
+
+    // The sound, beyond the plugin's program: a preset file (.fxp or .fxb) the dump owns, given
+    // to the plugin when the dump starts (a program's again after every program change), and
+    // parameter values set after it and after every program change.
+    std::string soundFile;
+    std::vector<parameterValue> parameterValues;
+
+    // Output. The defaults are the files the dump has always written.
+    sampleFormat samples = sampleFormat::pcm16; // of WAV and SFZ files; 24 adds sm24 to a bank
+    int sampleRate = 44100;                     // the plugin is told; every ms follows it
+    normalization normalize = normalization::off;
+    double endThresholdDb = -40.0; // note-end detection: silence is at or below this
+    bool relativeEnd = false;      // ... below the recording's own peak so far
+    bool silentGap = false;        // end the flush once the output has been silent a while
+
+    // Where the plugin computes: with workerProgram empty in this process, as it always has;
+    // otherwise in worker processes (that program, loading pluginPath), jobs of them at once. A
+    // worker that sends nothing for pluginTimeoutSeconds while it records has failed.
+    std::string workerProgram;
+    std::vector<std::string> workerArguments;
+    std::vector<std::string> workerEnvironment; // "NAME=VALUE" entries the workers get
+    // The worker is a Windows program that Wine runs (workerProgram is Wine, the first argument
+    // the worker): it is handed the plugin's and the capture files' paths as Wine sees them.
+    bool workerUnderWine = false;
+    std::string pluginPath;
+    int jobs = 1;
+    int pluginTimeoutSeconds = 60;
+
+    int startNote() const { return noteNumber(startNoteIndex, startOctaveIndex); }
+    int endNote() const { return noteNumber(endNoteIndex, endOctaveIndex); }
+    // The velocity of each layer: velocities, or the single velocity.
+    std::vector<int> layers() const;
+    // Whether the instruments written let the player's velocity curve apply (velocityTrack).
+    bool tracksVelocity() const;
+};
+
+// The number an edit box holds, read as the C library's atol reads it: leading blanks, a sign,
+// digits; text without digits is 0.
+long editNumber(const std::string& text);
+
+// A base name made from the name of program number `program`: trailing spaces go, path
+// separators, control characters, the characters Windows refuses in file names (<>:"|?*) and
+// '=' (an SFZ opcode's end) become '_', a name left empty becomes "Program N" (so the
+// dumps of unnamed programs do not overwrite each other), and "." or ".." becomes "_".
+std::string safeBaseName(const std::string& presetName, int program);
+
+// Why a base name cannot be used for files of format (it would leave the chosen folder, or
+// break the SFZ file that names them), or an empty text.
+std::string baseNameProblem(const std::string& baseName, outputFormat format);
+
+} // namespace kelvanorix

@@ -1,0 +1,58 @@
+#include "record/frameSink.h"
+
+#include "audiofile/wavWriter.h"
+#include "platform/byteOrder.h"
+#include "platform/systemError.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace kelvanorix {
+
+bool wavSink::write(const float* left, const float* right, int n) {
+    return writer.writeFrames(left, right, n);
+}
+
+std::string wavSink::failureText() const {
+    return writer.riff.failureText();
+}
+
+bool scaledSink::write(const float* left, const float* right, int n) {
+    if (gain == 1.0)
+        return next.write(left, right, n);
+    constexpr int blockFrames = 256;
+    float scaledLeft[blockFrames];
+    float scaledRight[blockFrames];
+    for (int done = 0; done < n;) {
+        const int count = std::min(blockFrames, n - done);
+        for (int i = 0; i < count; ++i) {
+            scaledLeft[i] = static_cast<float>(left[done + i] * gain);
+            scaledRight[i] = static_cast<float>(right[done + i] * gain);
+        }
+        if (!next.write(scaledLeft, scaledRight, count))
+            return false;
+        done += count;
+    }
+    return true;
+}
+
+bool captureSink::write(const float* left, const float* right, int n) {
+    constexpr int blockFrames = 64;
+    unsigned char bytes[8 * blockFrames];
+    for (int done = 0; done < n;) {
+        const int count = n - done < blockFrames ? n - done : blockFrames;
+        for (int i = 0; i < count; ++i) {
+            putLittleEndian32(bytes + 8 * i, floatBits(left[done + i]));
+            putLittleEndian32(bytes + 8 * i + 4, floatBits(right[done + i]));
+        }
+        const auto size = static_cast<std::size_t>(8 * count);
+        if (std::fwrite(bytes, 1, size, file) != size) {
+            failure = systemErrorText(errno);
+            return false;
+        }
+        done += count;
+    }
+    return true;
+}
+
+} // namespace kelvanorix

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "record/dumpObserver.h"
+#include "record/dumpSettings.h"
+
+namespace kelvanorix {
+
+class frameSink;
+class machineBody;
+
+enum class noteOutcome {
+    finished,     // by its note time, or after 101 silent blocks
+    cutAtMaximum, // note-end detection found no end within the maximum note length
+    stopped,      // the observer asked to stop
+    sinkFailed,   // the frames could not be kept
+    skipped,      // the plugin failed on it twice, in two workers: there is no recording
+};
+
+// How a note's recording ended, and how loud it was.
+struct renderedNote {
+    noteOutcome outcome = noteOutcome::finished;
+    float peak = 0.0f; // the largest magnitude on either channel
+    long long frames = 0;
+    long long replaced = 0; // infinite or undefined values the plugin gave, recorded as 0
+};
+
+// Records one note of the machine into a sink, in blocks of 64 frames (each infinite or
+// undefined value the plugin gives recorded as 0, so that it counts in no peak and no silence):
+// note-on, blocks until the note time has passed (or until 101 consecutive blocks are silent on
+// both channels, with note-end detection), note-off once the key-down time has passed. A block is
+// silent when no sample of it passes the end threshold (-40 dBFS by default), or, with a relative
+// end, the threshold below the recording's peak so far. A note still held when its recording ends
+// gets its note-off then, so that it dies away in the flush instead of sounding on under the
+// following notes.
+//
+// Times are resolved to whole blocks once, before the first block: block k has passed a time
+// of f frames when 64 * k > f, as the timing of every dump so far has been. Blocks are counted
+// in an integer, so no note time is too long to end.
+class noteRenderer {
+public:
+    static constexpr int blockFrames = 64;
+    static constexpr int silentBlocksToEnd = 100; // the note ends on the 101st
+
+    noteRenderer(machineBody& machine, const dumpSettings& settings, dumpObserver& observer);
+
+    // Plays note at velocity (its low 8 bits, as the plugin is sent them). progress names the
+    // recording and its place in the dump; frames are filled in as it goes.
+    renderedNote render(int note, int velocity, frameSink& sink, dumpProgress progress);
+
+    // The blocks a note of the settings records without note-end detection.
+    long long noteBlocks() const { return lastBlock; }
+    // The block after which the note-off is sent.
+    long long keyDownBlocks() const { return noteOffBlock; }
+    // The frames a note of the settings records without note-end detection; 0 with it.
+    long long plannedFrames() const;
+
+private:
+    renderedNote record(frameSink& sink, dumpProgress& progress);
+
+    machineBody& machine;
+    const dumpSettings& settings;
+    dumpObserver& observer;
+    long long noteOffBlock;
+    long long lastBlock;
+    long long maximumBlock;
+    float threshold; // the end threshold as a level (a fraction of the peak when relative)
+};
+
+// Milliseconds as frames at rate: ms * rate * 0.001 in extended precision, rounded once.
+float framesOf(long milliseconds, int rate = 44100);
+
+} // namespace kelvanorix

@@ -1,0 +1,11 @@
+#include "record/pluginMachines.h"
+
+#include "vsthost/vstMachine.h"
+
+namespace kelvanorix {
+
+machineFactory pluginMachines() {
+    return vstMachine::factory();
+}
+
+} // namespace kelvanorix

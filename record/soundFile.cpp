@@ -1,0 +1,78 @@
+#include "record/soundFile.h"
+
+#include "kernel/machineBody.h"
+#include "platform/paths.h"
+#include "platform/stagedFile.h"
+#include "platform/systemError.h"
+#include "platform/temporaryFile.h"
+#include "vsthost/vstPresetFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace kelvanorix {
+
+namespace {
+
+// Preset files hold a program or a bank; none of a real plugin comes near this.
+constexpr std::size_t largestPresetFile = 256u * 1024 * 1024;
+
+using fileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+} // namespace
+
+std::string readPresetFile(const std::string& path, std::optional<soundState>& sound) {
+    const fileHandle file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
+        return systemErrorText(errno);
+    std::string bytes;
+    char block[65536];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file.get())) > 0;) {
+        if (bytes.size() + n > largestPresetFile)
+            return "it is larger than any preset file (256 MiB)";
+        bytes.append(block, n);
+    }
+    if (std::ferror(file.get()))
+        return systemErrorText(errno);
+    std::string error;
+    sound = vstPresetFile::read(bytes, error);
+    return error;
+}
+
+std::string copySoundFile(const std::string& path, const machineBody& machine, bool ignoreId,
+                          std::optional<soundState>& sound, std::unique_ptr<temporaryFile>& copy) {
+    if (std::string error = readPresetFile(path, sound); !error.empty())
+        return error;
+    if (sound->pluginId != machine.uniqueId && !ignoreId)
+        return "it is for the plugin with ID " + vstPresetFile::idText(sound->pluginId) +
+               ", and this plugin's ID is " + vstPresetFile::idText(machine.uniqueId);
+    copy = std::make_unique<temporaryFile>();
+    const std::vector<unsigned char> bytes = vstPresetFile::write(*sound);
+    if (!copy->isOpen() ||
+        std::fwrite(bytes.data(), 1, bytes.size(), copy->stream()) != bytes.size() ||
+        std::fflush(copy->stream()) != 0)
+        return "no copy of it could be written to \"" + copy->path() + "\"";
+    return {};
+}
+
+std::string writeSound(machineBody& machine, bool bank, const std::string& path) {
+    soundState sound;
+    if (!machine.readSound(bank, sound))
+        return "the plugin gives no sound to save";
+    const std::vector<unsigned char> bytes = vstPresetFile::write(sound);
+    const std::filesystem::path target(path);
+    stagedFile file(target.parent_path().empty() ? "." : target.parent_path().string(),
+                    target.filename().string());
+    if (!file.isReady())
+        return file.error();
+    fileHandle out(std::fopen(file.stagingPath().c_str(), "wb"), std::fclose);
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() ||
+        std::fclose(out.release()) != 0)
+        return systemErrorText(errno);
+    return file.commit() ? std::string() : file.error();
+}
+
+} // namespace kelvanorix

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "record/dumpSettings.h"
+
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvanorix {
+
+class childProcess;
+
+// A front end's companion worker (kelvanorix-worker, docs/worker-protocol.md): it holds a
+// plugin of its own, with the sound a dump would record, shows the plugin's editor in a window
+// of its own and plays it live through the audio output. A crash in the plugin ends only it.
+//
+// Everything runs on the front end's thread. The calls that need an answer wait for it at
+// most the plugin timeout; the rest send and go on, and poll reads what the worker said since.
+class liveWorker {
+public:
+    liveWorker();
+    ~liveWorker();
+    liveWorker(const liveWorker&) = delete;
+    liveWorker& operator=(const liveWorker&) = delete;
+
+    // Starts the worker of settings with their plugin, rate, sound and values, set to program
+    // (-1: the plugin's first). Empty when it is loaded, else why not, for the user.
+    std::string start(const dumpSettings& settings, int program);
+    bool running() const;
+    // Ends the worker, closing the editor and the audio.
+    void stop();
+
+    // Shows the plugin's editor: empty when it shows, else why not.
+    std::string edit();
+    bool editing() const { return editorOpen; }
+    // Plays the plugin live: what the user reads ("Playing through Jack: 11.6 ms. MIDI from 2
+    // inputs."), and in playing whether anything plays.
+    std::string play(bool& playing);
+    // Stops playing live: the audio output and the MIDI inputs close.
+    void hush();
+    void key(int note, int velocity);
+    // Sets parameter index (0 to 1), as a turn of the editor's knob does.
+    void setParameter(int index, float value);
+    // Gives the plugin the sound and values of settings (none: its programs as they are), then
+    // sets it to program (-1: leave it).
+    void giveSound(const dumpSettings& settings, int program);
+
+    // What the worker said since the last poll.
+    enum class event { none, editorClosed, ended };
+    event poll();
+    // How the worker ended, for the user: "The plugin crashed (signal 11).".
+    std::string endedHow();
+
+    // Writes the plugin's sound as it is now (its current program) as a preset file at path:
+    // empty when it is written, else why not.
+    std::string saveSound(const std::string& path);
+
+    // The frames played since play, and the loudest sample since the last reading.
+    struct meterReading {
+        long long frames = 0;
+        float peak = 0.0f;
+    };
+    meterReading meter();
+
+private:
+    bool send(const std::vector<std::string>& fields);
+    // Waits for a line of a kind in answers; false when the worker failed, ended or timed out
+    // first, with why in whyNot.
+    bool await(std::initializer_list<std::string_view> answers, std::vector<std::string>& reply,
+               std::string& whyNot);
+    void take(const std::vector<std::string>& fields);
+
+    std::unique_ptr<childProcess> process;
+    dumpSettings settings;
+    std::deque<std::vector<std::string>> unread;
+    bool editorOpen = false;
+    bool closedSincePoll = false;
+    std::string crash;
+};
+
+} // namespace kelvanorix

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "record/captureFile.h"
+#include "record/dumpObserver.h"
+#include "record/dumpPlan.h"
+#include "record/dumpSettings.h"
+#include "record/noteRenderer.h"
+#include "workers/pluginDescription.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvanorix {
+
+class childProcess;
+class spareWorkers;
+class temporaryFile;
+
+// Records the recordings of a plan in worker processes (kelvanorix-worker, see
+// docs/worker-protocol.md), settings.jobs at once, and hands them out in the plan's order.
+//
+// A worker that dies, ends without "done", or sends nothing for the plugin timeout while it
+// records is ended; its recording is tried once more in a fresh worker, and skipped if that
+// fails too. Everything runs on the dump's thread: take polls the workers, reports progress,
+// and asks the observer whether to stop, in which case every worker is ended at once.
+class workerPool {
+public:
+    // currentProgram: the program the dump's own plugin is set to, which the workers take for
+    // recordings of no program of their own. Workers that spares holds for the same plugin are
+    // taken before any is started.
+    workerPool(const dumpSettings& settings, const dumpPlan& plan, dumpObserver& observer,
+               int currentProgram, spareWorkers* spares = nullptr);
+    ~workerPool();
+    workerPool(const workerPool&) = delete;
+    workerPool& operator=(const workerPool&) = delete;
+
+    // Starts the workers, each loading the plugin. False, with the reason in failure(), when
+    // the plugin does not load in a worker, or crashes or hangs while loading.
+    bool start();
+    // Recording index of the plan: waits for it, keeping the workers busy with those after it.
+    // Asked for in the plan's order.
+    capturedRecording take(std::size_t index);
+
+    // Why the start failed, or what happened to the first recording that was skipped: "The
+    // plugin crashed while recording C-4 (signal 11)".
+    const std::string& failure() const { return firstFailure; }
+    // The recordings skipped, as the user reads them, in the plan's order.
+    std::vector<std::string> skippedRecordings() const;
+    // Whether the observer asked to stop.
+    bool wasStopped() const { return stopped; }
+
+    // How a worker went: "crashed", "(signal 11)".
+    struct ending {
+        std::string what;
+        std::string detail;
+    };
+
+private:
+    friend class spareWorkers;
+    struct worker;
+
+    // Starts a worker and sends it the greeting and the plugin to load, without waiting.
+    std::unique_ptr<worker> launch(std::string& whyNot);
+    // Waits for a launched worker to be ready and loaded.
+    bool settle(worker& w, std::string& whyNot);
+    // Sends a loaded worker the settings of the dump.
+    bool configure(worker& w, std::string& whyNot);
+    std::unique_ptr<worker> startWorker(std::string& whyNot);
+    void dispatch(std::size_t upTo);
+    void listen(worker& w);
+    void fail(worker& w, const ending& how);
+    // Puts a fresh worker in w's place, or leaves the place empty (no process) when none
+    // starts or the dump is stopping.
+    void replace(worker& w);
+    // How a worker that has ended went: its "crashed" message, or its exit status.
+    static ending endingOf(worker& w);
+    ending timedOut() const;
+    // A path of this process as the worker sees it.
+    std::string workerPath(const std::string& path) const;
+    // Asks a loaded worker for the program names, and describes the plugin it loaded.
+    bool describe(worker& w, pluginDescription& description, std::string& whyNot);
+    // Reads a worker's lines until one of a kind in answers, which goes into reply; a "failed"
+    // or "error" line, the worker's end or the plugin timeout is whyNot. Asks the observer
+    // whether to stop as it waits, and ends the worker if so.
+    bool await(worker& w, std::initializer_list<std::string_view> answers,
+               std::vector<std::string>& reply, ending& whyNot);
+
+    const dumpSettings& settings;
+    const dumpPlan& plan;
+    dumpObserver& observer;
+    std::vector<std::unique_ptr<worker>> workers;
+    std::deque<std::size_t> waiting; // recordings not yet given to a worker, in order
+    std::size_t nextToGive = 0;
+    std::map<std::size_t, int> attempts;
+    std::map<std::size_t, capturedRecording> finished;
+    std::map<std::size_t, std::string> skipped; // by the plan's index
+    std::string firstFailure;
+    bool stopped = false;
+    dumpProgress awaited; // the recording take waits for, as progress reports it
+    int currentProgram;
+    spareWorkers* spares;
+};
+
+// How a worker that ended with status (an exit code, or minus a signal) went.
+workerPool::ending howItEnded(int status);
+// A path of this process as the worker of settings sees it.
+std::string workerSidePath(const dumpSettings& settings, const std::string& path);
+// The messages that give a worker's plugin the sound of settings: its preset file and values.
+std::string soundMessages(const dumpSettings& settings);
+
+// Workers that have loaded a plugin and wait for a dump. A front end loads every plugin in a
+// worker first, so that one that crashes while loading is found before it is loaded in the
+// front end's own process; the worker is kept here, and the next dump of that plugin starts
+// with it instead of loading the plugin once more.
+class spareWorkers {
+public:
+    spareWorkers();
+    ~spareWorkers();
+    spareWorkers(const spareWorkers&) = delete;
+    spareWorkers& operator=(const spareWorkers&) = delete;
+
+    // Loads settings.pluginPath in a worker of settings.workerProgram and keeps it, in place of
+    // any kept before: empty when it loads, otherwise what the user is told ("The plugin
+    // crashed while loading (signal 11).", or "Error while loading VST plugin." and the reason).
+    // With description, the worker also tells what it loaded, program names included. While
+    // it loads, stopRequested is asked whether to give up (a true answer ends the worker at
+    // once).
+    std::string checkLoad(const dumpSettings& settings, pluginDescription* description = nullptr,
+                          const std::function<bool()>& stopRequested = {});
+
+    // Has the kept worker give its plugin the sound of settings, set it to program (-1: leave
+    // it), and write the sound it then makes (with bank every program) as a preset file at
+    // path. Empty when the file is written, else why not; a worker that refused the sound is
+    // no longer kept.
+    std::string saveSound(const dumpSettings& settings, int program, bool bank,
+                          const std::string& path);
+
+private:
+    friend class workerPool;
+    // A kept worker of that program and plugin, if there is one.
+    std::unique_ptr<workerPool::worker> take(const dumpSettings& settings);
+
+    std::string program;
+    std::string plugin;
+    std::vector<std::unique_ptr<workerPool::worker>> workers;
+};
+
+} // namespace kelvanorix
