@@ -225,9 +225,7 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     s.velocity = o.velocity;
     s.maxNoteMs = o.maxNoteMs;
     s.outDirectory = o.out;
-    s.format = o.format == "sf2"   ? outputFormat::soundFont
-               : o.format == "sfz" ? outputFormat::sfz
-                                   : outputFormat::wavSeries;
+    s.format = formatNamed(o.format)->format; // the parser took only the table's names
     s.noteStep = o.step;
     s.findLoops = o.loop == "auto";
     s.removeDc = o.removeDc;
@@ -237,7 +235,7 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     s.samples = o.bits == "24"    ? sampleFormat::pcm24
                 : o.bits == "32f" ? sampleFormat::float32
                                   : sampleFormat::pcm16;
-    if (s.format == outputFormat::soundFont && s.samples == sampleFormat::float32)
+    if (!samplesFit(s))
         throw usageError{"a bank holds 16 or 24 bits; --bits 32f is for WAV and SFZ files"};
     s.sampleRate = o.rate;
     s.normalize = o.normalize == "bank"   ? normalization::bank
@@ -449,8 +447,11 @@ int main(int argc, char** argv) {
                           "for --note-ms; the last one given counts");
     dumpCommand->add_option("--max-note-ms", o.maxNoteMs,
                             "longest note with detection (default 60000)");
-    dumpCommand->add_option("--format", o.format, "sf2, wav or sfz (default sf2)")
-        ->check(CLI::IsMember({"sf2", "wav", "sfz"}));
+    std::vector<std::string> formats;
+    for (const outputFormatFacts& facts : outputFormats())
+        formats.emplace_back(facts.name);
+    dumpCommand->add_option("--format", o.format, formatNames() + " (default sf2)")
+        ->check(CLI::IsMember(formats));
     dumpCommand->add_option("--bits", o.bits, "16, 24 or 32f (default 16; a bank takes 16 or 24)")
         ->check(CLI::IsMember({"16", "24", "32f"}));
     dumpCommand->add_option("--rate", o.rate, "44100, 48000, 88200 or 96000 (default 44100)")

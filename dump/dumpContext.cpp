@@ -169,7 +169,7 @@ double dumpContext::gain(float peak, float loudest) const {
 
 bool dumpContext::clips(float peak) const {
     const bool floating =
-        settings.format != outputFormat::soundFont && settings.samples == sampleFormat::float32;
+        settings.samples == sampleFormat::float32 && factsOf(settings.format).floatSamples;
     return settings.normalize == normalization::off && !floating && peak > 1.0f;
 }
 

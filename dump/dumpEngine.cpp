@@ -3,8 +3,7 @@
 #include "audiofile/riffWriter.h"
 #include "dump/dumpContext.h"
 #include "kernel/machineHost.h"
-#include "outputs/soundFontOutput.h"
-#include "outputs/wavOutput.h"
+#include "outputs/outputWriter.h"
 #include "platform/temporaryFile.h"
 #include "record/dumpPlan.h"
 
@@ -24,7 +23,7 @@ namespace {
 // The longest note, in ms, whose WAV file a RIFF size of 32 bits can count (with a block past
 // it and a few kilobytes of header and chunks); a bank's samples are not held to it.
 long longestWavNoteMs(const dumpSettings& settings) {
-    if (settings.format == outputFormat::soundFont)
+    if (!factsOf(settings.format).recordingFiles)
         return std::numeric_limits<long>::max();
     const int bytes = settings.samples == sampleFormat::pcm16   ? 2
                       : settings.samples == sampleFormat::pcm24 ? 3
@@ -113,9 +112,7 @@ void dumpEngine::useRate(machineBody& machine, const dumpSettings& settings, int
 
 dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
     useRate(machine, dump.settings, dump.settings.sampleRate);
-    const dumpResult result = dump.settings.format == outputFormat::soundFont
-                                  ? soundFontOutput(dump).write()
-                                  : wavOutput(dump, wavOut).write();
+    const dumpResult result = writeOutput(dump, wavOut);
     report(dump);
     return result;
 }

@@ -166,7 +166,8 @@ dumpResult soundFontOutput::write() {
         bank.samples.add(std::move(sample), static_cast<int>(peaks.size()));
         peaks.push_back(peak);
         zones.push_back(facts);
-        dump.flush();
+        if (flushesAfterEachNote(settings))
+            dump.flush();
     }
     if (dump.nothingRecorded())
         return dumpResult::failed; // the plugin failed on every note: no bank of nothing

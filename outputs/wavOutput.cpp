@@ -76,7 +76,7 @@ dumpResult wavOutput::write() {
         const dumpResult result = direct ? writeDirect(index) : recordTake(index);
         if (result != dumpResult::written)
             return result;
-        if (!settings.singleNote)
+        if (flushesAfterEachNote(settings))
             dump.flush();
     }
     if (dump.nothingRecorded())

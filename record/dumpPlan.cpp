@@ -127,13 +127,13 @@ std::string dumpPlan::sharedOutputFile(const dumpSettings& settings) const {
 
 std::vector<std::string> dumpPlan::outputFiles(const dumpSettings& settings) const {
     const std::string& folder = settings.outDirectory;
-    if (settings.format == outputFormat::soundFont)
-        return {joinPath(folder, settings.outBaseName + ".sf2")};
+    const outputFormatFacts& facts = factsOf(settings.format);
     std::vector<std::string> files;
-    const bool sfz = settings.format == outputFormat::sfz;
-    if (sfz)
-        files.push_back(joinPath(folder, settings.outBaseName + ".sfz"));
-    const std::string wavFolder = sfz ? joinPath(folder, settings.outBaseName) : folder;
+    if (*facts.extension)
+        files.push_back(joinPath(folder, settings.outBaseName + facts.extension));
+    if (!facts.recordingFiles)
+        return files;
+    const std::string wavFolder = facts.ownFolder ? joinPath(folder, settings.outBaseName) : folder;
     for (std::size_t i = 0; i < recordings.size(); ++i)
         files.push_back(joinPath(wavFolder, wavFileName(i)));
     return files;

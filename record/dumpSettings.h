@@ -1,6 +1,7 @@
 #pragma once
 
 #include "record/noteNames.h"
+#include "record/outputFormats.h"
 
 #include <string>
 #include <vector>
@@ -13,8 +14,6 @@ struct parameterValue {
     float value = 0.0f;
 };
 
-enum class outputFormat { soundFont, wavSeries, sfz };
-enum class sampleFormat { pcm16, pcm24, float32 };
 // Whether a player makes softer notes quieter on top of the recordings: on, the player's own
 // velocity curve applies (what makes a bank of one layer expressive); off, each recording plays
 // at its recorded level (velocity layers carry their loudness already); automatic, off with

@@ -425,8 +425,7 @@ void TForm1::Button1Click() {
     SoundBox->collectSound();
     const dumpSettings settings = readSettings(dialog);
     // As on the command line: a bank of float samples is refused, not quietly made 24-bit.
-    if (!settings.outBaseName.empty() && settings.format == outputFormat::soundFont &&
-        settings.samples == sampleFormat::float32) {
+    if (!settings.outBaseName.empty() && !samplesFit(settings)) {
         userMessage("A bank holds 16 or 24 bits: 32-bit float is for WAV and SFZ files.", caption);
         return;
     }
@@ -460,9 +459,9 @@ void TForm1::runDump(const dumpSettings& settings) {
         Strip->clearRecordings();
         // WAV and SFZ outputs give each recording a file (after the SFZ file itself).
         recordingFiles.clear();
-        if (settings.format != outputFormat::soundFont) {
+        if (const outputFormatFacts& facts = factsOf(settings.format); facts.recordingFiles) {
             const std::vector<std::string> files = plan.outputFiles(settings);
-            const std::size_t first = settings.format == outputFormat::sfz ? 1 : 0;
+            const std::size_t first = *facts.extension ? 1 : 0;
             for (std::size_t i = first; i < files.size(); ++i)
                 recordingFiles.push_back(QString::fromStdString(files[i]));
         }

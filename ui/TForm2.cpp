@@ -1,6 +1,7 @@
 #include "ui/TForm2.h"
 
 #include "platform/userMessage.h"
+#include "record/outputFormats.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -43,13 +44,13 @@ TForm2::TForm2(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       DriveComboBox1(new QComboBox(this)), DirectoryListBox1(new QListWidget(this)),
       Label2(new QLabel("Output format:", this)),
-      RadioButton1(new QRadioButton(".wav series", this)),
-      RadioButton2(new QRadioButton(".sf2 multisample", this)),
+      RadioButton1(new QRadioButton(factsOf(outputFormat::wavSeries).label, this)),
+      RadioButton2(new QRadioButton(factsOf(outputFormat::soundFont).label, this)),
       Label1(new QLabel("Base filename (without extension)", this)), Edit1(new QLineEdit(this)),
       Button2(new QPushButton("&Cancel", this)), Button1(new QPushButton("&Save", this)),
       PathEdit(new QLineEdit(this)), NewFolderButton(new QPushButton("New &folder", this)),
       BrowseButton(new QPushButton("&Browse…", this)),
-      RadioButton3(new QRadioButton(".sfz + .wav series", this)) {
+      RadioButton3(new QRadioButton(factsOf(outputFormat::sfz).label, this)) {
     setObjectName("TForm2");
     setWindowTitle("Select directory");
     const std::pair<QObject*, const char*> names[] = {{DriveComboBox1, "DriveComboBox1"},

@@ -214,7 +214,7 @@ bool workerPool::describe(worker& w, pluginDescription& description, std::string
 }
 
 bool workerPool::configure(worker& w, std::string& whyNot) {
-    const bool flushAfter = settings.format == outputFormat::soundFont || !settings.singleNote;
+    const bool flushAfter = flushesAfterEachNote(settings);
     char threshold[32];
     std::snprintf(threshold, sizeof threshold, "%.17g", settings.endThresholdDb);
     const std::vector<std::pair<const char*, std::string>> values = {

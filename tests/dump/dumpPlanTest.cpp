@@ -1,6 +1,8 @@
 #include "record/dumpPlan.h"
+#include "record/outputFormats.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace kelvanorix {
@@ -145,6 +147,43 @@ TEST(DumpPlan, EveryProgramAFileName) {
     dumpPlan clashing = plan;
     clashing.programs[1].baseName = "a";
     EXPECT_EQ(clashing.sharedOutputFile(settings), "out/Bank/a_C-3.wav");
+}
+
+// The files a dump makes, as the table of formats lays them out: the instrument file, and the
+// recordings' WAV files beside it or in a folder of its name.
+TEST(DumpPlan, TheFilesOfEachFormat) {
+    struct formatCase {
+        const char* name;
+        std::vector<std::string> files;
+        bool flushesASingleNote;
+        bool holdsFloat;
+    };
+    const formatCase cases[] = {
+        {"sf2", {"out/Pad.sf2"}, true, false},
+        {"wav", {"out/Pad_C-3.wav", "out/Pad_D-3.wav"}, false, true},
+        {"sfz", {"out/Pad.sfz", "out/Pad/Pad_C-3.wav", "out/Pad/Pad_D-3.wav"}, false, true},
+    };
+    EXPECT_EQ(formatNames(), "sf2, wav or sfz");
+    EXPECT_EQ(formatNamed("flac"), nullptr);
+    for (const formatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const outputFormatFacts* facts = formatNamed(c.name);
+        ASSERT_NE(facts, nullptr);
+        dumpSettings settings;
+        settings.format = facts->format;
+        settings.outDirectory = "out";
+        settings.outBaseName = "Pad";
+        settings.singleNote = false;
+        settings.endNoteIndex = 2; // C-3 .. D-3, every second note
+        settings.endOctaveIndex = settings.startOctaveIndex;
+        settings.noteStep = 2;
+        EXPECT_EQ(dumpPlan(settings, {}).outputFiles(settings), c.files);
+        EXPECT_TRUE(flushesAfterEachNote(settings));
+        settings.singleNote = true;
+        EXPECT_EQ(flushesAfterEachNote(settings), c.flushesASingleNote);
+        settings.samples = sampleFormat::float32;
+        EXPECT_EQ(samplesFit(settings), c.holdsFloat);
+    }
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvanorix {
+
+enum class outputFormat { soundFont, wavSeries, sfz };
+enum class sampleFormat { pcm16, pcm24, float32 };
+
+struct dumpSettings;
+
+// What a dump can write, in one table that the engine, the plan's file list, both front ends
+// and the command line's help read. A new format is a row here (and its value above), its
+// writer in outputs/, and its case in outputs/outputWriter.cpp.
+struct outputFormatFacts {
+    outputFormat format;
+    const char* name;      // on the command line: "sf2"
+    const char* label;     // in the output dialog: ".sf2 multisample"
+    const char* extension; // of the instrument file, BASE.EXT; empty: none
+    bool recordingFiles;   // every recording in a WAV file of its own
+    bool ownFolder;        // those files in a folder named after the base name
+    bool floatSamples;     // 32-bit float samples allowed
+    // A flush after every recording, a single note's too: a bank's samples must not hear one
+    // another. The others flush between the notes of a range only.
+    bool flushEveryNote;
+};
+
+const std::vector<outputFormatFacts>& outputFormats();
+const outputFormatFacts& factsOf(outputFormat format);
+// The format the command line names so, or none.
+const outputFormatFacts* formatNamed(std::string_view name);
+// "sf2, wav or sfz", for the help.
+std::string formatNames();
+
+// Whether a flush follows every recording of a dump of settings.
+bool flushesAfterEachNote(const dumpSettings& settings);
+// Whether the format of settings holds its samples (a bank holds no float). Each front end
+// says it its own way when not.
+bool samplesFit(const dumpSettings& settings);
+
+} // namespace kelvanorix
