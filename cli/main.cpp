@@ -279,7 +279,7 @@ void choosePrograms(const dumpOptions& options, const machineBody& machine,
     if (!options.name)
         settings.outBaseName =
             programs.values.size() > 1
-                ? safeBaseName(*machine.name ? machine.name : "Kelvanorix bank", first)
+                ? bankBaseName(machine, first)
                 : safeBaseName(machine.programNames[static_cast<std::size_t>(first)].data(), first);
 }
 

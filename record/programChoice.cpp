@@ -1,5 +1,7 @@
 #include "record/programChoice.h"
 
+#include "record/dumpSettings.h"
+
 #include "kernel/machineBody.h"
 
 #include <algorithm>
@@ -75,6 +77,10 @@ std::vector<std::string> programNamesOf(const machineBody& machine) {
     for (int p = 0; p < machine.nPrograms; ++p)
         names.push_back(trimmed(machine.programNames[static_cast<std::size_t>(p)].data()));
     return names;
+}
+
+std::string bankBaseName(const machineBody& machine, int first) {
+    return safeBaseName(*machine.name ? machine.name : "Kelvanorix bank", first);
 }
 
 programChoice findProgram(const std::string& text, const std::vector<std::string>& names) {

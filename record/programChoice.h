@@ -23,6 +23,9 @@ std::string programLabel(int number, const std::string& name);
 
 // The names of a plugin's programs, by number, without the blanks some plugins pad them with.
 std::vector<std::string> programNamesOf(const machineBody& machine);
+// The base name offered for a bank of several programs of machine, the first of them first:
+// the plugin's name, made safe ("Kelvanorix bank" for a plugin without one).
+std::string bankBaseName(const machineBody& machine, int first);
 
 // The program text names among names: its number; or its name, compared without regard to
 // case, exactly or by a start that only one program has. A name several programs have or

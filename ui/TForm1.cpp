@@ -10,6 +10,7 @@
 #include "platform/userMessage.h"
 #include "record/dumpPlan.h"
 #include "record/pluginMachines.h"
+#include "record/programChoice.h"
 #include "record/soundFile.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
@@ -413,8 +414,7 @@ void TForm1::Button1Click() {
     const machineBody& machine = *host->machineAt(machineHost::masterSlot);
     const int program = programAt(ComboBox5->currentIndex());
     if (!PresetList->text().trimmed().isEmpty())
-        dialog.Edit1->setText(QString::fromStdString(
-            safeBaseName(*machine.name ? machine.name : "Kelvanorix bank", 0)));
+        dialog.Edit1->setText(QString::fromStdString(bankBaseName(machine, 0)));
     else if (ComboBox5->currentIndex() >= 0)
         dialog.Edit1->setText(QString::fromStdString(
             safeBaseName(machine.programNames[static_cast<std::size_t>(program)].data(), program)));
