@@ -125,11 +125,6 @@ int noteOrThrow(const std::string& text) {
     return note;
 }
 
-void checkTime(long value, const char* option) {
-    if (value < 0)
-        throw usageError{std::string(option) + " cannot be negative"};
-}
-
 // What the file system says of a path the user named; a usage error when it cannot say.
 fs::file_status statusOf(const std::string& path, const char* what) {
     std::error_code error;
@@ -196,37 +191,43 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     dumpSettings s;
     const int start = noteOrThrow(o.from);
     const int end = o.to ? noteOrThrow(*o.to) : start;
-    if (start > end)
-        throw usageError{"the start note " + o.from + " lies above the end note " + *o.to};
-    if (o.velocity < 1 || o.velocity > 127)
-        throw usageError{"the velocity must be from 1 to 127"};
-    if (o.step < 1 || o.step > 12)
-        throw usageError{"--step must be from 1 to 12"};
     if (o.velocities) {
         const valueList layers = parseVelocities(*o.velocities);
         if (!layers.error.empty())
             throw usageError{layers.error};
         s.velocities = layers.values;
     }
-    checkTime(o.keyDownMs, "--keydown-ms");
-    checkTime(o.noteMs, "--note-ms");
-    if (o.maxNoteMs <= 0)
-        throw usageError{"--max-note-ms must be above 0"};
-    if (!fs::is_directory(statusOf(o.out, "output folder")))
-        throw usageError{"the output folder \"" + o.out + "\" is not a folder"};
     s.startNoteIndex = start % 12;
     s.startOctaveIndex = start / 12 - 1;
     s.endNoteIndex = end % 12;
     s.endOctaveIndex = end / 12 - 1;
     s.singleNote = !o.to;
-    s.detectNoteEnd = o.detectEnd;
+    s.velocity = o.velocity;
+    s.noteStep = o.step;
     s.keyDownMs = o.keyDownMs;
     s.noteTimeMs = o.noteMs;
-    s.velocity = o.velocity;
     s.maxNoteMs = o.maxNoteMs;
+    switch (checkSettings(s)) {
+    case settingsFault::startAboveEnd:
+        throw usageError{"the start note " + o.from + " lies above the end note " + *o.to};
+    case settingsFault::velocityOutOfRange:
+        throw usageError{"the velocity must be from 1 to 127"};
+    case settingsFault::stepOutOfRange:
+        throw usageError{"--step must be from 1 to 12"};
+    case settingsFault::negativeKeyDown:
+        throw usageError{"--keydown-ms cannot be negative"};
+    case settingsFault::negativeNoteTime:
+        throw usageError{"--note-ms cannot be negative"};
+    case settingsFault::noLongestNote:
+        throw usageError{"--max-note-ms must be above 0"};
+    case settingsFault::none:
+        break;
+    }
+    if (!fs::is_directory(statusOf(o.out, "output folder")))
+        throw usageError{"the output folder \"" + o.out + "\" is not a folder"};
+    s.detectNoteEnd = o.detectEnd;
     s.outDirectory = o.out;
     s.format = formatNamed(o.format)->format; // the parser took only the table's names
-    s.noteStep = o.step;
     s.findLoops = o.loop == "auto";
     s.removeDc = o.removeDc;
     s.velocityTrack = o.velocityTracking == "on"    ? velocityTracking::on

@@ -48,6 +48,22 @@ std::string safeBaseName(const std::string& presetName, int program) {
     return name;
 }
 
+settingsFault checkSettings(const dumpSettings& s) {
+    if (!s.singleNote && s.startNote() > s.endNote())
+        return settingsFault::startAboveEnd;
+    if (s.velocities.empty() && (s.velocity < 1 || s.velocity > 127))
+        return settingsFault::velocityOutOfRange;
+    if (s.noteStep < 1 || s.noteStep > 12)
+        return settingsFault::stepOutOfRange;
+    if (s.keyDownMs < 0)
+        return settingsFault::negativeKeyDown;
+    if (s.noteTimeMs < 0)
+        return settingsFault::negativeNoteTime;
+    if (s.maxNoteMs <= 0)
+        return settingsFault::noLongestNote;
+    return settingsFault::none;
+}
+
 std::string baseNameProblem(const std::string& baseName, outputFormat format) {
     for (const char c : baseName)
         if (leavesFolder(c))

@@ -98,6 +98,20 @@ long editNumber(const std::string& text);
 // dumps of unnamed programs do not overwrite each other), and "." or ".." becomes "_".
 std::string safeBaseName(const std::string& presetName, int program);
 
+// What makes settings unfit for a dump, the first a user meets, or none; each front end says
+// it in its own words. (The output format and the base name are checked apart, where they
+// are chosen: samplesFit, baseNameProblem.)
+enum class settingsFault {
+    none,
+    startAboveEnd,      // the start note lies above the end note (a range)
+    velocityOutOfRange, // the single velocity, used without layers, is not 1 to 127
+    stepOutOfRange,     // the note step is not 1 to 12
+    negativeKeyDown,    // a negative key-down time
+    negativeNoteTime,   // a negative note time
+    noLongestNote,      // the longest note is not above 0 ms
+};
+settingsFault checkSettings(const dumpSettings& settings);
+
 // Why a base name cannot be used for files of format (it would leave the chosen folder, or
 // break the SFZ file that names them), or an empty text.
 std::string baseNameProblem(const std::string& baseName, outputFormat format);

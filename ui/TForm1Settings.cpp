@@ -118,14 +118,19 @@ QString TForm1::inputProblem() const {
 QString TForm1::settingsProblem() const {
     if (!host->machineAt(machineHost::masterSlot))
         return "No plugin loaded: File > Load VST plugin.";
-    if (!singleNote && ComboBox1->currentIndex() + 12 * ComboBox2->currentIndex() >
-                           ComboBox3->currentIndex() + 12 * ComboBox4->currentIndex())
+    switch (checkSettings(controlSettings())) {
+    case settingsFault::startAboveEnd:
         return "The start note lies above the end note: nothing would be recorded.";
-    const long velocity = editNumber(Edit3->text().toStdString());
-    if (LayersEdit->text().trimmed().isEmpty() && (velocity < 1 || velocity > 127))
+    case settingsFault::velocityOutOfRange:
         return "The velocity must be from 1 to 127.";
-    if (editNumber(Edit1->text().toStdString()) < 0 || editNumber(Edit2->text().toStdString()) < 0)
+    case settingsFault::negativeKeyDown:
+    case settingsFault::negativeNoteTime:
         return "Times cannot be negative.";
+    case settingsFault::stepOutOfRange: // the controls hold neither
+    case settingsFault::noLongestNote:
+    case settingsFault::none:
+        break;
+    }
     if (soundCopy && !soundIsBank && !PresetList->text().trimmed().isEmpty())
         return "The sound opened is one preset's: clear the list of presets to dump it.";
     return inputProblem();
