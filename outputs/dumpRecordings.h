@@ -42,6 +42,14 @@ public:
     virtual dumpResult cannot(const char* verb, const std::string& path,
                               const std::string& reason) = 0;
 
+    // Takes recording index from its capture (capture): stopped when the dump was stopped;
+    // written, with skipped set, when the plugin failed on it and the dump goes on without it;
+    // failed, with the user told, when its capture could not be written.
+    dumpResult take(std::size_t index, capturedRecording& captured, bool& skipped);
+    // Reads a taken recording back whole into sample; failed, with the user told, when it
+    // cannot.
+    dumpResult readBack(const capturedRecording& captured, h8v2_sample& sample);
+
     // Readies a recording read back whole (recorded from note): DC removed, its sustain loop
     // found and crossfaded, as the settings ask.
     virtual std::optional<sustainLoop> prepare(h8v2_sample& sample, int note) const = 0;

@@ -203,23 +203,14 @@ dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample, f
     const plannedRecording& r = dump.plan.recordings[index];
     sample.rootKey = static_cast<std::uint8_t>(r.note);
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
-    const capturedRecording captured = dump.capture(index);
-    const renderedNote& rendered = captured.note;
-    if (rendered.outcome == noteOutcome::stopped)
-        return dumpResult::stopped;
-    skipped = rendered.outcome == noteOutcome::skipped;
-    if (skipped)
-        return dumpResult::written;
-    if (rendered.outcome == noteOutcome::sinkFailed || !captured.capture)
-        return dump.cannot("write",
-                           captured.capture ? captured.capture->path() : "a temporary file",
-                           captured.problem);
+    capturedRecording captured;
+    if (const dumpResult taken = dump.take(index, captured, skipped);
+        taken != dumpResult::written || skipped)
+        return taken;
     copyTerminated(sample.name, sampleName(r));
-    if (!readCapture(captured.capture->stream(), sample)) {
-        dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
-                              " from \"" + captured.capture->path() + "\".");
-        return dumpResult::failed;
-    }
+    if (const dumpResult read = dump.readBack(captured, sample); read != dumpResult::written)
+        return read;
+    const renderedNote& rendered = captured.note;
     peak = rendered.peak;
     const std::optional<sustainLoop> loop = dump.prepare(sample, r.note);
     dump.finished(index, sample, peak, loop);

@@ -214,25 +214,18 @@ dumpResult wavOutput::streamTake(std::size_t index, const capturedRecording& cap
 }
 
 dumpResult wavOutput::recordTake(std::size_t index) {
-    const capturedRecording captured = dump.capture(index);
+    capturedRecording captured;
+    bool skipped = false;
+    if (const dumpResult taken = dump.take(index, captured, skipped);
+        taken != dumpResult::written || skipped)
+        return taken; // a skipped recording: the dump goes on without it
     const renderedNote& rendered = captured.note;
-    if (rendered.outcome == noteOutcome::stopped)
-        return dumpResult::stopped;
-    if (rendered.outcome == noteOutcome::skipped)
-        return dumpResult::written; // the plugin failed on it: the dump goes on without it
-    if (rendered.outcome == noteOutcome::sinkFailed || !captured.capture)
-        return dump.cannot("write",
-                           captured.capture ? captured.capture->path() : "a temporary file",
-                           captured.problem);
     made[index] = true;
     if (!dump.preparesRecordings() && dump.settings.normalize != normalization::bank)
         return streamTake(index, captured);
     h8v2_sample sample;
-    if (!readCapture(captured.capture->stream(), sample)) {
-        dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
-                              " from \"" + captured.capture->path() + "\".");
-        return dumpResult::failed;
-    }
+    if (const dumpResult read = dump.readBack(captured, sample); read != dumpResult::written)
+        return read;
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
     const std::optional<sustainLoop> loop = dump.prepare(sample, dump.plan.recordings[index].note);
     dump.finished(index, sample, rendered.peak, loop);
