@@ -67,6 +67,8 @@ void liveWorker::stop() {
     process.reset();
     unread.clear();
     editorOpen = false;
+    closedSincePoll = false;
+    crash.clear(); // a worker started again has not crashed
 }
 
 void liveWorker::take(const std::vector<std::string>& fields) {
