@@ -151,13 +151,10 @@ void soundPanel::release(int note) {
     press(note, 0);
 }
 
-soundPanel::reading soundPanel::meter() {
+liveWorker::meterReading soundPanel::meter() {
     if (InstrumentButton->isChecked())
         return {instrumentOutput->framesPlayed(), instrument->takePeak()};
-    if (!worker)
-        return {};
-    const liveWorker::meterReading r = worker->meter();
-    return {r.frames, r.peak};
+    return worker ? worker->meter() : liveWorker::meterReading{};
 }
 
 void soundPanel::collectSound() {

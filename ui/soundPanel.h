@@ -1,6 +1,7 @@
 #pragma once
 
 #include "record/dumpSettings.h"
+#include "workers/liveWorker.h"
 
 #include <QGroupBox>
 #include <functional>
@@ -15,7 +16,6 @@ namespace kelvanorix {
 
 class audioOutput;
 class bankPlayer;
-class liveWorker;
 class temporaryFile;
 
 // The sound before and after it is recorded: the plugin's own editor and the plugin played live,
@@ -55,12 +55,9 @@ public:
     void release(int note);
     bool listening() const;
 
-    // The worker's and the bank's frames played and loudest sample since the last reading.
-    struct reading {
-        long long frames = 0;
-        float peak = 0.0f;
-    };
-    reading meter();
+    // The frames played and the loudest sample since the last reading, of the plugin or the
+    // bank, whichever plays.
+    liveWorker::meterReading meter();
 
 private:
     // Starts the worker if it is not running: false, with the user told why, when it fails.

@@ -4,6 +4,7 @@
 
 #include "platform/childProcess.h"
 
+#include <QApplication>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -65,6 +66,10 @@ void startLiveServers() {
 
 const char* displayName() {
     return display.c_str();
+}
+
+void letEventsRun() {
+    QApplication::processEvents();
 }
 
 } // namespace kelvanorix::testing

@@ -38,17 +38,6 @@ dumpSettings settingsFor(const std::string& plugin) {
     return s;
 }
 
-// Waits at most seconds for done.
-template <typename Done> bool within(double seconds, Done&& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 TEST(LiveWorker, RealEditorsDrawInAWindowOfTheWorker) {
     for (const std::string& plugin : {amsynth, nekobi}) {
         SCOPED_TRACE(plugin);
@@ -60,9 +49,9 @@ TEST(LiveWorker, RealEditorsDrawInAWindowOfTheWorker) {
         ASSERT_EQ(worker.edit(), "");
         EXPECT_TRUE(worker.editing());
         // A picture, not a blank window: its knobs and labels in many colours.
-        EXPECT_TRUE(within(10.0, [&x] { return x.colours() > 16; })) << x.colours();
+        EXPECT_TRUE(testing::within(10.0, [&x] { return x.colours() > 16; })) << x.colours();
         worker.stop();
-        EXPECT_TRUE(within(5.0, [&x] { return x.colours() <= 1; }));
+        EXPECT_TRUE(testing::within(5.0, [&x] { return x.colours() <= 1; }));
     }
 }
 
@@ -72,14 +61,15 @@ TEST(LiveWorker, TheWindowTakesTheSizeTheEditorAsksForAndItsCloseBoxEndsTheEdito
     liveWorker worker;
     ASSERT_EQ(worker.start(settingsFor(testing::fixturePath("withEditor")), -1), "");
     ASSERT_EQ(worker.edit(), "");
-    EXPECT_TRUE(within(5.0, [&x] { return x.sizeOf("Recorder") == std::make_pair(320, 200); }))
+    EXPECT_TRUE(
+        testing::within(5.0, [&x] { return x.sizeOf("Recorder") == std::make_pair(320, 200); }))
         << x.sizeOf("Recorder").first << "x" << x.sizeOf("Recorder").second;
     x.close("Recorder");
-    EXPECT_TRUE(
-        within(5.0, [&worker] { return worker.poll() == liveWorker::event::editorClosed; }));
+    EXPECT_TRUE(testing::within(
+        5.0, [&worker] { return worker.poll() == liveWorker::event::editorClosed; }));
     EXPECT_FALSE(worker.editing());
     EXPECT_TRUE(worker.running());
-    EXPECT_TRUE(within(5.0, [&x] { return x.sizeOf("Recorder").first == 0; }));
+    EXPECT_TRUE(testing::within(5.0, [&x] { return x.sizeOf("Recorder").first == 0; }));
 }
 
 TEST(LiveWorker, ACrashInTheEditorIsAMessage) {
@@ -129,12 +119,13 @@ TEST(LiveWorker, PlaysLiveThroughTheAudioOutputSoonAfterAKey) {
         std::regex_search(said, latency, std::regex("Playing through JACK[^,]*, ([0-9.]+) ms")))
         << said;
     EXPECT_LT(std::stod(latency[1].str()), 20.0);
-    EXPECT_TRUE(within(5.0, [&worker] { return worker.meter().frames > 4410; }));
+    EXPECT_TRUE(testing::within(5.0, [&worker] { return worker.meter().frames > 4410; }));
     EXPECT_LT(worker.meter().peak, 1e-4f) << "sound before any key";
     worker.key(60, 100);
     float peak = 0.0f;
-    EXPECT_TRUE(within(5.0, [&] { return (peak = std::max(peak, worker.meter().peak)) > 0.05f; }))
-        << peak;
+    EXPECT_TRUE(testing::within(5.0, [&] {
+        return (peak = std::max(peak, worker.meter().peak)) > 0.05f;
+    })) << peak;
     worker.key(60, 0);
     worker.hush();
     const long long frames = worker.meter().frames;
@@ -154,8 +145,9 @@ TEST(LiveWorker, PlayInstrumentPlaysTheBankADumpWrote) {
     ASSERT_EQ(output.open(player, 44100), "");
     player.keys().push(60, 100);
     float peak = 0.0f;
-    EXPECT_TRUE(within(5.0, [&] { return (peak = std::max(peak, player.takePeak())) > 0.05f; }))
-        << peak;
+    EXPECT_TRUE(testing::within(5.0, [&] {
+        return (peak = std::max(peak, player.takePeak())) > 0.05f;
+    })) << peak;
     EXPECT_GT(output.framesPlayed(), 0);
     output.close();
 }
@@ -176,11 +168,12 @@ TEST(LiveWorker, AWindowsPluginsEditorShowsUnderWine) {
     liveWorker worker;
     ASSERT_EQ(worker.start(settings, -1), "");
     ASSERT_EQ(worker.edit(), "");
-    EXPECT_TRUE(within(20.0, [&x] { return x.sizeOf("Recorder") == std::make_pair(320, 200); }))
+    EXPECT_TRUE(
+        testing::within(20.0, [&x] { return x.sizeOf("Recorder") == std::make_pair(320, 200); }))
         << x.sizeOf("Recorder").first << "x" << x.sizeOf("Recorder").second;
     x.close("Recorder");
-    EXPECT_TRUE(
-        within(10.0, [&worker] { return worker.poll() == liveWorker::event::editorClosed; }));
+    EXPECT_TRUE(testing::within(
+        10.0, [&worker] { return worker.poll() == liveWorker::event::editorClosed; }));
     const testing::temporaryFolder folder;
     EXPECT_EQ(worker.saveSound(folder.file("edited.fxp")), "");
 }

@@ -2,6 +2,7 @@
 // window dumps, and the computer's keys play the plugin live.
 
 #include "live/bankPlayer.h"
+#include "tests/live/liveTestEnvironment.h"
 #include "tests/live/xScreen.h"
 #include "tests/support/audioSupport.h"
 #include "tests/ui/uiTestSupport.h"
@@ -16,27 +17,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <chrono>
-#include <thread>
 
 namespace kelvanorix {
 namespace {
 
 class WindowSound : public testing::FolderWindowTest {
 protected:
-    // Lets the window run until done, for at most seconds.
-    template <typename Done> bool within(double seconds, Done&& done) {
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
     QString status() const { return window.SoundBox->StatusLabel->text(); }
 };
 
@@ -65,8 +51,9 @@ TEST_F(WindowSound, TheSoundMadeInTheEditorIsWhatTheWindowDumps) {
 
     testing::xScreen x;
     x.close("Recorder");
-    EXPECT_TRUE(within(5.0, [this] { return status().startsWith("The editor is closed"); }))
-        << status().toStdString();
+    EXPECT_TRUE(testing::within(5.0, [this] {
+        return status().startsWith("The editor is closed");
+    })) << status().toStdString();
     EXPECT_TRUE(window.ComboBox5->currentText().endsWith("(edited)"));
 }
 
@@ -80,7 +67,7 @@ TEST_F(WindowSound, TheComputersKeysPlayThePluginLive) {
     window.SoundBox->meter();
     QTest::keyPress(&window, Qt::Key_Q);
     float peak = 0.0f;
-    EXPECT_TRUE(within(5.0, [&] {
+    EXPECT_TRUE(testing::within(5.0, [&] {
         return (peak = std::max(peak, window.SoundBox->meter().peak)) > 0.05f;
     })) << peak;
     QTest::keyRelease(&window, Qt::Key_Q);
