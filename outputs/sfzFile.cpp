@@ -6,7 +6,7 @@ namespace kelvanorix {
 
 namespace {
 
-std::string regionText(const sfzRegion& r) {
+std::string regionText(const mappedRecording& r, const std::string& sample) {
     char line[512];
     std::string text = "<region>";
     if (r.keyRange) {
@@ -19,9 +19,9 @@ std::string regionText(const sfzRegion& r) {
         std::snprintf(line, sizeof line, " lovel=%d hivel=%d", r.velocities.lo, r.velocities.hi);
         text += line;
     }
-    if (r.looped) {
-        std::snprintf(line, sizeof line, " loop_mode=loop_sustain loop_start=%lld loop_end=%lld",
-                      r.loopStart, r.loopEnd - 1);
+    if (r.loop) {
+        std::snprintf(line, sizeof line, " loop_mode=loop_sustain loop_start=%ld loop_end=%ld",
+                      static_cast<long>(r.loop->start), static_cast<long>(r.loop->end) - 1);
         text += line;
     } else {
         text += " loop_mode=no_loop";
@@ -31,22 +31,23 @@ std::string regionText(const sfzRegion& r) {
         std::snprintf(line, sizeof line, " ampeg_release=%.4g", r.releaseSeconds);
         text += line;
     }
-    return text + "\nsample=" + r.sample + "\n";
+    return text + "\nsample=" + sample + "\n";
 }
 
 } // namespace
 
-std::string sfzText(const dumpPlan& plan, const std::vector<sfzRegion>& regions) {
+std::string sfzText(const dumpPlan& plan, const std::vector<mappedRecording>& regions,
+                    const std::string& samplesFolder) {
     std::string text = "// Written by Kelvanorix: one region per recording.\n";
     int group = -1;
-    for (const sfzRegion& r : regions) {
+    for (const mappedRecording& r : regions) {
         if (plan.programs.size() > 1 && r.programIndex != group) {
             group = r.programIndex;
             const plannedProgram& program = plan.programs[static_cast<std::size_t>(group)];
             text += "\n// Program " + std::to_string(program.number) + ": " + program.baseName +
                     "\n<group>\n";
         }
-        text += "\n" + regionText(r);
+        text += "\n" + regionText(r, samplesFolder + "/" + plan.wavFileName(r.recording));
     }
     return text;
 }

@@ -1,7 +1,6 @@
 #include "outputs/soundFontOutput.h"
 
 #include "analysis/loopFinder.h"
-#include "analysis/releaseTime.h"
 #include "outputs/spilledSamples.h"
 #include "platform/byteOrder.h"
 #include "platform/fixedText.h"
@@ -47,22 +46,19 @@ void addZone(list<sf_zone>& zones, std::int32_t id, std::initializer_list<sf_gen
     zones.add(std::move(zone), id);
 }
 
-// What the zones of one recording say besides their sample.
-struct zoneFacts {
-    std::size_t recording = 0; // of the plan
-    bool keyRange = false;     // single note: the zones cover every key, with no range of their own
-    valueRange keys;
-    bool velocityRange = false; // only with several layers
-    valueRange velocities;
-    std::int16_t releaseTimecents = 0; // 0: no release of its own
-    bool looped = false;
-    bool tracksVelocity = true; // false: the player's velocity curve is switched off
-};
+// The release as players count it, in timecents; 0 (none) when the recording has no tail.
+std::int16_t releaseTimecents(double seconds) {
+    if (seconds <= 0.0)
+        return 0;
+    const long timecents = std::lround(1200.0 * std::log2(seconds));
+    return static_cast<std::int16_t>(std::clamp(timecents, -11999L, 8000L));
+}
 
 // Zones A (left channel, panned left) and B (right channel, panned right) of one recording.
 // The key range comes first and the velocity range second, as players expect, and the sample
 // last.
-void addRecordingZones(sf_instrumentHeader& instrument, int sampleIndex, const zoneFacts& facts) {
+void addRecordingZones(sf_instrumentHeader& instrument, int sampleIndex,
+                       const mappedRecording& facts) {
     for (int side = 0; side < 2; ++side) {
         auto zone = std::make_unique<sf_zone>();
         const auto add = [&zone](const sf_gen& g) {
@@ -75,9 +71,9 @@ void addRecordingZones(sf_instrumentHeader& instrument, int sampleIndex, const z
             add(sf_gen::range(sfgVelRange, static_cast<std::uint8_t>(facts.velocities.lo),
                               static_cast<std::uint8_t>(facts.velocities.hi)));
         add(sf_gen::value(sfgPan, side ? 500 : -500));
-        if (facts.releaseTimecents != 0)
-            add(sf_gen::value(sfgReleaseVolEnv, facts.releaseTimecents));
-        if (facts.looped)
+        if (const std::int16_t release = releaseTimecents(facts.releaseSeconds); release != 0)
+            add(sf_gen::value(sfgReleaseVolEnv, release));
+        if (facts.loop)
             add(sf_gen::value(sfgSampleModes, loopThenPlayOn));
         add(sf_gen::value(sfgSampleID, static_cast<std::int16_t>(2 * sampleIndex + side)));
         if (!facts.tracksVelocity) {
@@ -90,17 +86,10 @@ void addRecordingZones(sf_instrumentHeader& instrument, int sampleIndex, const z
     }
 }
 
-// The release as players count it, in timecents; 0 (none) when the recording has no tail.
-std::int16_t releaseTimecents(double seconds) {
-    if (seconds <= 0.0)
-        return 0;
-    const long timecents = std::lround(1200.0 * std::log2(seconds));
-    return static_cast<std::int16_t>(std::clamp(timecents, -11999L, 8000L));
-}
-
 } // namespace
 
-soundFontOutput::soundFontOutput(dumpRecordings& dump) : dump(dump) {}
+soundFontOutput::soundFontOutput(dumpRecordings& dump)
+    : dump(dump), map(dump.settings, dump.plan) {}
 
 dumpResult soundFontOutput::write() {
     const dumpSettings& settings = dump.settings;
@@ -137,11 +126,8 @@ dumpResult soundFontOutput::write() {
     }
 
     const std::size_t count = plan.recordings.size();
-    std::vector<float> peaks;
-    std::vector<zoneFacts> zones; // of each recorded sample
-    std::vector<bool> made(count, false);
+    std::vector<float> peaks; // of each recorded sample
     for (std::size_t index = 0; index < count; ++index) {
-        const plannedRecording& r = plan.recordings[index];
         auto sample = std::make_unique<h8v2_sample>();
         float peak = 0.0f;
         bool skipped = false;
@@ -150,35 +136,21 @@ dumpResult soundFontOutput::write() {
             return result;
         if (skipped)
             continue;
-        made[index] = true;
-        zoneFacts facts;
-        facts.recording = index;
-        facts.keyRange = !settings.singleNote;
-        facts.velocityRange = plan.layers.size() > 1;
-        facts.velocities = r.velocities;
-        facts.releaseTimecents = releaseTimecents(
-            releaseSeconds(sample->frames, dump.noteOffFrame(), sample->sampleRate));
-        facts.looped = sample->looped();
-        facts.tracksVelocity = settings.tracksVelocity();
         if (!spilled.keep(*sample))
             return dump.cannot("write", spilled.path(), spilled.why());
         // Sample headers count the samples kept: a skipped recording leaves no gap.
         bank.samples.add(std::move(sample), static_cast<int>(peaks.size()));
         peaks.push_back(peak);
-        zones.push_back(facts);
         if (flushesAfterEachNote(settings))
             dump.flush();
     }
     if (dump.nothingRecorded())
         return dumpResult::failed; // the plugin failed on every note: no bank of nothing
-    // Every recording is known: the notes made share the keys of those the plugin failed on.
-    const std::vector<valueRange> keys = plan.keysCovered(made);
-    for (std::size_t s = 0; s < zones.size(); ++s) {
-        zoneFacts& facts = zones[s];
-        facts.keys = keys[facts.recording];
-        const int program = plan.recordings[facts.recording].programIndex;
-        addRecordingZones(*instruments[static_cast<std::size_t>(program)], static_cast<int>(s),
-                          facts);
+    map.coverSkippedKeys();
+    for (std::size_t s = 0; s < map.recordings().size(); ++s) {
+        const mappedRecording& m = map.recordings()[s];
+        addRecordingZones(*instruments[static_cast<std::size_t>(m.programIndex)],
+                          static_cast<int>(s), m);
     }
     // Every recording is known: each is normalised as it is read back for the bank.
     const float loudest = peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end());
@@ -214,6 +186,7 @@ dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample, f
     peak = rendered.peak;
     const std::optional<sustainLoop> loop = dump.prepare(sample, r.note);
     dump.finished(index, sample, peak, loop);
+    map.add(index, sample.frames, dump.noteOffFrame(), loop);
     return dumpResult::written;
 }
 

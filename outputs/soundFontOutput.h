@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outputs/dumpRecordings.h"
+#include "record/instrumentMap.h"
 
 #include <cstddef>
 #include <string>
@@ -28,13 +29,14 @@ public:
     dumpResult write();
 
 private:
-    // Records recording index of the plan through a capture file into sample, looped if asked;
-    // peak is how loud the plugin played it.
+    // Records recording index of the plan through a capture file into sample, looped if asked,
+    // and maps it; peak is how loud the plugin played it.
     // skipped: the plugin failed on it, and the bank goes on without it.
     dumpResult recordNote(std::size_t index, h8v2_sample& sample, float& peak, bool& skipped);
     std::string sampleName(const plannedRecording& r) const;
 
     dumpRecordings& dump;
+    instrumentMap map;
 };
 
 } // namespace kelvanorix

@@ -1,7 +1,6 @@
 #include "outputs/wavOutput.h"
 
 #include "analysis/fadeOut.h"
-#include "analysis/releaseTime.h"
 #include "audiofile/wavKeyRange.h"
 #include "audiofile/wavWriter.h"
 #include "platform/filePosition.h"
@@ -43,7 +42,8 @@ private:
 
 } // namespace
 
-wavOutput::wavOutput(dumpRecordings& dump, wavWriter& writer) : dump(dump), writer(writer) {}
+wavOutput::wavOutput(dumpRecordings& dump, wavWriter& writer)
+    : dump(dump), writer(writer), map(dump.settings, dump.plan) {}
 
 wavOutput::~wavOutput() = default;
 
@@ -71,7 +71,6 @@ dumpResult wavOutput::write() {
     const bool direct =
         settings.normalize == normalization::off && !dump.preparesRecordings() && !dump.inWorkers();
     const std::size_t count = dump.plan.recordings.size();
-    made.assign(count, false);
     for (std::size_t index = 0; index < count; ++index) {
         const dumpResult result = direct ? writeDirect(index) : recordTake(index);
         if (result != dumpResult::written)
@@ -99,48 +98,21 @@ std::string wavOutput::fileName(std::size_t index) const {
     return dump.plan.wavFileName(index);
 }
 
-wavInstrument wavOutput::instrumentOf(std::size_t index,
-                                      const std::optional<sustainLoop>& loop) const {
-    const plannedRecording& r = dump.plan.recordings[index];
+wavInstrument wavOutput::instrumentOf(const mappedRecording& m) {
     wavInstrument instrument;
-    instrument.rootKey = r.note;
-    if (!dump.settings.singleNote) {
-        instrument.lowKey = r.keys.lo;
-        instrument.highKey = r.keys.hi;
+    instrument.rootKey = m.rootKey;
+    if (m.keyRange) {
+        instrument.lowKey = m.keys.lo;
+        instrument.highKey = m.keys.hi;
     }
-    instrument.lowVelocity = r.velocities.lo;
-    instrument.highVelocity = r.velocities.hi;
-    if (loop) {
+    instrument.lowVelocity = m.velocities.lo;
+    instrument.highVelocity = m.velocities.hi;
+    if (m.loop) {
         instrument.looped = true;
-        instrument.loopStart = static_cast<std::uint32_t>(loop->start);
-        instrument.loopEnd = static_cast<std::uint32_t>(loop->end);
+        instrument.loopStart = static_cast<std::uint32_t>(m.loop->start);
+        instrument.loopEnd = static_cast<std::uint32_t>(m.loop->end);
     }
     return instrument;
-}
-
-void wavOutput::addRegion(std::size_t index, const std::optional<sustainLoop>& loop,
-                          double release) {
-    // Only an SFZ file maps them: a series of thousands of WAV files keeps nothing per file.
-    if (dump.settings.format != outputFormat::sfz)
-        return;
-    const plannedRecording& r = dump.plan.recordings[index];
-    sfzRegion region;
-    region.programIndex = r.programIndex;
-    region.sample = dump.settings.outBaseName + "/" + fileName(index);
-    region.keyRange = !dump.settings.singleNote;
-    region.keys = r.keys;
-    region.rootKey = r.note;
-    region.velocityRange = dump.plan.layers.size() > 1;
-    region.velocities = r.velocities;
-    if (loop) {
-        region.looped = true;
-        region.loopStart = loop->start;
-        region.loopEnd = loop->end;
-    }
-    region.releaseSeconds = release;
-    region.tracksVelocity = dump.settings.tracksVelocity();
-    regions.push_back(region);
-    regionRecordings.push_back(index);
 }
 
 dumpResult wavOutput::begin(const stagedFile& file) {
@@ -162,8 +134,8 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
     const renderedNote rendered = dump.record(index, outline);
     if (rendered.outcome == noteOutcome::stopped)
         return dumpResult::stopped;
-    made[index] = true;
-    writer.setInstrument(instrumentOf(index, std::nullopt));
+    writer.setInstrument(
+        instrumentOf(map.add(index, rendered.frames, dump.noteOffFrame(), std::nullopt)));
     if (rendered.outcome == noteOutcome::sinkFailed || !fading.finish() || !writer.close())
         return dump.cannot("write", file.finalPath(), writer.riff.failureText());
     if (!file.commit())
@@ -182,8 +154,6 @@ void wavOutput::finish(std::size_t index, const renderedNote& rendered,
     report.outline = outline.columns(recordingReport::outlineColumns);
     report.dcOffset = outline.dcOffset();
     dump.finished(index, report);
-    addRegion(index, std::nullopt,
-              releaseSeconds(rendered.frames, dump.noteOffFrame(), dump.settings.sampleRate));
     dump.observer.fileWritten(path);
 }
 
@@ -204,7 +174,8 @@ dumpResult wavOutput::streamTake(std::size_t index, const capturedRecording& cap
                               " from \"" + captured.capture->path() + "\".");
         return dumpResult::failed;
     }
-    writer.setInstrument(instrumentOf(index, std::nullopt));
+    writer.setInstrument(
+        instrumentOf(map.add(index, rendered.frames, dump.noteOffFrame(), std::nullopt)));
     if (!fading.finish() || !writer.close())
         return dump.cannot("write", file.finalPath(), writer.riff.failureText());
     if (!file.commit())
@@ -220,7 +191,6 @@ dumpResult wavOutput::recordTake(std::size_t index) {
         taken != dumpResult::written || skipped)
         return taken; // a skipped recording: the dump goes on without it
     const renderedNote& rendered = captured.note;
-    made[index] = true;
     if (!dump.preparesRecordings() && dump.settings.normalize != normalization::bank)
         return streamTake(index, captured);
     h8v2_sample sample;
@@ -230,7 +200,7 @@ dumpResult wavOutput::recordTake(std::size_t index) {
     const std::optional<sustainLoop> loop = dump.prepare(sample, dump.plan.recordings[index].note);
     dump.finished(index, sample, rendered.peak, loop);
     if (dump.settings.normalize != normalization::bank)
-        return writeFile(index, sample, dump.gain(rendered.peak, rendered.peak));
+        return writeFile(index, sample, dump.gain(rendered.peak, rendered.peak), loop);
     // Kept, looped already, in one shared file until the loudest recording is known.
     if (!keptCaptures)
         keptCaptures = std::make_unique<temporaryFile>();
@@ -253,14 +223,11 @@ dumpResult wavOutput::writeTake(const take& t, float loudest) {
         return dumpResult::failed;
     }
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
-    if (t.loop) { // crossfaded before it was kept
-        sample.loopStart = t.loop->start;
-        sample.loopEnd = t.loop->end;
-    }
-    return writeFile(t.index, sample, dump.gain(t.peak, loudest));
+    return writeFile(t.index, sample, dump.gain(t.peak, loudest), t.loop); // crossfaded already
 }
 
-dumpResult wavOutput::writeFile(std::size_t index, h8v2_sample& sample, double gain) {
+dumpResult wavOutput::writeFile(std::size_t index, h8v2_sample& sample, double gain,
+                                const std::optional<sustainLoop>& loop) {
     stagedFile file(folder, fileName(index));
     if (const dumpResult opened = begin(file); opened != dumpResult::written)
         return opened;
@@ -273,33 +240,23 @@ dumpResult wavOutput::writeFile(std::size_t index, h8v2_sample& sample, double g
         fadeOut(channel.data() + sample.frames - fade, fade);
     }
     writer.writeFrames(sample.channelData[0].data(), sample.channelData[1].data(), sample.frames);
-    const std::optional<sustainLoop> loop =
-        sample.looped() ? std::optional<sustainLoop>({sample.loopStart, sample.loopEnd})
-                        : std::nullopt;
-    writer.setInstrument(instrumentOf(index, loop));
+    writer.setInstrument(instrumentOf(map.add(index, sample.frames, dump.noteOffFrame(), loop)));
     if (!writer.close())
         return dump.cannot("write", file.finalPath(), writer.riff.failureText());
     if (!file.commit())
         return dump.cannot("write", file.finalPath(), file.error());
-    addRegion(index, loop, releaseSeconds(sample.frames, dump.noteOffFrame(), sample.sampleRate));
     dump.observer.fileWritten(file.finalPath());
     return dumpResult::written;
 }
 
 dumpResult wavOutput::coverSkippedKeys() {
-    if (dump.settings.singleNote)
-        return dumpResult::written; // its file answers for every key already
-    const std::vector<valueRange> keys = dump.plan.keysCovered(made);
-    for (std::size_t index = 0; index < keys.size(); ++index) {
-        if (!made[index] || keys[index] == dump.plan.recordings[index].keys)
-            continue;
-        const std::string path = joinPath(folder, fileName(index));
-        if (const std::string problem = rewriteKeyRange(path, keys[index].lo, keys[index].hi);
+    for (const std::size_t changed : map.coverSkippedKeys()) {
+        const mappedRecording& m = map.recordings()[changed];
+        const std::string path = joinPath(folder, fileName(m.recording));
+        if (const std::string problem = rewriteKeyRange(path, m.keys.lo, m.keys.hi);
             !problem.empty())
             return dump.cannot("write", path, problem);
     }
-    for (std::size_t r = 0; r < regions.size(); ++r)
-        regions[r].keys = keys[regionRecordings[r]];
     return dumpResult::written;
 }
 
@@ -308,7 +265,7 @@ dumpResult wavOutput::writeSfz() {
     stagedFile file(settings.outDirectory, settings.outBaseName + ".sfz");
     if (!file.isReady())
         return dump.cannot("create", file.finalPath(), file.error());
-    const std::string text = sfzText(dump.plan, regions);
+    const std::string text = sfzText(dump.plan, map.recordings(), settings.outBaseName);
     std::FILE* const out = std::fopen(file.stagingPath().c_str(), "wb");
     if (!out)
         return dump.cannot("create", file.finalPath(), systemErrorText(errno));

@@ -2,6 +2,7 @@
 
 #include "outputs/dumpRecordings.h"
 #include "outputs/sfzFile.h"
+#include "record/instrumentMap.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,24 +65,21 @@ private:
                 const std::string& path);
     dumpResult writeTake(const take& kept, float loudest);
     // Writes sample, scaled by gain and faded out at its end, as recording index's file.
-    dumpResult writeFile(std::size_t index, h8v2_sample& sample, double gain);
+    dumpResult writeFile(std::size_t index, h8v2_sample& sample, double gain,
+                         const std::optional<sustainLoop>& loop);
     dumpResult writeSfz();
-    // Gives the keys of the recordings the plugin failed on to their neighbours: in the files'
-    // instrument chunks, and in the SFZ regions still to be written.
+    // Gives the keys of the recordings the plugin failed on to their neighbours: in the map,
+    // and in the instrument chunks of the files written already.
     dumpResult coverSkippedKeys();
     std::string fileName(std::size_t index) const;
-    wavInstrument instrumentOf(std::size_t index, const std::optional<sustainLoop>& loop) const;
-    // Keeps recording index's region for the SFZ file (with SFZ only).
-    void addRegion(std::size_t index, const std::optional<sustainLoop>& loop, double release);
+    static wavInstrument instrumentOf(const mappedRecording& m);
 
     dumpRecordings& dump;
     wavWriter& writer;
     std::string folder; // where the WAV files go
     std::vector<take> kept;
     std::unique_ptr<temporaryFile> keptCaptures;
-    std::vector<sfzRegion> regions;
-    std::vector<std::size_t> regionRecordings; // the plan's recording of each region
-    std::vector<bool> made;                    // by the plan's recordings: a file was written
+    instrumentMap map; // of the recordings whose files are written
 };
 
 } // namespace kelvanorix

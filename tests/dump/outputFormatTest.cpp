@@ -233,25 +233,26 @@ TEST(SfzText, GroupsRegionsAndOpcodes) {
     settings.outBaseName = "Pads";
     settings.programs = {3, 5};
     settings.velocities = {60, 127};
+    settings.singleNote = false; // C3 to C#3
+    settings.startOctaveIndex = settings.endOctaveIndex = 3;
+    settings.endNoteIndex = 1;
     const dumpPlan plan(settings, {"Warm", "Cold"});
-    sfzRegion looped;
+    mappedRecording looped; // C#3 v60 of "Warm"
+    looped.recording = 2;
     looped.programIndex = 0;
-    looped.sample = "Pads/Warm_C#3_v60.wav";
     looped.keyRange = true;
     looped.keys = {0, 49};
     looped.rootKey = 49;
     looped.velocityRange = true;
     looped.velocities = {1, 60};
-    looped.looped = true;
-    looped.loopStart = 1000;
-    looped.loopEnd = 2000;
+    looped.loop = sustainLoop{1000, 2000, 100};
     looped.releaseSeconds = 0.25;
     looped.tracksVelocity = false;
-    sfzRegion once;
+    mappedRecording once; // C-3 v60 of "Cold"
+    once.recording = 4;
     once.programIndex = 1;
-    once.sample = "Pads/Cold_C-3.wav";
     once.rootKey = 48;
-    EXPECT_EQ(sfzText(plan, {looped, once}),
+    EXPECT_EQ(sfzText(plan, {looped, once}, "Pads"),
               "// Written by Kelvanorix: one region per recording.\n"
               "\n// Program 3: Warm\n<group>\n"
               "\n<region> lokey=0 hikey=49 pitch_keycenter=49 lovel=1 hivel=60 "
@@ -260,7 +261,7 @@ TEST(SfzText, GroupsRegionsAndOpcodes) {
               "sample=Pads/Warm_C#3_v60.wav\n"
               "\n// Program 5: Cold\n<group>\n"
               "\n<region> pitch_keycenter=48 loop_mode=no_loop amp_veltrack=100\n"
-              "sample=Pads/Cold_C-3.wav\n");
+              "sample=Pads/Cold_C-3_v60.wav\n");
 }
 
 // SFZ: the WAV files in a folder named after the base name, the .sfz file beside it.

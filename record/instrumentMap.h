@@ -1,0 +1,52 @@
+#pragma once
+
+#include "analysis/loopFinder.h"
+#include "record/dumpPlan.h"
+#include "record/dumpSettings.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace kelvanorix {
+
+// A recording as the instrument plays it: the keys and velocities that reach it, the key at
+// which it sounds as recorded, its sustain loop and its release.
+struct mappedRecording {
+    std::size_t recording = 0; // of the plan
+    int programIndex = 0;
+    bool keyRange = false; // false: a single note's recording answers for every key
+    valueRange keys;
+    bool velocityRange = false; // only with several layers
+    valueRange velocities;
+    int rootKey = 60;
+    std::optional<sustainLoop> loop;
+    double releaseSeconds = 0.0; // the recorded tail after the note-off; 0: none
+    bool tracksVelocity = true;  // false: each layer plays at its recorded level
+};
+
+// The instrument a dump makes, built once as its recordings are finished, in the order they
+// are: every writer (the bank's zones, the WAV files' instrument chunks, the SFZ regions) reads
+// what a recording answers for from here.
+class instrumentMap {
+public:
+    instrumentMap(const dumpSettings& settings, const dumpPlan& plan);
+
+    // Recording index of the plan is made: frames long, its note let go at noteOffFrame, and
+    // looping as loop says.
+    const mappedRecording& add(std::size_t index, long long frames, long long noteOffFrame,
+                               const std::optional<sustainLoop>& loop);
+    // Once every recording is known, those made share the keys of those the plugin failed on,
+    // so a note left out leaves no hole. Answers the places in recordings() whose keys changed.
+    std::vector<std::size_t> coverSkippedKeys();
+
+    const std::vector<mappedRecording>& recordings() const { return mapped; }
+    bool empty() const { return mapped.empty(); }
+
+private:
+    const dumpSettings& settings;
+    const dumpPlan& plan;
+    std::vector<mappedRecording> mapped;
+};
+
+} // namespace kelvanorix
