@@ -40,7 +40,7 @@ dumpSettings benchSettings(const std::string& plugin, int jobs, bool range, int 
     s.format = outputFormat::soundFont;
     if (jobs > 0) {
         s.workerProgram = siblingProgram("kelvanorix-worker");
-        s.pluginPath = plugin;
+        s.plugin.path = plugin;
         s.jobs = jobs;
     }
     return s;

@@ -88,7 +88,7 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
     chosen.workerArguments.clear();
     chosen.workerUnderWine = false;
     chosen.workerEnvironment.clear();
-    chosen.pluginPath = plugin;
+    chosen.plugin = {pluginReference::vst2, plugin, ""};
 #ifndef _WIN32
     if (const std::string problem = useWineWorker(plugin, setup, chosen); !problem.empty()) {
         userMessage(problem, caption);

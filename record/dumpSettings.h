@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kernel/pluginReference.h"
+
 #include "record/noteNames.h"
 #include "record/outputFormats.h"
 
@@ -68,7 +70,7 @@ struct dumpSettings {
     bool silentGap = false;        // end the flush once the output has been silent a while
 
     // Where the plugin computes: with workerProgram empty in this process, as it always has;
-    // otherwise in worker processes (that program, loading pluginPath), jobs of them at once. A
+    // otherwise in worker processes (that program, loading plugin), jobs of them at once. A
     // worker that sends nothing for pluginTimeoutSeconds while it records has failed.
     std::string workerProgram;
     std::vector<std::string> workerArguments;
@@ -76,7 +78,7 @@ struct dumpSettings {
     // The worker is a Windows program that Wine runs (workerProgram is Wine, the first argument
     // the worker): it is handed the plugin's and the capture files' paths as Wine sees them.
     bool workerUnderWine = false;
-    std::string pluginPath;
+    pluginReference plugin;
     int jobs = 1;
     int pluginTimeoutSeconds = 60;
 

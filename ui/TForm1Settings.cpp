@@ -91,7 +91,7 @@ dumpSettings TForm1::controlSettings() const {
     s.workerArguments = loadedWith.workerArguments;
     s.workerEnvironment = loadedWith.workerEnvironment;
     s.workerUnderWine = loadedWith.workerUnderWine;
-    s.pluginPath = loadedWith.pluginPath;
+    s.plugin = loadedWith.plugin;
     return s;
 }
 

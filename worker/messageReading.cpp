@@ -2,20 +2,7 @@
 
 #include "workers/workerProtocol.h"
 
-#include <charconv>
-
 namespace kelvanorix {
-
-bool number(const std::string& text, long long lowest, long long highest, long long& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
-           value >= lowest && value <= highest;
-}
-
-bool decimal(const std::string& text, double& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
 
 bool readLine(std::FILE* in, std::string& line, bool& tooLong) {
     line.clear();

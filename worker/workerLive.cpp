@@ -87,8 +87,8 @@ workerSession::step workerSession::play() {
         send({"silent", whyNot});
         return step::live;
     }
-    send({"playing", live->output.device(), std::to_string(live->output.latencyFrames()),
-          live->midi.open(live->keys)});
+    say(workerProtocol::playingMessage{live->output.device(), live->output.latencyFrames(),
+                                       live->midi.open(live->keys)});
     return step::live;
 }
 
@@ -101,21 +101,17 @@ workerSession::step workerSession::stopPlaying() {
 }
 
 workerSession::step workerSession::key(const std::vector<std::string>& fields) {
-    long long note = 0;
-    long long velocity = 0;
-    if (fields.size() != 3 || !number(fields[1], 0, 127, note) ||
-        !number(fields[2], 0, 127, velocity))
+    workerProtocol::keyMessage m;
+    if (!workerProtocol::read(fields, m))
         return refuse("this key message");
     if (live)
-        live->keys.push(static_cast<int>(note), static_cast<int>(velocity));
+        live->keys.push(m.note, m.velocity);
     return step::next;
 }
 
 workerSession::step workerSession::meter() {
-    char peak[32];
-    const float level = live && live->player ? live->player->takePeak() : 0.0f;
-    std::snprintf(peak, sizeof peak, "%.9g", static_cast<double>(level));
-    send({"meter", std::to_string(live ? live->output.framesPlayed() : 0), peak});
+    say(workerProtocol::meterMessage{live ? live->output.framesPlayed() : 0,
+                                     live && live->player ? live->player->takePeak() : 0.0f});
     return step::next;
 }
 

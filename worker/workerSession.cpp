@@ -23,15 +23,14 @@ namespace {
 // Tells the parent how far a recording is, every 64 blocks.
 class progressReporter : public dumpObserver {
 public:
-    progressReporter(std::FILE* out, long long index) : out(out), index(index) {}
+    progressReporter(workerSession& session, long long index) : session(session), index(index) {}
     void progress(const dumpProgress& p) override {
-        std::fprintf(out, "progress %lld %lld\n", index, p.frames);
-        std::fflush(out);
+        session.say(workerProtocol::progressMessage{index, p.frames});
     }
     void message(const std::string&) override {}
 
 private:
-    std::FILE* out;
+    workerSession& session;
     long long index;
 };
 
@@ -66,7 +65,10 @@ int workerSession::run() {
 }
 
 void workerSession::send(const std::vector<std::string>& fields) {
-    const std::string text = workerProtocol::line(fields);
+    write(workerProtocol::line(fields));
+}
+
+void workerSession::write(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);
 }
@@ -120,17 +122,18 @@ workerSession::step workerSession::handle(const std::vector<std::string>& fields
 }
 
 workerSession::step workerSession::load(const std::vector<std::string>& fields) {
-    if (fields.size() != 2 || host.machineAt(machineHost::masterSlot))
+    workerProtocol::loadMessage m;
+    if (!workerProtocol::read(fields, m) || host.machineAt(machineHost::masterSlot))
         return refuse("this load message");
-    if (!host.loadMachine(machineHost::masterSlot, fields[1].c_str())) {
-        send({"failed", host.lastLoadFailure()});
+    if (const std::string failure = loadReferenced(host, machineHost::masterSlot, m.plugin);
+        !failure.empty()) {
+        send({"failed", failure});
         exitCode = exitLoadFailed;
         return step::failed;
     }
     const machineBody& machine = *host.machineAt(machineHost::masterSlot);
-    send({"loaded", std::to_string(machine.kind), std::to_string(machine.nParams),
-          std::to_string(machine.nPrograms), machine.name, std::to_string(machine.audioOutputs),
-          std::to_string(machine.uniqueId)});
+    say(workerProtocol::loadedMessage{machine.kind, machine.nParams, machine.nPrograms,
+                                      machine.name, machine.audioOutputs, machine.uniqueId});
     return step::next;
 }
 
@@ -139,50 +142,33 @@ workerSession::step workerSession::names() {
     if (!machine)
         return refuse("a names message before a plugin was loaded");
     for (int i = 0; i < machine->nPrograms; ++i)
-        send(
-            {"name", std::to_string(i), machine->programNames[static_cast<std::size_t>(i)].data()});
+        say(workerProtocol::programName{i,
+                                        machine->programNames[static_cast<std::size_t>(i)].data()});
     for (int i = 0; i < machine->nParams; ++i) {
         const parameter& p = machine->params[static_cast<std::size_t>(i)];
-        char value[32];
-        std::snprintf(value, sizeof value, "%.9g", static_cast<double>(machine->getParameter(i)));
         char display[512] = {};
         machine->getParameterDisplay(i, display);
-        send({"parameter", std::to_string(i), p.name, p.label, value, display});
+        say(workerProtocol::parameterFacts{i, p.name, p.label, machine->getParameter(i), display});
     }
     send({"names-end"});
     return step::next;
 }
 
 workerSession::step workerSession::set(const std::vector<std::string>& fields) {
-    if (fields.size() != 3)
-        return refuse("this set message");
-    const std::string& name = fields[1];
-    const std::string& text = fields[2];
-    long long whole = 0;
-    double real = 0.0;
-    constexpr long long longest = 1LL << 40;
-    if (name == "keydown-ms" && number(text, 0, longest, whole))
-        settings.keyDownMs = static_cast<long>(whole);
-    else if (name == "note-ms" && number(text, 0, longest, whole))
-        settings.noteTimeMs = static_cast<long>(whole);
-    else if (name == "max-note-ms" && number(text, 1, longest, whole))
-        settings.maxNoteMs = static_cast<long>(whole);
-    else if (name == "detect-end" && number(text, 0, 1, whole))
-        settings.detectNoteEnd = whole != 0;
-    else if (name == "relative" && number(text, 0, 1, whole))
-        settings.relativeEnd = whole != 0;
-    else if (name == "silent-gap" && number(text, 0, 1, whole))
-        settings.silentGap = whole != 0;
-    else if (name == "flush-after" && number(text, 0, 1, whole))
-        flushAfter = whole != 0;
-    else if (name == "end-threshold" && decimal(text, real) && real <= 0.0 && real >= -200.0)
-        settings.endThresholdDb = real;
-    else if (name == "rate" && number(text, 8000, 384000, whole)) {
-        settings.sampleRate = static_cast<int>(whole);
-        if (machineBody* machine = host.machineAt(machineHost::masterSlot))
-            machine->setSampleRate(settings.sampleRate);
-    } else
-        return refuse("the setting \"" + name + "\" = \"" + text + "\"");
+    if (!workerProtocol::read(fields, setup))
+        return refuse("the setting \"" + (fields.size() > 1 ? fields[1] : std::string()) +
+                      "\" = \"" + (fields.size() > 2 ? fields[2] : std::string()) + "\"");
+    settings.keyDownMs = setup.keyDownMs;
+    settings.noteTimeMs = setup.noteMs;
+    settings.maxNoteMs = setup.maxNoteMs;
+    settings.detectNoteEnd = setup.detectEnd;
+    settings.relativeEnd = setup.relative;
+    settings.silentGap = setup.silentGap;
+    settings.endThresholdDb = setup.endThresholdDb;
+    settings.sampleRate = setup.rate;
+    machineBody* const machine = host.machineAt(machineHost::masterSlot);
+    if (machine && fields[1] == "rate")
+        machine->setSampleRate(setup.rate);
     return step::next;
 }
 
@@ -200,10 +186,10 @@ void workerSession::selectProgram(machineBody& machine, int number) {
 
 workerSession::step workerSession::chooseProgram(const std::vector<std::string>& fields) {
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
-    long long chosenProgram = 0;
-    if (fields.size() != 2 || !machine || !number(fields[1], 0, 1LL << 20, chosenProgram))
+    workerProtocol::programMessage m;
+    if (!machine || !workerProtocol::read(fields, m))
         return refuse("this program message");
-    selectProgram(*machine, static_cast<int>(chosenProgram));
+    selectProgram(*machine, m.program);
     return step::next;
 }
 
@@ -226,12 +212,10 @@ workerSession::step workerSession::sound(const std::vector<std::string>& fields)
 
 workerSession::step workerSession::param(const std::vector<std::string>& fields) {
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
-    long long index = 0;
-    double value = 0.0;
-    if (fields.size() != 3 || !machine || !number(fields[1], 0, machine->nParams - 1, index) ||
-        !decimal(fields[2], value) || !(value >= 0.0 && value <= 1.0))
+    workerProtocol::paramMessage m;
+    if (!machine || !workerProtocol::read(fields, m) || m.index >= machine->nParams)
         return refuse("this param message");
-    const parameterValue set{static_cast<int>(index), static_cast<float>(value)};
+    const parameterValue set{m.index, m.value};
     chosen.setValue(set);
     machine->setParameter(set.index, set.value);
     return step::next;
@@ -239,13 +223,11 @@ workerSession::step workerSession::param(const std::vector<std::string>& fields)
 
 workerSession::step workerSession::save(const std::vector<std::string>& fields) {
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
-    long long programNumber = 0;
-    long long bank = 0;
-    if (fields.size() != 4 || !machine || !number(fields[1], -1, 1LL << 20, programNumber) ||
-        !number(fields[2], 0, 1, bank) || fields[3].empty())
+    workerProtocol::saveMessage m;
+    if (!machine || !workerProtocol::read(fields, m))
         return refuse("this save message");
-    selectProgram(*machine, static_cast<int>(programNumber));
-    const std::string unsaved = writeSound(*machine, bank == 1, fields[3]);
+    selectProgram(*machine, m.program);
+    const std::string unsaved = writeSound(*machine, m.bank, m.path);
     if (unsaved.empty())
         send({"saved"});
     else
@@ -254,50 +236,42 @@ workerSession::step workerSession::save(const std::vector<std::string>& fields) 
 }
 
 workerSession::step workerSession::record(const std::vector<std::string>& fields) {
-    long long index = 0;
-    long long programNumber = 0;
-    long long note = 0;
-    long long velocity = 0;
-    if (fields.size() != 6 || !number(fields[1], 0, 1LL << 40, index) ||
-        !number(fields[2], -1, 1LL << 20, programNumber) || !number(fields[3], 0, 127, note) ||
-        !number(fields[4], 0, 127, velocity) || fields[5].empty())
+    workerProtocol::recordMessage m;
+    if (!workerProtocol::read(fields, m))
         return refuse("this record message");
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
     if (!machine)
         return refuse("a record message before a plugin was loaded");
-    selectProgram(*machine, static_cast<int>(programNumber));
-    std::FILE* const capture = std::fopen(fields[5].c_str(), "wb");
+    selectProgram(*machine, m.program);
+    workerProtocol::doneMessage done;
+    done.index = m.index;
+    std::FILE* const capture = std::fopen(m.capture.c_str(), "wb");
     if (!capture) {
-        send({"done", fields[1], "failed", "0", "0", "0", systemErrorText(errno)});
+        done.how = workerProtocol::doneMessage::outcome::failed;
+        done.reason = systemErrorText(errno);
+        say(done);
         return step::next;
     }
     captureSink sink(capture);
-    progressReporter reporter(out, index);
+    progressReporter reporter(*this, m.index);
     noteRenderer renderer(*machine, settings, reporter);
     dumpProgress place;
-    const renderedNote rendered =
-        renderer.render(static_cast<int>(note), static_cast<int>(velocity), sink, place);
-    std::string problem = sink.failureText();
+    const renderedNote rendered = renderer.render(m.note, m.velocity, sink, place);
+    done.reason = sink.failureText();
     const bool closed = std::fclose(capture) == 0;
-    if (!closed && problem.empty())
-        problem = systemErrorText(errno);
+    if (!closed && done.reason.empty())
+        done.reason = systemErrorText(errno);
     recordedBefore = true;
-    if (flushAfter)
+    if (setup.flushAfter)
         flushMachine(host, settings.silentGap);
-    const char* outcome = rendered.outcome == noteOutcome::cutAtMaximum ? "cut" : "finished";
+    using how = workerProtocol::doneMessage::outcome;
+    done.how = rendered.outcome == noteOutcome::cutAtMaximum ? how::cut : how::finished;
     if (rendered.outcome == noteOutcome::sinkFailed || !closed)
-        outcome = "failed";
-    char peak[32];
-    std::snprintf(peak, sizeof peak, "%.9g", static_cast<double>(rendered.peak));
-    std::vector<std::string> done = {"done",
-                                     fields[1],
-                                     outcome,
-                                     peak,
-                                     std::to_string(rendered.frames),
-                                     std::to_string(rendered.replaced)};
-    if (!problem.empty())
-        done.push_back(problem);
-    send(done);
+        done.how = how::failed;
+    done.peak = rendered.peak;
+    done.frames = rendered.frames;
+    done.replaced = rendered.replaced;
+    say(done);
     return step::next;
 }
 

@@ -3,6 +3,8 @@
 #include "kernel/machineHost.h"
 #include "record/dumpSettings.h"
 #include "record/soundChoice.h"
+#include "workers/workerMessages.h"
+#include "workers/workerProtocol.h"
 
 #include <cstdio>
 #include <memory>
@@ -28,6 +30,9 @@ public:
     workerSession& operator=(const workerSession&) = delete;
 
     int run();
+
+    // Sends the dump a message of the protocol.
+    template <typename message> void say(const message& m) { write(workerProtocol::line(m)); }
 
 private:
     // live: the session shows the plugin's editor or plays it live from now on (workerLive.cpp).
@@ -60,6 +65,7 @@ private:
     void endLive();
     step refuse(const std::string& why);
     void send(const std::vector<std::string>& fields);
+    void write(const std::string& text);
 
     std::FILE* in;
     std::FILE* out;
@@ -67,7 +73,7 @@ private:
     dumpSettings settings;
     soundChoice chosen;
     bool greeted = false;
-    bool flushAfter = true;
+    workerProtocol::recordingSetup setup; // as the "set" lines left it
     int program = -1;
     bool recordedBefore = false;
     int exitCode = exitDone;

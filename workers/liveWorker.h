@@ -1,8 +1,8 @@
 #pragma once
 
 #include "record/dumpSettings.h"
+#include "workers/workerClient.h"
 
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -10,8 +10,6 @@
 #include <vector>
 
 namespace kelvanorix {
-
-class childProcess;
 
 // A front end's companion worker (kelvanorix-worker, docs/worker-protocol.md): it holds a
 // plugin of its own, with the sound a dump would record, shows the plugin's editor in a window
@@ -66,19 +64,18 @@ public:
     meterReading meter();
 
 private:
-    bool send(const std::vector<std::string>& fields);
+    bool send(const std::string& lines);
     // Waits for a line of a kind in answers; false when the worker failed, ended or timed out
-    // first, with why in whyNot.
-    bool await(std::initializer_list<std::string_view> answers, std::vector<std::string>& reply,
+    // first, with why in whyNot (the worker is then stopped).
+    bool await(std::initializer_list<std::string_view> answers, workerProtocol::fields& reply,
                std::string& whyNot);
-    void take(const std::vector<std::string>& fields);
+    void heard(const workerProtocol::fields& fields);
 
-    std::unique_ptr<childProcess> process;
+    std::unique_ptr<workerClient> client;
     dumpSettings settings;
-    std::deque<std::vector<std::string>> unread;
     bool editorOpen = false;
     bool closedSincePoll = false;
-    std::string crash;
+    std::string lastEnding; // how the last worker went, once it is stopped
 };
 
 } // namespace kelvanorix

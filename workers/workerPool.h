@@ -6,6 +6,7 @@
 #include "record/dumpSettings.h"
 #include "record/noteRenderer.h"
 #include "workers/pluginDescription.h"
+#include "workers/workerClient.h"
 
 #include <chrono>
 #include <deque>
@@ -19,7 +20,6 @@
 
 namespace kelvanorix {
 
-class childProcess;
 class spareWorkers;
 class temporaryFile;
 
@@ -56,46 +56,31 @@ public:
     // Whether the observer asked to stop.
     bool wasStopped() const { return stopped; }
 
-    // How a worker went: "crashed", "(signal 11)".
-    struct ending {
-        std::string what;
-        std::string detail;
+private:
+    // A place of the pool: the worker in it (none once none could be started), and the
+    // recording it is making.
+    struct worker {
+        std::unique_ptr<workerClient> client;
+        long long busyWith = -1; // the recording it is making, or -1
+        std::unique_ptr<temporaryFile> capture;
     };
 
-private:
-    friend class spareWorkers;
-    struct worker;
-
-    // Starts a worker and sends it the greeting and the plugin to load, without waiting.
-    std::unique_ptr<worker> launch(std::string& whyNot);
-    // Waits for a launched worker to be ready and loaded.
-    bool settle(worker& w, std::string& whyNot);
-    // Sends a loaded worker the settings of the dump.
-    bool configure(worker& w, std::string& whyNot);
-    std::unique_ptr<worker> startWorker(std::string& whyNot);
+    // Starts a worker that loads the plugin and takes the dump's settings; nothing, with
+    // whyNot, when none does.
+    std::unique_ptr<workerClient> startWorker(std::string& whyNot);
+    // Has the client ask the observer whether to stop while it waits.
+    void watch(workerClient& client);
     void dispatch(std::size_t upTo);
     void listen(worker& w);
-    void fail(worker& w, const ending& how);
-    // Puts a fresh worker in w's place, or leaves the place empty (no process) when none
-    // starts or the dump is stopping.
+    void fail(worker& w, const workerEnding& how);
+    // Puts a fresh worker in w's place, or leaves the place empty when none starts or the
+    // dump is stopping.
     void replace(worker& w);
-    // How a worker that has ended went: its "crashed" message, or its exit status.
-    static ending endingOf(worker& w);
-    ending timedOut() const;
-    // A path of this process as the worker sees it.
-    std::string workerPath(const std::string& path) const;
-    // Asks a loaded worker for the program names, and describes the plugin it loaded.
-    bool describe(worker& w, pluginDescription& description, std::string& whyNot);
-    // Reads a worker's lines until one of a kind in answers, which goes into reply; a "failed"
-    // or "error" line, the worker's end or the plugin timeout is whyNot. Asks the observer
-    // whether to stop as it waits, and ends the worker if so.
-    bool await(worker& w, std::initializer_list<std::string_view> answers,
-               std::vector<std::string>& reply, ending& whyNot);
 
     const dumpSettings& settings;
     const dumpPlan& plan;
     dumpObserver& observer;
-    std::vector<std::unique_ptr<worker>> workers;
+    std::vector<worker> workers;
     std::deque<std::size_t> waiting; // recordings not yet given to a worker, in order
     std::size_t nextToGive = 0;
     std::map<std::size_t, int> attempts;
@@ -108,13 +93,6 @@ private:
     spareWorkers* spares;
 };
 
-// How a worker that ended with status (an exit code, or minus a signal) went.
-workerPool::ending howItEnded(int status);
-// A path of this process as the worker of settings sees it.
-std::string workerSidePath(const dumpSettings& settings, const std::string& path);
-// The messages that give a worker's plugin the sound of settings: its preset file and values.
-std::string soundMessages(const dumpSettings& settings);
-
 // Workers that have loaded a plugin and wait for a dump. A front end loads every plugin in a
 // worker first, so that one that crashes while loading is found before it is loaded in the
 // front end's own process; the worker is kept here, and the next dump of that plugin starts
@@ -126,7 +104,7 @@ public:
     spareWorkers(const spareWorkers&) = delete;
     spareWorkers& operator=(const spareWorkers&) = delete;
 
-    // Loads settings.pluginPath in a worker of settings.workerProgram and keeps it, in place of
+    // Loads settings.plugin in a worker of settings.workerProgram and keeps it, in place of
     // any kept before: empty when it loads, otherwise what the user is told ("The plugin
     // crashed while loading (signal 11).", or "Error while loading VST plugin." and the reason).
     // With description, the worker also tells what it loaded, program names included. While
@@ -142,14 +120,13 @@ public:
     std::string saveSound(const dumpSettings& settings, int program, bool bank,
                           const std::string& path);
 
-private:
-    friend class workerPool;
-    // A kept worker of that program and plugin, if there is one.
-    std::unique_ptr<workerPool::worker> take(const dumpSettings& settings);
+    // A kept worker of the program and plugin of settings, if there is one.
+    std::unique_ptr<workerClient> take(const dumpSettings& settings);
 
+private:
     std::string program;
-    std::string plugin;
-    std::vector<std::unique_ptr<workerPool::worker>> workers;
+    pluginReference plugin;
+    std::vector<std::unique_ptr<workerClient>> workers;
 };
 
 } // namespace kelvanorix

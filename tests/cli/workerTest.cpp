@@ -232,7 +232,7 @@ TEST(Workers, TheWorkerRefusesWhatItCannotRead) {
     testing::temporaryFolder folder;
     const std::string demo = testing::demoPluginPath();
     const std::string hello = "kelvanorix-worker " + std::to_string(workerProtocol::version) + "\n";
-    const std::string load = "load " + demo + "\n";
+    const std::string load = "load vst2 " + demo + " %\n";
     struct row {
         std::string input;
         int exitCode;
@@ -246,7 +246,9 @@ TEST(Workers, TheWorkerRefusesWhatItCannotRead) {
         {hello + load + "set note-ms 1e999\n", 2, "the setting"},
         {hello + std::string(70000, 'x') + "\n", 2, "longer than 65536 bytes"},
         {hello + "load %zz\n", 2, "not well encoded"},
-        {hello + "load /nonexistent/x.so\n", 1, "failed"},
+        {hello + "load vst2 /nonexistent/x.so %\n", 1, "failed"},
+        {hello + "load /nonexistent/x.so\n", 2, "this load message"},
+        {hello + "load ladspa " + demo + " %\n", 1, "no plugins of the format \"ladspa\""},
         {hello + load + "set note-ms 20\nset detect-end 0\nrecord 7 -1 60 100 " +
              folder.file("take%20one.raw") + "\nquit\n",
          0, "done 7 finished"},

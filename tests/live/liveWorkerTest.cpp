@@ -33,7 +33,7 @@ dumpSettings settingsFor(const std::string& plugin) {
     dumpSettings s;
     s.workerProgram =
         (fs::canonical("/proc/self/exe").parent_path() / "kelvanorix-worker").string();
-    s.pluginPath = plugin;
+    s.plugin.path = plugin;
     s.sampleRate = 44100;
     return s;
 }

@@ -69,7 +69,7 @@ TEST_F(WineWorker, RecordsWhatTheLinuxWorkerRecords) {
     const std::string dll = wineView(windowsBuild + "/plugins/kelvanorix-demo.dll");
     auto messages = [&](const std::string& plugin, const std::string& take, bool windows) {
         std::string text = "kelvanorix-worker " + std::to_string(workerProtocol::version) +
-                           "\nload " + workerProtocol::encode(plugin) +
+                           "\nload vst2 " + workerProtocol::encode(plugin) + " %" +
                            "\nset note-ms 300\nset detect-end 0\n";
         // Two notes of two programs: the second program is set, and the plugin flushed, between.
         const std::vector<std::string> records = {"0 0 48 100", "1 3 67 60"};
@@ -105,8 +105,8 @@ TEST_F(WineWorker, RefusesAFileThatIsNoLibrary) {
     const std::string command = "'" + wine + "' '" + windowsBuild + "/bin/kelvanorix-worker.exe'";
     const std::vector<std::string> answers =
         converse(command,
-                 "kelvanorix-worker " + std::to_string(workerProtocol::version) + "\nload " +
-                     workerProtocol::encode(wineView(text)) + "\n",
+                 "kelvanorix-worker " + std::to_string(workerProtocol::version) + "\nload vst2 " +
+                     workerProtocol::encode(wineView(text)) + " %\n",
                  folder, 1);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[1].rfind("failed ", 0), 0u) << answers[1];

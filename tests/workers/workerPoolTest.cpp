@@ -39,7 +39,7 @@ while read -r kind a b c d e; do
         if [ "$behaviour" = hang-load ]; then
             : > "$dir/loading"; sleep 5; : > "$dir/woke"
         fi
-        echo "loaded 1 0 1 Fake" ;;
+        echo "loaded 1 0 1 Fake 2 0" ;;
     set) [ "$behaviour" = die-idle ] && [ "$a" = rate ] && exit 0 ;;
     record)
         : > "$e"
@@ -70,7 +70,7 @@ protected:
         folder.write("script", lines);
         settings.workerProgram = "/bin/bash";
         settings.workerArguments = {folder.write("fake.sh", fakeWorker), folder.path()};
-        settings.pluginPath = "/fake/plugin.so";
+        settings.plugin.path = "/fake/plugin.so";
         settings.jobs = jobs;
         settings.pluginTimeoutSeconds = 60;
         settings.singleNote = false;

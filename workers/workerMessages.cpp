@@ -1,0 +1,263 @@
+#include "workers/workerMessages.h"
+
+#include "workers/workerProtocol.h"
+
+#include <charconv>
+#include <limits>
+
+namespace kelvanorix::workerProtocol {
+
+namespace {
+
+constexpr long long mostRecordings = 1LL << 40;
+constexpr long long mostPrograms = 1LL << 20;
+
+// A whole number in [lowest, highest], the whole field and nothing else.
+template <typename Number>
+bool whole(const std::string& text, long long lowest, long long highest, Number& out) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        value < lowest || value > highest)
+        return false;
+    out = static_cast<Number>(value);
+    return true;
+}
+
+template <typename Real> bool real(const std::string& text, Real& out) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+bool flag(const std::string& text, bool& out) {
+    int value = 0;
+    if (!whole(text, 0, 1, value))
+        return false;
+    out = value != 0;
+    return true;
+}
+
+template <typename Real> std::string realText(Real value) {
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : "0";
+}
+
+bool is(const fields& f, const char* kind, std::size_t count) {
+    return f.size() == count && f[0] == kind;
+}
+
+std::string number(long long value) {
+    return std::to_string(value);
+}
+
+} // namespace
+
+std::string decimalText(double value) {
+    return realText(value);
+}
+
+std::string line(const loadMessage& m) {
+    return line(fields{"load", m.plugin.format, m.plugin.path, m.plugin.id});
+}
+
+bool read(const fields& f, loadMessage& m) {
+    if (!is(f, "load", 4) || f[1].empty() || f[2].empty())
+        return false;
+    m.plugin = {f[1], f[2], f[3]};
+    return true;
+}
+
+std::string line(const recordingSetup& m) {
+    const std::pair<const char*, std::string> values[] = {
+        {"keydown-ms", number(m.keyDownMs)},
+        {"note-ms", number(m.noteMs)},
+        {"max-note-ms", number(m.maxNoteMs)},
+        {"detect-end", number(m.detectEnd)},
+        {"relative", number(m.relative)},
+        {"silent-gap", number(m.silentGap)},
+        {"flush-after", number(m.flushAfter)},
+        {"end-threshold", realText(m.endThresholdDb)},
+        {"rate", number(m.rate)},
+    };
+    std::string lines;
+    for (const auto& [name, value] : values)
+        lines += line(fields{"set", name, value});
+    return lines;
+}
+
+bool read(const fields& f, recordingSetup& m) {
+    if (!is(f, "set", 3))
+        return false;
+    const std::string& name = f[1];
+    const std::string& text = f[2];
+    constexpr long long longest = 1LL << 40;
+    if (name == "keydown-ms")
+        return whole(text, 0, longest, m.keyDownMs);
+    if (name == "note-ms")
+        return whole(text, 0, longest, m.noteMs);
+    if (name == "max-note-ms")
+        return whole(text, 1, longest, m.maxNoteMs);
+    if (name == "detect-end")
+        return flag(text, m.detectEnd);
+    if (name == "relative")
+        return flag(text, m.relative);
+    if (name == "silent-gap")
+        return flag(text, m.silentGap);
+    if (name == "flush-after")
+        return flag(text, m.flushAfter);
+    if (name == "rate")
+        return whole(text, 8000, 384000, m.rate);
+    double threshold = 0.0;
+    if (name == "end-threshold" && real(text, threshold) && threshold <= 0.0 &&
+        threshold >= -200.0) {
+        m.endThresholdDb = threshold;
+        return true;
+    }
+    return false;
+}
+
+std::string line(const recordMessage& m) {
+    return line(fields{"record", number(m.index), number(m.program), number(m.note),
+                       number(m.velocity), m.capture});
+}
+
+bool read(const fields& f, recordMessage& m) {
+    return is(f, "record", 6) && whole(f[1], 0, mostRecordings, m.index) &&
+           whole(f[2], -1, mostPrograms, m.program) && whole(f[3], 0, 127, m.note) &&
+           whole(f[4], 0, 127, m.velocity) && !(m.capture = f[5]).empty();
+}
+
+std::string line(const paramMessage& m) {
+    return line(fields{"param", number(m.index), realText(m.value)});
+}
+
+bool read(const fields& f, paramMessage& m) {
+    return is(f, "param", 3) && whole(f[1], 0, std::numeric_limits<int>::max(), m.index) &&
+           real(f[2], m.value) && m.value >= 0.0f && m.value <= 1.0f;
+}
+
+std::string line(const saveMessage& m) {
+    return line(fields{"save", number(m.program), number(m.bank), m.path});
+}
+
+bool read(const fields& f, saveMessage& m) {
+    return is(f, "save", 4) && whole(f[1], -1, mostPrograms, m.program) && flag(f[2], m.bank) &&
+           !(m.path = f[3]).empty();
+}
+
+std::string line(const programMessage& m) {
+    return line(fields{"program", number(m.program)});
+}
+
+bool read(const fields& f, programMessage& m) {
+    return is(f, "program", 2) && whole(f[1], 0, mostPrograms, m.program);
+}
+
+std::string line(const keyMessage& m) {
+    return line(fields{"key", number(m.note), number(m.velocity)});
+}
+
+bool read(const fields& f, keyMessage& m) {
+    return is(f, "key", 3) && whole(f[1], 0, 127, m.note) && whole(f[2], 0, 127, m.velocity);
+}
+
+std::string line(const loadedMessage& m) {
+    return line(fields{"loaded", number(m.kind), number(m.parameters), number(m.programs), m.name,
+                       number(m.outputs), number(m.uniqueId)});
+}
+
+bool read(const fields& f, loadedMessage& m) {
+    constexpr long long most = std::numeric_limits<int>::max();
+    if (!is(f, "loaded", 7))
+        return false;
+    m.name = f[4];
+    return whole(f[1], 0, most, m.kind) && whole(f[2], 0, most, m.parameters) &&
+           whole(f[3], 0, most, m.programs) && whole(f[5], 0, most, m.outputs) &&
+           whole(f[6], std::numeric_limits<std::int32_t>::min(),
+                 std::numeric_limits<std::int32_t>::max(), m.uniqueId);
+}
+
+std::string line(const programName& m) {
+    return line(fields{"name", number(m.index), m.name});
+}
+
+bool read(const fields& f, programName& m) {
+    if (!is(f, "name", 3))
+        return false;
+    m.name = f[2];
+    return whole(f[1], 0, std::numeric_limits<int>::max(), m.index);
+}
+
+std::string line(const parameterFacts& m) {
+    return line(
+        fields{"parameter", number(m.index), m.name, m.label, realText(m.value), m.display});
+}
+
+bool read(const fields& f, parameterFacts& m) {
+    if (!is(f, "parameter", 6))
+        return false;
+    m.name = f[2];
+    m.label = f[3];
+    m.display = f[5];
+    return whole(f[1], 0, std::numeric_limits<int>::max(), m.index) && real(f[4], m.value);
+}
+
+std::string line(const progressMessage& m) {
+    return line(fields{"progress", number(m.index), number(m.frames)});
+}
+
+bool read(const fields& f, progressMessage& m) {
+    return is(f, "progress", 3) && whole(f[1], 0, mostRecordings, m.index) &&
+           whole(f[2], 0, std::numeric_limits<long long>::max(), m.frames);
+}
+
+std::string line(const doneMessage& m) {
+    using enum doneMessage::outcome;
+    fields f{"done",
+             number(m.index),
+             m.how == cut ? "cut" : m.how == failed ? "failed" : "finished",
+             realText(m.peak),
+             number(m.frames),
+             number(m.replaced)};
+    if (!m.reason.empty())
+        f.push_back(m.reason);
+    return line(f);
+}
+
+bool read(const fields& f, doneMessage& m) {
+    using enum doneMessage::outcome;
+    if ((f.size() != 6 && f.size() != 7) || f[0] != "done")
+        return false;
+    if (f[2] == "finished" || f[2] == "cut" || f[2] == "failed")
+        m.how = f[2] == "cut" ? cut : f[2] == "failed" ? failed : finished;
+    else
+        return false;
+    m.reason = f.size() == 7 ? f[6] : std::string();
+    constexpr long long most = std::numeric_limits<long long>::max();
+    return whole(f[1], 0, mostRecordings, m.index) && real(f[3], m.peak) &&
+           whole(f[4], 0, most, m.frames) && whole(f[5], 0, most, m.replaced);
+}
+
+std::string line(const playingMessage& m) {
+    return line(fields{"playing", m.output, number(m.latencyFrames), m.midi});
+}
+
+bool read(const fields& f, playingMessage& m) {
+    if (!is(f, "playing", 4))
+        return false;
+    m.output = f[1];
+    m.midi = f[3];
+    return whole(f[2], 0, std::numeric_limits<long>::max(), m.latencyFrames);
+}
+
+std::string line(const meterMessage& m) {
+    return line(fields{"meter", number(m.frames), realText(m.peak)});
+}
+
+bool read(const fields& f, meterMessage& m) {
+    return is(f, "meter", 3) && whole(f[1], 0, std::numeric_limits<long long>::max(), m.frames) &&
+           real(f[2], m.peak);
+}
+
+} // namespace kelvanorix::workerProtocol
