@@ -1,4 +1,5 @@
 // kelvanorix-cli: the dump engine from the command line.
+//   kelvanorix-cli list [--all]
 //   kelvanorix-cli info PLUGIN [--params]
 //   kelvanorix-cli dump PLUGIN [options]     (kelvanorix-cli dump --help lists them)
 //   kelvanorix-cli save-sound PLUGIN OUT.fxp [--program P] [--sound FILE] [--param NAME=VALUE]
@@ -49,6 +50,9 @@ const char* const commandName = "kelvanorix-cli";
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
 constexpr int exitSignalBase = 128;
+const char* const pluginHelp =
+    "the plugin: a VST 2 library, or an LV2 plugin's URI or bundle (kelvanorix-cli list names "
+    "them)";
 const char* const wineHelp =
     "the Wine program that runs the Windows worker for a Windows plugin (default: wine64 or wine "
     "on the PATH)";
@@ -137,6 +141,35 @@ fs::file_status statusOf(const std::string& path, const char* what) {
     return status;
 }
 
+// A plugin the user named: an installed LV2 plugin's URI, or a file or bundle that is there.
+void checkPluginNamed(const std::string& plugin) {
+    std::string whyNot;
+    if (referenceFor(plugin, whyNot).format != "lv2")
+        statusOf(plugin, "plugin file");
+}
+
+// Every plugin installed, a line each: FORMAT KIND NAME WHERE, the kind of a VST library as its
+// probe finds it ("?" when it is no plugin). Instruments only unless all.
+int list(bool all) {
+    machineHost host{pluginMachines()};
+    for (const installedPlugin& p : installedPlugins(vstFolders())) {
+        int kind = p.kind;
+        if (p.plugin.format == pluginReference::vst2)
+            kind = host.probeMachine(p.plugin.path.c_str());
+        if (kind != kindInstrument && !all)
+            continue;
+        const char* const kindText = kind == kindInstrument ? "instrument"
+                                     : kind == kindEffect   ? "effect"
+                                                            : "?";
+        const std::string where =
+            p.plugin.id.empty() ? p.plugin.path : p.plugin.id + " (" + p.plugin.path + ")";
+        std::fprintf(ownOutput, "%s\t%s\t%s\t%s\n", formatName(p.plugin).c_str(), kindText,
+                     terminalText(p.name).c_str(), terminalText(where).c_str());
+    }
+    std::fflush(ownOutput);
+    return 0;
+}
+
 // Where the dump's plugin computes: in worker processes unless --in-process.
 workerSetup workersFor(bool inProcess, const std::string& wine, bool instrumentsOnly) {
     workerSetup setup;
@@ -165,7 +198,7 @@ void listParameters(machineBody& machine) {
 }
 
 int info(const std::string& plugin, bool inProcess, const std::string& wine, bool withParams) {
-    statusOf(plugin, "plugin file");
+    checkPluginNamed(plugin);
     dumpSettings settings;
     spareWorkers spares;
     machineHost host{pluginMachines()};
@@ -314,7 +347,7 @@ void chooseSound(const dumpOptions& options, const machineBody& machine, dumpSet
 }
 
 int dump(const dumpOptions& options) {
-    statusOf(options.plugin, "plugin file");
+    checkPluginNamed(options.plugin);
     dumpSettings settings = settingsFrom(options);
     settings.jobs = options.jobs > 0
                         ? options.jobs
@@ -377,7 +410,7 @@ int dump(const dumpOptions& options) {
 // save-sound: the sound of a program, with --sound and --param, as a preset file at out (a bank
 // of every program when out ends in .fxb).
 int saveSound(const dumpOptions& options, const std::string& out) {
-    statusOf(options.plugin, "plugin file");
+    checkPluginNamed(options.plugin);
     dumpSettings settings;
     spareWorkers spares;
     machineHost host{pluginMachines()};
@@ -410,8 +443,10 @@ int main(int argc, char** argv) {
     // A file-size limit makes the write fail, with a message, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    CLI::App app{"Kelvanorix: samples a VST 2.x instrument into WAV files or a SoundFont bank.",
-                 commandName};
+    CLI::App app{
+        "Kelvanorix: samples a VST 2.x or LV2 instrument into WAV files, a SoundFont bank or "
+        "an SFZ instrument.",
+        commandName};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string(commandName) + " " + programVersion);
     bool verbose = false;
@@ -420,7 +455,7 @@ int main(int argc, char** argv) {
     std::string infoPlugin;
     bool infoInProcess = false;
     CLI::App* infoCommand = app.add_subcommand("info", "show a plugin's name, kind and programs");
-    infoCommand->add_option("PLUGIN", infoPlugin, "the plugin library")->required();
+    infoCommand->add_option("PLUGIN", infoPlugin, pluginHelp)->required();
     infoCommand->add_flag("--in-process", infoInProcess,
                           "load the plugin only here, not in a worker first");
     std::string infoWine;
@@ -430,9 +465,15 @@ int main(int argc, char** argv) {
         "--params", infoParams,
         "list the parameters, each with its value (0 to 1) and the plugin's text");
 
+    bool listAll = false;
+    CLI::App* listCommand = app.add_subcommand(
+        "list", "list the instruments installed: VST 2 (in VST_PATH, else ~/.vst, /usr/lib/vst and "
+                "/usr/local/lib/vst) and LV2 (in LV2_PATH, else lilv's folders)");
+    listCommand->add_flag("--all", listAll, "list effects too");
+
     dumpOptions o;
     CLI::App* dumpCommand = app.add_subcommand("dump", "record notes of a plugin's program");
-    dumpCommand->add_option("PLUGIN", o.plugin, "the plugin library")->required();
+    dumpCommand->add_option("PLUGIN", o.plugin, pluginHelp)->required();
     CLI::Option* program = dumpCommand->add_option(
         "--program", o.program,
         "program number, or name: whole or a start only one program has (default 0)");
@@ -520,7 +561,7 @@ int main(int argc, char** argv) {
     std::string soundOut;
     CLI::App* saveCommand = app.add_subcommand(
         "save-sound", "write a program's sound, with --sound and --param, as a preset file");
-    saveCommand->add_option("PLUGIN", o.plugin, "the plugin library")->required();
+    saveCommand->add_option("PLUGIN", o.plugin, pluginHelp)->required();
     saveCommand->add_option("OUT", soundOut, "the preset file: .fxp, or .fxb for every program")
         ->required();
     saveCommand->add_option("--program", o.program, "program number, or name (default 0)");
@@ -546,6 +587,8 @@ int main(int argc, char** argv) {
     try {
         if (*infoCommand)
             return info(infoPlugin, infoInProcess, infoWine, infoParams);
+        if (*listCommand)
+            return list(listAll);
         if (*saveCommand)
             return saveSound(o, soundOut);
         if (noteMs->count() > 0 && o.detectEnd)

@@ -20,14 +20,18 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT KELVANORIX_SANITIZE AND NOT KELVAN
     kelvanorix_layer_check(kelvanorix_platform)
     kelvanorix_layer_check(kelvanorix_machines kelvanorix_platform)
     kelvanorix_layer_check(kelvanorix_formats kelvanorix_platform)
+    kelvanorix_layer_check(kelvanorix_lv2 kelvanorix_machines kelvanorix_platform)
+    target_link_libraries(kelvanorix_lv2_check PRIVATE PkgConfig::LILV)
     kelvanorix_layer_check(kelvanorix_analysis)
-    kelvanorix_layer_check(kelvanorix_record kelvanorix_machines kelvanorix_formats
-                           kelvanorix_analysis kelvanorix_platform)
+    kelvanorix_layer_check(kelvanorix_record kelvanorix_machines kelvanorix_lv2
+                           kelvanorix_formats kelvanorix_analysis kelvanorix_platform)
     kelvanorix_layer_check(kelvanorix_workers kelvanorix_record kelvanorix_machines
-                           kelvanorix_formats kelvanorix_analysis kelvanorix_platform)
+                           kelvanorix_lv2 kelvanorix_formats kelvanorix_analysis
+                           kelvanorix_platform)
     kelvanorix_layer_check(kelvanorix_outputs kelvanorix_record kelvanorix_machines
-                           kelvanorix_formats kelvanorix_analysis kelvanorix_platform)
+                           kelvanorix_lv2 kelvanorix_formats kelvanorix_analysis
+                           kelvanorix_platform)
     kelvanorix_layer_check(kelvanorix_dump kelvanorix_workers kelvanorix_outputs
-                           kelvanorix_record kelvanorix_machines kelvanorix_formats
-                           kelvanorix_analysis kelvanorix_platform)
+                           kelvanorix_record kelvanorix_machines kelvanorix_lv2
+                           kelvanorix_formats kelvanorix_analysis kelvanorix_platform)
 endif()

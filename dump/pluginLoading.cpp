@@ -19,6 +19,12 @@ namespace {
 
 const char* const caption = "Kelvanorix";
 
+// What the user is told of a plugin that is no instrument: the seed's words for a VST plugin.
+std::string notAnInstrument(const pluginReference& plugin) {
+    return plugin.format == pluginReference::vst2 ? "Not a VSTi plugin!"
+                                                  : "Not an instrument: the plugin makes no notes.";
+}
+
 #ifndef _WIN32
 // What the user is told when only the Windows worker under Wine could load plugin, and it
 // cannot; empty when it can, with settings set up for it.
@@ -58,24 +64,31 @@ std::string useWineWorker(const std::string& plugin, const workerSetup& setup,
 }
 #endif
 
-} // namespace
-
-bool loadPlugin(machineHost& host, const std::string& path) {
-    if (host.loadMachine(machineHost::masterSlot, path.c_str()))
+// Whether failure is empty; else the user is told, as loadPlugin says.
+bool loadedOrSaid(const pluginReference& plugin, const std::string& failure) {
+    if (failure.empty())
         return true;
-    userMessage("Error while loading VST plugin.\n" + host.lastLoadFailure(), caption);
+    userMessage("Error while loading " + formatName(plugin) + " plugin.\n" + failure, caption);
     return false;
 }
 
-bool loadInstrument(machineHost& host, const std::string& path) {
-    if (!loadPlugin(host, path))
-        return false;
+} // namespace
+
+bool loadPlugin(machineHost& host, const pluginReference& plugin) {
+    return loadedOrSaid(plugin, loadReferenced(host, machineHost::masterSlot, plugin));
+}
+
+bool loadInstrument(machineHost& host, const pluginReference& plugin) {
+    return loadPlugin(host, plugin) && keepsInstrument(host, plugin);
+}
+
+bool keepsInstrument(machineHost& host, const pluginReference& plugin) {
     const machineBody& machine = *host.machineAt(machineHost::masterSlot);
     if (machine.kind == kindInstrument && machine.audioOutputs > 0)
         return true;
-    userMessage(machine.kind == kindInstrument
-                    ? "The plugin has no audio outputs: it has nothing to record."
-                    : "Not a VSTi plugin!",
+    userMessage(machine.kind != kindInstrument
+                    ? notAnInstrument(plugin)
+                    : "The plugin has no audio outputs: it has nothing to record.",
                 caption);
     host.deleteMachine(machineHost::masterSlot);
     return false;
@@ -88,12 +101,18 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
     chosen.workerArguments.clear();
     chosen.workerUnderWine = false;
     chosen.workerEnvironment.clear();
-    chosen.plugin = {pluginReference::vst2, plugin, ""};
-#ifndef _WIN32
-    if (const std::string problem = useWineWorker(plugin, setup, chosen); !problem.empty()) {
-        userMessage(problem, caption);
+    std::string unnamed;
+    chosen.plugin = referenceFor(plugin, unnamed);
+    if (!unnamed.empty()) {
+        userMessage(unnamed, caption);
         return false;
     }
+#ifndef _WIN32
+    if (chosen.plugin.format == pluginReference::vst2)
+        if (const std::string problem = useWineWorker(plugin, setup, chosen); !problem.empty()) {
+            userMessage(problem, caption);
+            return false;
+        }
 #endif
     pluginDescription description;
     if (!chosen.workerProgram.empty()) {
@@ -107,9 +126,17 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
         }
     }
     // With workers, the front end knows the plugin only by what the worker told of it.
-    host.useFactory(chosen.workerProgram.empty() ? pluginMachines()
-                                                 : standInMachine::factory(description));
-    if (!(setup.instrumentsOnly ? loadInstrument(host, plugin) : loadPlugin(host, plugin)))
+    bool loaded = false;
+    if (chosen.workerProgram.empty()) {
+        loaded = setup.instrumentsOnly ? loadInstrument(host, chosen.plugin)
+                                       : loadPlugin(host, chosen.plugin);
+    } else {
+        host.useFactory(standInMachine::factory(description));
+        loaded = host.loadMachine(machineHost::masterSlot, chosen.plugin.path.c_str());
+        loaded = loadedOrSaid(chosen.plugin, loaded ? "" : host.lastLoadFailure()) &&
+                 (!setup.instrumentsOnly || keepsInstrument(host, chosen.plugin));
+    }
+    if (!loaded)
         return false;
     settings = chosen;
     return true;

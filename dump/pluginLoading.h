@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kernel/pluginReference.h"
+
 #include <functional>
 #include <string>
 
@@ -10,14 +12,16 @@ class spareWorkers;
 struct dumpSettings;
 
 // Loads a plugin into slot 0 of host, as both front ends do. On failure the user is told
-// "Error while loading VST plugin." with the reason on a second line, slot 0 keeps what it held,
-// and the answer is false.
-bool loadPlugin(machineHost& host, const std::string& path);
+// "Error while loading VST plugin." (or "LV2 plugin.") with the reason on a second line, slot 0
+// keeps what it held, and the answer is false.
+bool loadPlugin(machineHost& host, const pluginReference& plugin);
 
-// As loadPlugin, and a plugin that is no instrument is refused with "Not a VSTi plugin!", one
-// without audio outputs with "The plugin has no audio outputs: it has nothing to record.", and
-// removed again (slot 0 is then empty).
-bool loadInstrument(machineHost& host, const std::string& path);
+// As loadPlugin, and a plugin that is no instrument is refused with "Not a VSTi plugin!" (an
+// LV2 plugin in words of its own), one without audio outputs with "The plugin has no audio
+// outputs: it has nothing to record.", and removed again (slot 0 is then empty).
+bool loadInstrument(machineHost& host, const pluginReference& plugin);
+// The check of loadInstrument, on the machine in slot 0.
+bool keepsInstrument(machineHost& host, const pluginReference& plugin);
 
 // Where a front end has its plugins computed.
 struct workerSetup {
@@ -30,7 +34,8 @@ struct workerSetup {
     std::function<bool()> stopRequested;
 };
 
-// Loads plugin for dumps, as both front ends do:
+// Loads plugin for dumps, as both front ends do (plugin as the user named it: a VST library's
+// path, an LV2 plugin's URI or bundle, see referenceFor):
 // - the worker fields of settings are set for it (program, arguments, Wine, plugin path):
 //   the worker of setup, or, for a Windows plugin on another system, the Windows worker beside
 //   it ("kelvanorix-worker.exe") run by Wine;

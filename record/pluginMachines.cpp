@@ -1,20 +1,91 @@
 #include "record/pluginMachines.h"
 
+#include "lv2host/lv2Plugins.h"
 #include "vsthost/vstMachine.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 namespace kelvanorix {
+
+namespace {
+
+constexpr const char* lv2Format = "lv2";
+
+#ifdef _WIN32
+constexpr const char* librarySuffix = ".dll";
+#else
+constexpr const char* librarySuffix = ".so";
+#endif
+
+} // namespace
 
 machineFactory pluginMachines() {
     return vstMachine::factory();
 }
 
 std::string loadReferenced(machineHost& host, int slot, const pluginReference& plugin) {
+    if (plugin.format == lv2Format)
+        return loadLv2Plugin(host, slot, plugin);
     if (plugin.format != pluginReference::vst2)
         return "Kelvanorix hosts no plugins of the format \"" + plugin.format + "\".";
     host.useFactory(vstMachine::factory());
     if (host.loadMachine(slot, plugin.path.c_str()))
         return {};
     return host.lastLoadFailure().empty() ? "The plugin did not load." : host.lastLoadFailure();
+}
+
+pluginReference referenceFor(const std::string& text, std::string& whyNot) {
+    whyNot.clear();
+    if (std::optional<pluginReference> lv2 = lv2Reference(text, whyNot))
+        return *lv2;
+    if (!whyNot.empty())
+        return {"", text, ""};
+    return {pluginReference::vst2, text, ""};
+}
+
+std::string formatName(const pluginReference& plugin) {
+    return plugin.format == lv2Format ? "LV2" : "VST";
+}
+
+std::vector<std::string> vstFolders() {
+    std::vector<std::string> folders;
+    if (const char* const listed = std::getenv("VST_PATH"); listed && *listed) {
+        const std::string text = listed;
+        for (std::size_t from = 0; from <= text.size();) {
+            const std::size_t colon = std::min(text.find(':', from), text.size());
+            if (colon > from)
+                folders.push_back(text.substr(from, colon - from));
+            from = colon + 1;
+        }
+        return folders;
+    }
+    if (const char* const home = std::getenv("HOME"); home && *home)
+        folders.push_back(std::string(home) + "/.vst");
+    folders.push_back("/usr/lib/vst");
+    folders.push_back("/usr/local/lib/vst");
+    return folders;
+}
+
+std::vector<installedPlugin> installedPlugins(const std::vector<std::string>& folders) {
+    std::vector<installedPlugin> found;
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        std::vector<std::filesystem::path> libraries;
+        for (std::filesystem::recursive_directory_iterator it(folder, error), end;
+             !error && it != end; it.increment(error))
+            if (it->path().extension() == librarySuffix && it->is_regular_file(error))
+                libraries.push_back(it->path());
+        std::sort(libraries.begin(), libraries.end());
+        for (const std::filesystem::path& library : libraries)
+            found.push_back(
+                {{pluginReference::vst2, library.string(), ""}, library.stem().string(), 0});
+    }
+    for (installedPlugin& lv2 : installedLv2Plugins())
+        found.push_back(std::move(lv2));
+    return found;
 }
 
 } // namespace kelvanorix

@@ -2,6 +2,7 @@
 
 #include "platform/childProcess.h"
 #include "platform/wine.h"
+#include "record/pluginMachines.h"
 #include "workers/workerProtocol.h"
 
 #include <algorithm>
@@ -40,6 +41,7 @@ std::unique_ptr<workerClient> workerClient::launch(const dumpSettings& settings,
                                                    std::string& whyNot) {
     std::unique_ptr<workerClient> w(new workerClient);
     w->program = settings.workerProgram;
+    w->format = formatName(settings.plugin);
     w->underWine = settings.workerUnderWine;
     w->timeoutSeconds = settings.pluginTimeoutSeconds;
     w->child = std::make_unique<childProcess>(settings.workerProgram, settings.workerArguments,
@@ -163,7 +165,7 @@ bool workerClient::settle(std::string& whyNot) {
     if (!await({"loaded"}, reply, problem)) {
         // A reason of the host's own, or the way the worker went.
         whyNot = problem.what.empty()
-                     ? "Error while loading VST plugin.\n" + problem.detail
+                     ? "Error while loading " + format + " plugin.\n" + problem.detail
                      : "The plugin " + problem.what + " while loading " + problem.detail + ".";
         return false;
     }

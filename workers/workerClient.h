@@ -89,6 +89,7 @@ private:
 
     std::unique_ptr<childProcess> child;
     std::string program; // the worker, or Wine
+    std::string format;  // of the plugin, as the user reads it: "VST"
     bool underWine = false;
     int timeoutSeconds = 60;
     std::deque<workerProtocol::fields> unread; // received after the answer awaited

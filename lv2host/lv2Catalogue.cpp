@@ -1,0 +1,111 @@
+#include "lv2host/lv2Catalogue.h"
+
+#include "lv2host/lv2World.h"
+
+#include <lv2/core/lv2.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+
+namespace kelvanorix {
+
+namespace {
+
+std::string folderOf(const LilvNode* uri) {
+    std::string folder;
+    if (char* const path = lilv_file_uri_parse(lilv_node_as_uri(uri), nullptr)) {
+        folder = path;
+        lilv_free(path);
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+installedPlugin describe(const LilvPlugin* plugin, lv2World& world) {
+    installedPlugin shown;
+    shown.plugin = {"lv2", folderOf(lilv_plugin_get_bundle_uri(plugin)),
+                    lilv_node_as_uri(lilv_plugin_get_uri(plugin))};
+    const lv2Node name(lilv_plugin_get_name(plugin));
+    shown.name = name ? lilv_node_as_string(name.get()) : shown.plugin.id;
+    const lv2Node instrument = world.uri(LV2_CORE__InstrumentPlugin);
+    const LilvNode* const kindOf = lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin));
+    shown.kind = lilv_node_equals(kindOf, instrument.get()) ? 1 : 2;
+    return shown;
+}
+
+std::string canonical(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path made = std::filesystem::weakly_canonical(folder, error);
+    std::string text = error ? folder : made.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::vector<installedPlugin> installedLv2Plugins() {
+    lv2World& world = lv2World::shared();
+    std::vector<installedPlugin> found;
+    const LilvPlugins* const plugins = world.plugins();
+    LILV_FOREACH(plugins, i, plugins)
+    found.push_back(describe(lilv_plugins_get(plugins, i), world));
+    std::sort(found.begin(), found.end(), [](const installedPlugin& a, const installedPlugin& b) {
+        return a.plugin.id < b.plugin.id;
+    });
+    return found;
+}
+
+bool readLv2Bundle(const std::string& folder) {
+    lv2World& world = lv2World::shared();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / "manifest.ttl", error))
+        return false;
+    std::string withSlash = canonical(folder) + "/";
+    const lv2Node bundle(lilv_new_file_uri(world.world(), nullptr, withSlash.c_str()));
+    if (!bundle)
+        return false;
+    lilv_world_load_bundle(world.world(), bundle.get());
+    return true;
+}
+
+std::optional<pluginReference> lv2Reference(const std::string& text, std::string& whyNot) {
+    lv2World& world = lv2World::shared();
+    if (const LilvPlugin* const plugin = world.plugin(text))
+        return describe(plugin, world).plugin;
+    std::error_code error;
+    if (!std::filesystem::is_directory(text, error))
+        return std::nullopt;
+    const std::string folder = canonical(text);
+    const auto pluginsThere = [&folder] {
+        std::vector<installedPlugin> found;
+        for (const installedPlugin& p : installedLv2Plugins())
+            if (canonical(p.plugin.path) == folder)
+                found.push_back(p);
+        return found;
+    };
+    std::vector<installedPlugin> there = pluginsThere();
+    if (there.empty()) { // a bundle that is not installed
+        if (!readLv2Bundle(text))
+            return std::nullopt; // a folder of another kind, which the VST host may know
+        there = pluginsThere();
+    }
+    std::vector<installedPlugin> instruments;
+    std::copy_if(there.begin(), there.end(), std::back_inserter(instruments),
+                 [](const installedPlugin& p) { return p.kind == 1; });
+    if (instruments.size() == 1)
+        return instruments.front().plugin;
+    if (instruments.empty()) {
+        whyNot = "The LV2 bundle \"" + text + "\" holds no instrument.";
+    } else {
+        whyNot = "The LV2 bundle \"" + text + "\" holds several instruments; name one by its URI:";
+        for (const installedPlugin& p : instruments)
+            whyNot += "\n" + p.plugin.id;
+    }
+    return std::nullopt;
+}
+
+} // namespace kelvanorix

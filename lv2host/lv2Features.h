@@ -1,0 +1,60 @@
+#pragma once
+
+#include "lv2host/lv2World.h"
+
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/worker/worker.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+// What an LV2 instance is given of the host: the URID map, the options (block lengths and
+// sample rate), bounded block lengths, and the worker. Recording is offline, nothing waits on
+// the plugin's work: the worker does it at once, on the thread that schedules it, and keeps the
+// responses until the run is over, when the plugin gets them.
+class lv2Features {
+public:
+    lv2Features(lv2World& world, float sampleRate, std::int32_t longestBlock);
+    lv2Features(const lv2Features&) = delete;
+    lv2Features& operator=(const lv2Features&) = delete;
+
+    // The list instantiate takes, ended by nullptr.
+    const LV2_Feature* const* list() const { return features.data(); }
+    // The instance's worker, once it is made (none: the plugin has no worker interface).
+    void attachWorker(LV2_Handle handle, const LV2_Worker_Interface* worker);
+    // After a run: the plugin gets the responses of the work it scheduled, then its end_run.
+    void endRun();
+
+    // The required feature of uri that this host does not give, for the user; empty when the
+    // host gives every one. Fixed and power-of-two block lengths are not given: a dump's
+    // blocks are 64 frames and the flush's 256, and a note may end a block early.
+    static std::string missing(const LilvPlugin* plugin, lv2World& world);
+
+private:
+    static LV2_Worker_Status schedule(LV2_Worker_Schedule_Handle self, std::uint32_t size,
+                                      const void* data);
+    static LV2_Worker_Status respond(LV2_Worker_Respond_Handle self, std::uint32_t size,
+                                     const void* data);
+
+    float rate;
+    std::int32_t shortestBlock = 1;
+    std::int32_t longest;
+    std::array<LV2_Options_Option, 5> options{};
+    LV2_Worker_Schedule scheduler{};
+    std::array<LV2_Feature, 5> given{};
+    std::array<const LV2_Feature*, 6> features{};
+    LV2_Handle workerHandle = nullptr;
+    const LV2_Worker_Interface* worker = nullptr;
+    // Responses waiting for the end of the run, each its size then its bytes; room for them
+    // is made once, so a run allocates nothing.
+    std::vector<unsigned char> waiting;
+    std::size_t waitingBytes = 0;
+    std::vector<unsigned char> delivering;
+};
+
+} // namespace kelvanorix
