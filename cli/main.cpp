@@ -1,5 +1,5 @@
 // kelvanorix-cli: the dump engine from the command line.
-//   kelvanorix-cli list [--all]
+//   kelvanorix-cli list [--all] [--in-process]
 //   kelvanorix-cli info PLUGIN [--params]
 //   kelvanorix-cli dump PLUGIN [options]     (kelvanorix-cli dump --help lists them)
 //   kelvanorix-cli save-sound PLUGIN OUT.fxp [--program P] [--sound FILE] [--param NAME=VALUE]
@@ -12,6 +12,7 @@
 #include "cli/terminalText.h"
 #include "cli/version.h"
 #include "dump/dumpEngine.h"
+#include "dump/pluginFolders.h"
 #include "dump/pluginLoading.h"
 #include "dump/soundKeeper.h"
 #include "kernel/machineHost.h"
@@ -26,6 +27,7 @@
 #include "record/programChoice.h"
 #include "record/soundFile.h"
 #include "record/valueLists.h"
+#include "workers/pluginScan.h"
 #include "workers/workerPool.h"
 
 #include <CLI/CLI.hpp>
@@ -149,18 +151,18 @@ void checkPluginNamed(const std::string& plugin) {
 }
 
 // Every plugin installed, a line each: FORMAT KIND NAME WHERE, the kind of a VST library as its
-// probe finds it ("?" when it is no plugin). Instruments only unless all.
-int list(bool all) {
-    machineHost host{pluginMachines()};
-    for (const installedPlugin& p : installedPlugins(vstFolders())) {
-        int kind = p.kind;
-        if (p.plugin.format == pluginReference::vst2)
-            kind = host.probeMachine(p.plugin.path.c_str());
-        if (kind != kindInstrument && !all)
+// probe finds it ("?" when it is no plugin), in a worker unless inProcess. Instruments only
+// unless all.
+int list(bool all, bool inProcess) {
+    dumpSettings settings;
+    if (!inProcess)
+        settings.workerProgram = siblingProgram("kelvanorix-worker");
+    for (const installedPlugin& p : scanPlugins(settings, pluginFolders())) {
+        if (p.kind != kindInstrument && !all)
             continue;
-        const char* const kindText = kind == kindInstrument ? "instrument"
-                                     : kind == kindEffect   ? "effect"
-                                                            : "?";
+        const char* const kindText = p.kind == kindInstrument ? "instrument"
+                                     : p.kind == kindEffect   ? "effect"
+                                                              : "?";
         const std::string where =
             p.plugin.id.empty() ? p.plugin.path : p.plugin.id + " (" + p.plugin.path + ")";
         std::fprintf(ownOutput, "%s\t%s\t%s\t%s\n", formatName(p.plugin).c_str(), kindText,
@@ -470,6 +472,9 @@ int main(int argc, char** argv) {
         "list", "list the instruments installed: VST 2 (in VST_PATH, else ~/.vst, /usr/lib/vst and "
                 "/usr/local/lib/vst) and LV2 (in LV2_PATH, else lilv's folders)");
     listCommand->add_flag("--all", listAll, "list effects too");
+    bool listInProcess = false;
+    listCommand->add_flag("--in-process", listInProcess,
+                          "probe the VST libraries here, not in a worker");
 
     dumpOptions o;
     CLI::App* dumpCommand = app.add_subcommand("dump", "record notes of a plugin's program");
@@ -588,7 +593,7 @@ int main(int argc, char** argv) {
         if (*infoCommand)
             return info(infoPlugin, infoInProcess, infoWine, infoParams);
         if (*listCommand)
-            return list(listAll);
+            return list(listAll, listInProcess);
         if (*saveCommand)
             return saveSound(o, soundOut);
         if (noteMs->count() > 0 && o.detectEnd)

@@ -17,4 +17,9 @@ struct pluginReference {
     bool operator==(const pluginReference&) const = default;
 };
 
+// "VST", "LV2": the format as the user reads it.
+inline std::string formatName(const pluginReference& plugin) {
+    return plugin.format == "lv2" ? "LV2" : "VST";
+}
+
 } // namespace kelvanorix

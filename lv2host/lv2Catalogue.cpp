@@ -73,10 +73,12 @@ bool readLv2Bundle(const std::string& folder) {
 }
 
 std::optional<pluginReference> lv2Reference(const std::string& text, std::string& whyNot) {
+    std::error_code error;
+    if (!lv2World::looksLikeUri(text) && !std::filesystem::is_directory(text, error))
+        return std::nullopt; // a library's path: the plugins installed need not be read
     lv2World& world = lv2World::shared();
     if (const LilvPlugin* const plugin = world.plugin(text))
         return describe(plugin, world).plugin;
-    std::error_code error;
     if (!std::filesystem::is_directory(text, error))
         return std::nullopt;
     const std::string folder = canonical(text);

@@ -23,11 +23,14 @@ lv2World::~lv2World() {
     lilv_world_free(lilv);
 }
 
-const LilvPlugin* lv2World::plugin(const std::string& text) const {
-    // A path is no URI, and lilv would complain of it.
+bool lv2World::looksLikeUri(const std::string& text) {
     const std::size_t colon = text.find(':');
-    if (colon == std::string::npos || colon == 0 || text.find('/') < colon)
-        return nullptr;
+    return colon != std::string::npos && colon > 0 && text.find('/') > colon;
+}
+
+const LilvPlugin* lv2World::plugin(const std::string& text) const {
+    if (!looksLikeUri(text))
+        return nullptr; // a path, which lilv would complain of
     const lv2Node node = uri(text.c_str());
     return node ? lilv_plugins_get_by_uri(plugins(), node.get()) : nullptr;
 }

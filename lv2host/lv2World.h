@@ -33,6 +33,8 @@ public:
 
     LilvWorld* world() const { return lilv; }
     const LilvPlugins* plugins() const { return lilv_world_get_all_plugins(lilv); }
+    // Whether text reads as a URI (a scheme, then ':', before any '/'), as a path does not.
+    static bool looksLikeUri(const std::string& text);
     // The plugin of uri, or nullptr when none is installed.
     const LilvPlugin* plugin(const std::string& uri) const;
     lv2Node uri(const char* text) const { return lv2Node(lilv_new_uri(lilv, text)); }

@@ -4,7 +4,6 @@
 #include "vsthost/vstMachine.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -44,29 +43,6 @@ pluginReference referenceFor(const std::string& text, std::string& whyNot) {
     if (!whyNot.empty())
         return {"", text, ""};
     return {pluginReference::vst2, text, ""};
-}
-
-std::string formatName(const pluginReference& plugin) {
-    return plugin.format == lv2Format ? "LV2" : "VST";
-}
-
-std::vector<std::string> vstFolders() {
-    std::vector<std::string> folders;
-    if (const char* const listed = std::getenv("VST_PATH"); listed && *listed) {
-        const std::string text = listed;
-        for (std::size_t from = 0; from <= text.size();) {
-            const std::size_t colon = std::min(text.find(':', from), text.size());
-            if (colon > from)
-                folders.push_back(text.substr(from, colon - from));
-            from = colon + 1;
-        }
-        return folders;
-    }
-    if (const char* const home = std::getenv("HOME"); home && *home)
-        folders.push_back(std::string(home) + "/.vst");
-    folders.push_back("/usr/lib/vst");
-    folders.push_back("/usr/local/lib/vst");
-    return folders;
 }
 
 std::vector<installedPlugin> installedPlugins(const std::vector<std::string>& folders) {

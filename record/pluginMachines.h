@@ -24,16 +24,9 @@ std::string loadReferenced(machineHost& host, int slot, const pluginReference& p
 // instrument.
 pluginReference referenceFor(const std::string& text, std::string& whyNot);
 
-// "VST", "LV2": the format as the user reads it.
-std::string formatName(const pluginReference& plugin);
-
 // The VST 2 libraries in folders (each searched with its subfolders, files ending in the
 // system's library suffix) and the installed LV2 plugins, instruments and effects, without
 // running any plugin's code: a VST library is named by its file and probed for nothing.
 std::vector<installedPlugin> installedPlugins(const std::vector<std::string>& vstFolders);
-
-// Where VST 2 plugins are looked for on this system: VST_PATH (its folders separated by ':'),
-// else ~/.vst, /usr/lib/vst and /usr/local/lib/vst.
-std::vector<std::string> vstFolders();
 
 } // namespace kelvanorix

@@ -16,8 +16,10 @@
 #include "ui/TForm3.h"
 #include "ui/computerKeys.h"
 #include "ui/keyboardStrip.h"
+#include "ui/pluginChooser.h"
 #include "ui/recordingDialog.h"
 #include "ui/soundPanel.h"
+#include "workers/pluginScan.h"
 #include "workers/workerPool.h"
 
 #include <QAction>
@@ -223,6 +225,21 @@ void TForm1::connectControls() {
 }
 
 QString TForm1::askForPlugin() {
+    if (!installed) {
+        ProgressBar1->setFormat("Looking for instruments…");
+        ProgressBar1->repaint();
+        dumpSettings scanning;
+        scanning.workerProgram = workerProgram;
+        installed = scanPlugins(scanning, pluginFolders());
+        std::erase_if(*installed,
+                      [](const installedPlugin& p) { return p.kind != kindInstrument; });
+        ProgressBar1->resetFormat();
+    }
+    pluginChooser chooser(this, *installed, [this] { return browseForPlugin(); });
+    return chooser.exec() == QDialog::Accepted ? chooser.chosen() : QString();
+}
+
+QString TForm1::browseForPlugin() {
     // Qt's own dialog: its places are ours to fill with the folders plugins are installed in.
     QFileDialog dialog(this, QString(), pluginFolder, pluginFilter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -2,6 +2,7 @@
 
 #include "audiofile/wavWriter.h"
 #include "kernel/machineHost.h"
+#include "lv2host/lv2Catalogue.h"
 #include "record/dumpSettings.h"
 
 #include <QMainWindow>
@@ -188,7 +189,9 @@ private:
     void orderTabs();
     // Runs a handler; what it throws is shown in a message box and the window goes on.
     void showingErrors(const std::function<void()>& handler);
+    // The instruments installed, scanned once (VST libraries probed in a worker), and a file.
     QString askForPlugin();
+    QString browseForPlugin();
     void connectControls();
     // The settings the window's own controls give (all but the output dialog's).
     dumpSettings controlSettings() const;
@@ -226,6 +229,7 @@ private:
     bool soundIsBank = false;
 
     QString pluginFolder;
+    std::optional<std::vector<installedPlugin>> installed; // the instruments, once scanned
     dumpSettings loadedWith; // the worker fields for the plugin in slot 0
     // The worker that loaded it first, kept for the first dump.
     std::unique_ptr<spareWorkers> spares;

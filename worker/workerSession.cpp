@@ -98,6 +98,10 @@ workerSession::step workerSession::handle(const std::vector<std::string>& fields
         return record(fields);
     if (kind == "names" && fields.size() == 1)
         return names();
+    if (kind == "probe" && fields.size() == 2 && !fields[1].empty()) {
+        say(workerProtocol::probedMessage{host.probeMachine(fields[1].c_str())});
+        return step::next;
+    }
     if (kind == "sound")
         return sound(fields);
     if (kind == "param")

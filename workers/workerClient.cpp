@@ -55,9 +55,11 @@ std::unique_ptr<workerClient> workerClient::launch(const dumpSettings& settings,
     // A worker that refuses the greeting ends; the load it never reads is lost with it.
     pluginReference plugin = settings.plugin;
     plugin.path = workerSidePath(settings, plugin.path);
-    w->send(workerProtocol::line(workerProtocol::fields{workerProtocol::greeting,
-                                                        std::to_string(workerProtocol::version)}) +
-            workerProtocol::line(workerProtocol::loadMessage{plugin}));
+    std::string lines = workerProtocol::line(
+        workerProtocol::fields{workerProtocol::greeting, std::to_string(workerProtocol::version)});
+    if (!plugin.path.empty() || !plugin.id.empty())
+        lines += workerProtocol::line(workerProtocol::loadMessage{plugin});
+    w->send(lines);
     w->heard = clock::now();
     return w;
 }

@@ -37,8 +37,8 @@ std::string soundMessages(const dumpSettings& settings);
 class workerClient {
 public:
     // Starts the worker of settings and sends it the greeting and the load of settings.plugin
-    // without waiting, so that workers started together load together. Nothing, with whyNot
-    // for the user, when the worker cannot be started.
+    // (none when it names none) without waiting, so that workers started together load
+    // together. Nothing, with whyNot for the user, when the worker cannot be started.
     static std::unique_ptr<workerClient> launch(const dumpSettings& settings, std::string& whyNot);
     ~workerClient();
     workerClient(const workerClient&) = delete;

@@ -251,6 +251,14 @@ bool read(const fields& f, playingMessage& m) {
     return whole(f[2], 0, std::numeric_limits<long>::max(), m.latencyFrames);
 }
 
+std::string line(const probedMessage& m) {
+    return line(fields{"probed", number(m.kind)});
+}
+
+bool read(const fields& f, probedMessage& m) {
+    return is(f, "probed", 2) && whole(f[1], 0, 2, m.kind);
+}
+
 std::string line(const meterMessage& m) {
     return line(fields{"meter", number(m.frames), realText(m.peak)});
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +41,21 @@ TEST(Lv2, ListNamesTheInstrumentsOfBothFormats) {
     EXPECT_NE(all.out.find("LV2\teffect\tMVerb\thttp://distrho.sf.net/plugins/MVerb"),
               std::string::npos)
         << all.out;
+}
+
+// The libraries are probed in a worker: one that crashes as it is probed is of no kind, and the
+// list goes on without it.
+TEST(Lv2, AListOutlivesALibraryThatCrashesItsProbe) {
+    const std::string fixtures =
+        std::filesystem::path(testing::fixturePath("recorder")).parent_path().string();
+    ::setenv("VST_PATH", fixtures.c_str(), 1);
+    const auto listed = cli({"list", "--all"});
+    ::unsetenv("VST_PATH");
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    for (const std::string& line : {"VST\t?\tcrashesOnLoad\t" + fixtures + "/crashesOnLoad.so",
+                                    "VST\tinstrument\trecorder\t" + fixtures + "/recorder.so",
+                                    "VST\teffect\teffect\t" + fixtures + "/effect.so"})
+        EXPECT_NE(listed.out.find(line), std::string::npos) << line << "\n" << listed.out;
 }
 
 // The same notes of Nekobi's LV2 and VST 2 builds, in workers, record alike: what differs is

@@ -37,8 +37,10 @@ struct instrument {
     std::array<voice, 16> voices{};
 };
 
-void writeThroughNull() {
-    volatile int* nowhere = nullptr;
+// As a faulty plugin writes; kept from the undefined-behaviour sanitizer, so that its builds see
+// the same segmentation fault.
+[[gnu::no_sanitize("undefined")]] void writeThroughNull() {
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
 }
 

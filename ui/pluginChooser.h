@@ -1,0 +1,40 @@
+#pragma once
+
+#include "lv2host/lv2Catalogue.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QPushButton;
+class QTreeWidget;
+
+namespace kelvanorix {
+
+// What the window's Load button opens: the instruments installed, VST 2 and LV2, as one scan
+// found them, and Browse… for a file of any other. Choosing gives what names the plugin: a VST
+// library's path or an LV2 plugin's URI.
+class pluginChooser : public QDialog {
+    Q_OBJECT
+public:
+    // browse: the file dialog, giving a path or nothing.
+    pluginChooser(QWidget* owner, const std::vector<installedPlugin>& instruments,
+                  std::function<QString()> browse);
+
+    // The plugin chosen, once the dialog is accepted; empty when none was.
+    const QString& chosen() const { return choice; }
+
+    QTreeWidget* InstalledList; // Name, Format, Where
+    QPushButton* BrowseButton;
+    QPushButton* OpenButton;
+
+private:
+    void open(const QString& plugin);
+
+    std::function<QString()> browse;
+    QString choice;
+};
+
+} // namespace kelvanorix
