@@ -36,6 +36,10 @@ std::string loadReferenced(machineHost& host, int slot, const pluginReference& p
     return host.lastLoadFailure().empty() ? "The plugin did not load." : host.lastLoadFailure();
 }
 
+int probeLibrary(const std::string& path) {
+    return vstMachine::factory().probe(path.c_str());
+}
+
 pluginReference referenceFor(const std::string& text, std::string& whyNot) {
     whyNot.clear();
     if (std::optional<pluginReference> lv2 = lv2Reference(text, whyNot))

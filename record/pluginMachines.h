@@ -19,6 +19,10 @@ machineFactory pluginMachines();
 // it held.
 std::string loadReferenced(machineHost& host, int slot, const pluginReference& plugin);
 
+// What the VST 2 library at path is, without keeping it loaded: 0 no plugin, 1 instrument, 2
+// effect. Its code runs in this process.
+int probeLibrary(const std::string& path);
+
 // The plugin the user named by text: an LV2 plugin's URI or bundle, else a VST 2 library's
 // path. Empty format, with whyNot for the user, when text is an LV2 bundle that names no one
 // instrument.

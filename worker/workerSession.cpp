@@ -99,7 +99,7 @@ workerSession::step workerSession::handle(const std::vector<std::string>& fields
     if (kind == "names" && fields.size() == 1)
         return names();
     if (kind == "probe" && fields.size() == 2 && !fields[1].empty()) {
-        say(workerProtocol::probedMessage{host.probeMachine(fields[1].c_str())});
+        say(workerProtocol::probedMessage{probeLibrary(fields[1])});
         return step::next;
     }
     if (kind == "sound")

@@ -1,6 +1,5 @@
 #include "workers/pluginScan.h"
 
-#include "kernel/machineHost.h"
 #include "record/pluginMachines.h"
 #include "workers/workerClient.h"
 #include "workers/workerProtocol.h"
@@ -47,9 +46,8 @@ std::vector<installedPlugin> scanPlugins(const dumpSettings& settings,
             libraries.push_back(p.plugin.path);
     std::vector<int> kinds;
     if (settings.workerProgram.empty()) {
-        machineHost host{pluginMachines()};
         for (const std::string& library : libraries)
-            kinds.push_back(host.probeMachine(library.c_str()));
+            kinds.push_back(probeLibrary(library));
     } else {
         kinds = probedInWorkers(settings, libraries);
     }

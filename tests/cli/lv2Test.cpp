@@ -87,26 +87,35 @@ TEST(Lv2, NekobiRecordsAsItsVstBuildDoes) {
     }
 }
 
-// ZynAddSubFX's LV2 build needs the worker and the options; its presets are its programs. A
-// bank of one of them plays in FluidSynth at the pitch of its keys.
-TEST(Lv2, ZynAddSubFxPresetsBecomeABank) {
+// ZynAddSubFX's LV2 build needs the worker and the options, and its presets are its programs;
+// Kars is a DISTRHO instrument without presets. Banks of both play in FluidSynth at the pitch
+// of their keys, within half a semitone: Kars's plucked string is a delay line of whole
+// frames, and its high notes are a little flat as the plugin plays them.
+TEST(Lv2, DebianInstrumentsBecomeBanksThatPlayRight) {
     const auto info = cli({"info", zynLv2});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("\n1: Arpeggios: 0001-Arpeggio1.xiz\n"), std::string::npos)
         << info.out.substr(0, 400);
-    testing::temporaryFolder folder;
-    testing::dumpWithCli(zynLv2, folder,
-                         {"--program", "Collection: 0050-Soft Organ", "--from", "C3", "--to", "C5",
-                          "--step", "12", "--format", "sf2", "--name", "Organ"});
-    testing::bankPlayer player(folder.file("Organ.sf2"));
-    ASSERT_TRUE(player.loaded);
-    for (const int key : {48, 60, 72}) {
-        const testing::stereo played = player.play(key, 22050);
-        const double expected = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-        EXPECT_GT(testing::levelDb(played.left, 4410, 8820), -40.0) << key;
-        EXPECT_NEAR(testing::fundamental(played.left, 4410, 8820, expected), expected,
-                    expected * 0.01)
-            << key;
+    const struct {
+        std::string plugin;
+        std::string program;
+    } rows[] = {{zynLv2, "Collection: 0050-Soft Organ"},
+                {"http://distrho.sf.net/plugins/Kars", "Default"}};
+    for (const auto& row : rows) {
+        testing::temporaryFolder folder;
+        testing::dumpWithCli(row.plugin, folder,
+                             {"--program", row.program, "--from", "C3", "--to", "C5", "--step",
+                              "12", "--format", "sf2", "--name", "Bank"});
+        testing::bankPlayer player(folder.file("Bank.sf2"));
+        ASSERT_TRUE(player.loaded) << row.plugin;
+        for (const int key : {48, 60, 72}) {
+            const testing::stereo played = player.play(key, 22050);
+            const double expected = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+            EXPECT_GT(testing::levelDb(played.left, 2205, 4410), -40.0) << row.plugin << key;
+            EXPECT_NEAR(testing::fundamental(played.left, 2205, 4410, expected), expected,
+                        expected * 0.029)
+                << row.plugin << " " << key;
+        }
     }
 }
 

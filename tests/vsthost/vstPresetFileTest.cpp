@@ -51,13 +51,15 @@ TEST(PresetFile, WhatIsWrittenReadsBack) {
         EXPECT_EQ(read->bank, sound.bank);
         EXPECT_EQ(read->pluginId, sound.pluginId);
         EXPECT_EQ(read->pluginVersion, sound.pluginVersion);
-        if (!(sound.bank && sound.opaque)) // a bank's chunk does not count parameters
+        if (!(sound.bank && sound.opaque)) { // a bank's chunk does not count parameters
             EXPECT_EQ(read->parameterCount, sound.parameterCount);
+        }
         EXPECT_EQ(read->opaque, sound.opaque);
         EXPECT_EQ(read->chunk, sound.chunk);
         EXPECT_EQ(read->currentProgram, sound.currentProgram);
-        if (sound.bank)
+        if (sound.bank) {
             EXPECT_EQ(read->programCount, sound.programCount);
+        }
         ASSERT_EQ(read->programs.size(), sound.programs.size());
         for (std::size_t p = 0; p < sound.programs.size(); ++p) {
             EXPECT_EQ(read->programs[p].name, sound.programs[p].name);
