@@ -11,6 +11,7 @@ dumpResult writeOutput(dumpRecordings& dump, wavWriter& writer) {
         return soundFontOutput(dump).write();
     case outputFormat::wavSeries:
     case outputFormat::sfz:
+    case outputFormat::decentSampler:
         return wavOutput(dump, writer).write();
     }
     return dumpResult::failed;

@@ -1,5 +1,7 @@
 #include "outputs/sfzFile.h"
 
+#include "platform/numberText.h"
+
 #include <cstdio>
 
 namespace kelvanorix {
@@ -27,10 +29,8 @@ std::string regionText(const mappedRecording& r, const std::string& sample) {
         text += " loop_mode=no_loop";
     }
     text += r.tracksVelocity ? " amp_veltrack=100" : " amp_veltrack=0";
-    if (r.releaseSeconds > 0.0) {
-        std::snprintf(line, sizeof line, " ampeg_release=%.4g", r.releaseSeconds);
-        text += line;
-    }
+    if (r.releaseSeconds > 0.0)
+        text += " ampeg_release=" + numberText(r.releaseSeconds, 4);
     return text + "\nsample=" + sample + "\n";
 }
 

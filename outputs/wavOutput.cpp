@@ -3,6 +3,7 @@
 #include "analysis/fadeOut.h"
 #include "audiofile/wavKeyRange.h"
 #include "audiofile/wavWriter.h"
+#include "outputs/dspresetFile.h"
 #include "platform/filePosition.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
@@ -49,9 +50,10 @@ wavOutput::~wavOutput() = default;
 
 dumpResult wavOutput::write() {
     const dumpSettings& settings = dump.settings;
-    const bool sfz = settings.format == outputFormat::sfz;
-    folder = sfz ? joinPath(settings.outDirectory, settings.outBaseName) : settings.outDirectory;
-    if (sfz) {
+    const outputFormatFacts& facts = factsOf(settings.format);
+    folder = facts.ownFolder ? joinPath(settings.outDirectory, settings.outBaseName)
+                             : settings.outDirectory;
+    if (facts.ownFolder) {
         std::error_code error;
         std::filesystem::create_directory(folder, error);
         std::error_code ignored;
@@ -91,7 +93,7 @@ dumpResult wavOutput::write() {
     dumpProgress done;
     done.index = done.count = static_cast<int>(count);
     dump.observer.progress(done);
-    return sfz ? writeSfz() : dumpResult::written;
+    return *facts.extension ? writeInstrument() : dumpResult::written;
 }
 
 std::string wavOutput::fileName(std::size_t index) const {
@@ -260,12 +262,16 @@ dumpResult wavOutput::coverSkippedKeys() {
     return dumpResult::written;
 }
 
-dumpResult wavOutput::writeSfz() {
+dumpResult wavOutput::writeInstrument() {
     const dumpSettings& settings = dump.settings;
-    stagedFile file(settings.outDirectory, settings.outBaseName + ".sfz");
+    stagedFile file(settings.outDirectory,
+                    settings.outBaseName + factsOf(settings.format).extension);
     if (!file.isReady())
         return dump.cannot("create", file.finalPath(), file.error());
-    const std::string text = sfzText(dump.plan, map.recordings(), settings.outBaseName);
+    const std::string text =
+        settings.format == outputFormat::decentSampler
+            ? dspresetText(dump.plan, map.recordings(), settings.outBaseName, settings.outBaseName)
+            : sfzText(dump.plan, map.recordings(), settings.outBaseName);
     std::FILE* const out = std::fopen(file.stagingPath().c_str(), "wb");
     if (!out)
         return dump.cannot("create", file.finalPath(), systemErrorText(errno));

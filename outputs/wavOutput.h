@@ -19,12 +19,12 @@ class temporaryFile;
 class wavWriter;
 struct wavInstrument;
 
-// The WAV and SFZ outputs of a dump: one WAV file per recording of the plan, BASE_NOTE.wav
-// (Piano_C#3.wav), BASE_NOTE_vVELOCITY.wav with several velocity layers (Piano_C#3_v80.wav),
-// each program under its own base name; 16, 24 or 32-bit float samples at the dump's rate, with
-// a "smpl" and an "inst" chunk that give a sampler the root key, the key and velocity ranges and
-// the sustain loop. With SFZ the files go into a folder named after the base name, beside one
-// BASE.sfz that maps them.
+// The WAV, SFZ and Decent Sampler outputs of a dump: one WAV file per recording of the plan,
+// BASE_NOTE.wav (Piano_C#3.wav), BASE_NOTE_vVELOCITY.wav with several velocity layers
+// (Piano_C#3_v80.wav), each program under its own base name; 16, 24 or 32-bit float samples at
+// the dump's rate, with a "smpl" and an "inst" chunk that give a sampler the root key, the key
+// and velocity ranges and the sustain loop. With SFZ or Decent Sampler the files go into a
+// folder named after the base name, beside one BASE.sfz or BASE.dspreset that maps them.
 //
 // The plugin's frames reach the file as they come, with no limiting, the last 128 faded out as
 // a bank's samples are so that no file ends in a click. A recording made in a worker, or one
@@ -67,7 +67,8 @@ private:
     // Writes sample, scaled by gain and faded out at its end, as recording index's file.
     dumpResult writeFile(std::size_t index, h8v2_sample& sample, double gain,
                          const std::optional<sustainLoop>& loop);
-    dumpResult writeSfz();
+    // The file that maps the WAV files, BASE.sfz or BASE.dspreset.
+    dumpResult writeInstrument();
     // Gives the keys of the recordings the plugin failed on to their neighbours: in the map,
     // and in the instrument chunks of the files written already.
     dumpResult coverSkippedKeys();

@@ -9,6 +9,8 @@ const std::vector<outputFormatFacts>& outputFormats() {
         {outputFormat::soundFont, "sf2", ".sf2 multisample", ".sf2", false, false, false, true},
         {outputFormat::wavSeries, "wav", ".wav series", "", true, false, true, false},
         {outputFormat::sfz, "sfz", ".sfz + .wav series", ".sfz", true, true, true, false},
+        {outputFormat::decentSampler, "dspreset", "Decent Sampler (.dspreset + .wav series)",
+         ".dspreset", true, true, true, false},
     };
     return table;
 }

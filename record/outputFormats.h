@@ -6,7 +6,7 @@
 
 namespace kelvanorix {
 
-enum class outputFormat { soundFont, wavSeries, sfz };
+enum class outputFormat { soundFont, wavSeries, sfz, decentSampler };
 enum class sampleFormat { pcm16, pcm24, float32 };
 
 struct dumpSettings;

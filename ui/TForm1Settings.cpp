@@ -44,9 +44,10 @@ dumpSettings TForm1::readSettings(const TForm2& dialog) const {
     dumpSettings s = controlSettings();
     s.outDirectory = dialog.outDirectory;
     s.outBaseName = dialog.outBaseName;
-    s.format = dialog.outSfz         ? outputFormat::sfz
-               : dialog.outSoundFont ? outputFormat::soundFont
-                                     : outputFormat::wavSeries;
+    s.format = dialog.outSfz             ? outputFormat::sfz
+               : dialog.outDecentSampler ? outputFormat::decentSampler
+               : dialog.outSoundFont     ? outputFormat::soundFont
+                                         : outputFormat::wavSeries;
     return s;
 }
 

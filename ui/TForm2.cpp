@@ -50,7 +50,8 @@ TForm2::TForm2(QWidget* owner)
       Button2(new QPushButton("&Cancel", this)), Button1(new QPushButton("&Save", this)),
       PathEdit(new QLineEdit(this)), NewFolderButton(new QPushButton("New &folder", this)),
       BrowseButton(new QPushButton("&Browse…", this)),
-      RadioButton3(new QRadioButton(factsOf(outputFormat::sfz).label, this)) {
+      RadioButton3(new QRadioButton(factsOf(outputFormat::sfz).label, this)),
+      RadioButton4(new QRadioButton(factsOf(outputFormat::decentSampler).label, this)) {
     setObjectName("TForm2");
     setWindowTitle("Select directory");
     const std::pair<QObject*, const char*> names[] = {{DriveComboBox1, "DriveComboBox1"},
@@ -65,7 +66,8 @@ TForm2::TForm2(QWidget* owner)
                                                       {PathEdit, "PathEdit"},
                                                       {NewFolderButton, "NewFolderButton"},
                                                       {BrowseButton, "BrowseButton"},
-                                                      {RadioButton3, "RadioButton3"}};
+                                                      {RadioButton3, "RadioButton3"},
+                                                      {RadioButton4, "RadioButton4"}};
     for (const auto& [control, name] : names)
         control->setObjectName(name);
     layOut();
@@ -79,7 +81,8 @@ TForm2::TForm2(QWidget* owner)
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, Button2);
     setTabOrder(Button2, RadioButton3);
-    setTabOrder(RadioButton3, PathEdit);
+    setTabOrder(RadioButton3, RadioButton4);
+    setTabOrder(RadioButton4, PathEdit);
     setTabOrder(PathEdit, BrowseButton);
     setTabOrder(BrowseButton, NewFolderButton);
 
@@ -114,7 +117,7 @@ void TForm2::layOut() {
     place->addWidget(BrowseButton);
     place->addWidget(NewFolderButton);
     auto* formats = new QHBoxLayout;
-    for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3})
+    for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
         formats->addWidget(button);
     formats->addStretch(1);
     auto* buttons = new QHBoxLayout;
@@ -134,11 +137,15 @@ void TForm2::layOut() {
 }
 
 void TForm2::offerFormat(int format) {
-    (format == 0 ? RadioButton1 : format == 2 ? RadioButton3 : RadioButton2)->setChecked(true);
+    QRadioButton* const offered[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
+    (format >= 0 && format < 4 ? offered[format] : RadioButton2)->setChecked(true);
 }
 
 int TForm2::chosenFormat() const {
-    return RadioButton1->isChecked() ? 0 : RadioButton3->isChecked() ? 2 : 1;
+    return RadioButton1->isChecked()   ? 0
+           : RadioButton3->isChecked() ? 2
+           : RadioButton4->isChecked() ? 3
+                                       : 1;
 }
 
 void TForm2::openTypedPath() {
@@ -243,6 +250,7 @@ void TForm2::Button1Click() {
     outBaseName = Edit1->text().toStdString();
     outSoundFont = RadioButton2->isChecked();
     outSfz = RadioButton3->isChecked();
+    outDecentSampler = RadioButton4->isChecked();
     accept();
 }
 

@@ -43,6 +43,7 @@ public:
     QPushButton* NewFolderButton; // "New &folder" inside the open one
     QPushButton* BrowseButton;    // "&Browse…": the desktop's own folder dialog
     QRadioButton* RadioButton3;   // ".sfz + .wav series"
+    QRadioButton* RadioButton4;   // "Decent Sampler (.dspreset + .wav series)"
 
     // Asks for a new folder's name, and for a folder in the desktop's dialog; empty answers
     // change nothing. Tests replace them.
@@ -54,7 +55,8 @@ public:
     std::string outBaseName;  // empty: cancelled, nothing is written
     bool outSoundFont = false;
     bool outSfz = false;
-    // The format the dialog offers first: 0 WAV series, 1 bank, 2 SFZ.
+    bool outDecentSampler = false;
+    // The format the dialog offers first: 0 WAV series, 1 bank, 2 SFZ, 3 Decent Sampler.
     void offerFormat(int format);
     int chosenFormat() const;
 

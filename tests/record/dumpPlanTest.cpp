@@ -162,8 +162,12 @@ TEST(DumpPlan, TheFilesOfEachFormat) {
         {"sf2", {"out/Pad.sf2"}, true, false},
         {"wav", {"out/Pad_C-3.wav", "out/Pad_D-3.wav"}, false, true},
         {"sfz", {"out/Pad.sfz", "out/Pad/Pad_C-3.wav", "out/Pad/Pad_D-3.wav"}, false, true},
+        {"dspreset",
+         {"out/Pad.dspreset", "out/Pad/Pad_C-3.wav", "out/Pad/Pad_D-3.wav"},
+         false,
+         true},
     };
-    EXPECT_EQ(formatNames(), "sf2, wav or sfz");
+    EXPECT_EQ(formatNames(), "sf2, wav, sfz or dspreset");
     EXPECT_EQ(formatNamed("flac"), nullptr);
     for (const formatCase& c : cases) {
         SCOPED_TRACE(c.name);

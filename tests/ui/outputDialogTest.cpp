@@ -70,6 +70,32 @@ TEST_F(OutputDialog, SaveTakesTheOpenFolderTheTypedNameAndTheFormat) {
     EXPECT_EQ(next.outBaseName, "x");
 }
 
+// Each format's button is the format the dialog answers and offers again.
+TEST_F(OutputDialog, EveryFormatHasItsButton) {
+    const struct {
+        QRadioButton* TForm2::*button;
+        int format;
+        bool soundFont, sfz, decentSampler;
+    } rows[] = {{&TForm2::RadioButton1, 0, false, false, false},
+                {&TForm2::RadioButton2, 1, true, false, false},
+                {&TForm2::RadioButton3, 2, false, true, false},
+                {&TForm2::RadioButton4, 3, false, false, true}};
+    for (const auto& row : rows) {
+        TForm2 dialog(nullptr);
+        dialog.offerFormat(row.format);
+        EXPECT_TRUE((dialog.*row.button)->isChecked()) << row.format;
+        show(dialog, [this](TForm2& d) {
+            d.openFolder(QString::fromStdString(folder.path()));
+            d.Edit1->setText("x");
+            d.Button1->click();
+        });
+        EXPECT_EQ(dialog.chosenFormat(), row.format);
+        EXPECT_EQ(dialog.outSoundFont, row.soundFont);
+        EXPECT_EQ(dialog.outSfz, row.sfz);
+        EXPECT_EQ(dialog.outDecentSampler, row.decentSampler);
+    }
+}
+
 // A path typed into the path box counts without Enter: Save opens it and saves there, or, when
 // there is no such folder, says so and waits.
 TEST_F(OutputDialog, SaveTakesATypedPathWithoutEnter) {

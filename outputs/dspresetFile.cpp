@@ -1,0 +1,110 @@
+#include "outputs/dspresetFile.h"
+
+#include "platform/numberText.h"
+
+namespace kelvanorix {
+
+namespace {
+
+// How many bytes the UTF-8 sequence at text[at] takes, or 0 when it is none.
+std::size_t sequenceLength(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+std::string attribute(const char* name, const std::string& value) {
+    return std::string(" ") + name + "=\"" + xmlAttribute(value) + "\"";
+}
+
+std::string attribute(const char* name, long long value) {
+    return attribute(name, std::to_string(value));
+}
+
+std::string sampleText(const mappedRecording& r, const std::string& path) {
+    std::string text = "      <sample" + attribute("path", path) + attribute("rootNote", r.rootKey);
+    if (r.keyRange)
+        text += attribute("loNote", r.keys.lo) + attribute("hiNote", r.keys.hi);
+    text += attribute("loVel", r.velocities.lo) + attribute("hiVel", r.velocities.hi);
+    if (r.loop)
+        text += attribute("loopStart", r.loop->start) + attribute("loopEnd", r.loop->end - 1) +
+                attribute("loopCrossfade", r.loop->crossfadeFrames) +
+                attribute("loopEnabled", "true");
+    else
+        text += attribute("loopEnabled", "false");
+    if (r.releaseSeconds > 0.0)
+        text += attribute("release", numberText(r.releaseSeconds, 4));
+    return text + "/>\n";
+}
+
+} // namespace
+
+std::string xmlAttribute(const std::string& text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = sequenceLength(text, at);
+        const char c = text[at];
+        if (length == 0)
+            out += '?';
+        else if (length > 1)
+            out.append(text, at, length);
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '\'')
+            out += "&apos;";
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            out += ' ';
+        else
+            out += c;
+        at += length == 0 ? 1 : length;
+    }
+    return out;
+}
+
+std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording>& recordings,
+                         const std::string& samplesFolder, const std::string& title) {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!-- Written by Kelvanorix: one sample per recording. -->\n"
+        "<DecentSampler minVersion=\"1.0.0\">\n"
+        "  <ui width=\"812\" height=\"375\">\n"
+        "    <tab name=\"main\">\n"
+        "      <label x=\"20\" y=\"20\" width=\"772\" height=\"40\" textSize=\"24\"" +
+        attribute("text", title) +
+        "/>\n"
+        "    </tab>\n"
+        "  </ui>\n"
+        "  <groups>\n";
+    for (std::size_t p = 0; p < plan.programs.size(); ++p) {
+        std::string samples;
+        bool tracksVelocity = true;
+        for (const mappedRecording& r : recordings)
+            if (r.programIndex == static_cast<int>(p)) {
+                samples += sampleText(r, samplesFolder + "/" + plan.wavFileName(r.recording));
+                tracksVelocity = r.tracksVelocity;
+            }
+        if (samples.empty())
+            continue; // every recording of the program was skipped
+        text += "    <group" + attribute("name", plan.programs[p].baseName) +
+                attribute("ampVelTrack", tracksVelocity ? 1 : 0) + ">\n" + samples +
+                "    </group>\n";
+    }
+    return text + "  </groups>\n</DecentSampler>\n";
+}
+
+} // namespace kelvanorix

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "record/dumpPlan.h"
+#include "record/instrumentMap.h"
+
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+// The text of a Decent Sampler instrument (BASE.dspreset, UTF-8 XML) for the recordings of a
+// dump: a small user interface that shows title, and one <group> per program, named after it,
+// whose ampVelTrack is 1 where the player's velocity shapes the level and 0 where each layer
+// plays at its recorded level. Each recording is a <sample> with its file (in samplesFolder,
+// beside the .dspreset file), root, key and velocity ranges, sustain loop (loopEnd the loop's
+// last frame, with its crossfade) and release. Every text is escaped, and a byte that is not
+// UTF-8 becomes '?', so that any program name makes well-formed XML.
+std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording>& recordings,
+                         const std::string& samplesFolder, const std::string& title);
+
+// text as an XML attribute's value holds it: & < > " ' as entities, control characters (a tab,
+// a line end among them) as spaces, and bytes that are not UTF-8 as '?'.
+std::string xmlAttribute(const std::string& text);
+
+} // namespace kelvanorix

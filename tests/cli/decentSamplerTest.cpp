@@ -1,0 +1,121 @@
+// Decent Sampler instruments: well-formed XML whatever the names, every sample file there, and
+// every attribute in range, read back with Qt's XML reader.
+
+#include "outputs/dspresetFile.h"
+#include "tests/support/testSupport.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+using attributes = std::map<std::string, std::string>;
+
+// Every element of text as its name and attributes, in order; none, with ADD_FAILURE, when the
+// text is not well-formed.
+std::vector<std::pair<std::string, attributes>> elementsOf(const std::string& text) {
+    std::vector<std::pair<std::string, attributes>> found;
+    QXmlStreamReader xml(QByteArray::fromStdString(text));
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        attributes values;
+        for (const QXmlStreamAttribute& a : xml.attributes())
+            values[a.name().toString().toStdString()] = a.value().toString().toStdString();
+        found.emplace_back(xml.name().toString().toStdString(), values);
+    }
+    if (xml.hasError()) {
+        ADD_FAILURE() << xml.errorString().toStdString() << "\n" << text;
+        return {};
+    }
+    return found;
+}
+
+int number(const attributes& a, const char* name) {
+    return std::stoi(a.at(name));
+}
+
+// Names with XML's own characters, quotes, spaces, a control character and a byte that is not
+// UTF-8 come back as they were (the last two as ' ' and '?').
+TEST(DecentSampler, AnyNameMakesWellFormedXml) {
+    dumpSettings settings;
+    settings.programs = {3, 5};
+    const dumpPlan named(settings, {"a", "b"});
+    const struct {
+        std::string name;
+        std::string readBack;
+    } rows[] = {
+        {"Pad <1> & \"Lead\"", "Pad <1> & \"Lead\""},
+        {"It's a\tpad", "It's a pad"},
+        {"Caf\xC3\xA9 \xFF", "Caf\xC3\xA9 ?"},
+    };
+    for (const auto& row : rows) {
+        dumpPlan plan = named;
+        plan.programs[0].baseName = row.name;
+        mappedRecording r;
+        r.recording = 0;
+        const auto elements = elementsOf(dspresetText(plan, {r}, row.name, row.name));
+        ASSERT_FALSE(elements.empty()) << row.name;
+        bool sawGroup = false;
+        for (const auto& [element, values] : elements) {
+            if (element == "group") {
+                EXPECT_EQ(values.at("name"), row.readBack);
+                sawGroup = true;
+            }
+            if (element == "label")
+                EXPECT_EQ(values.at("text"), row.readBack);
+            if (element == "sample")
+                EXPECT_EQ(values.at("path").rfind(row.readBack + "/", 0), 0u) << row.name;
+        }
+        EXPECT_TRUE(sawGroup); // the second program has no recording, so no group
+    }
+}
+
+// A dump of the demo instrument in layers, looped, of two programs: one group per program, a
+// sample per recording whose file is there, and every number where Decent Sampler reads it.
+TEST(DecentSampler, ADumpMapsEveryRecording) {
+    testing::temporaryFolder folder;
+    testing::dumpWithCli(testing::demoPluginPath(), folder,
+                         {"--programs", "0,1", "--from", "C3", "--to", "C4", "--step", "6",
+                          "--velocities", "60,127", "--loop", "auto", "--format", "dspreset",
+                          "--name", "Demo & Co"});
+    const auto elements = elementsOf(testing::readFile(folder.file("Demo & Co.dspreset")));
+    int groups = 0;
+    int samples = 0;
+    int looped = 0;
+    for (const auto& [element, a] : elements) {
+        groups += element == "group";
+        if (element != "sample")
+            continue;
+        ++samples;
+        EXPECT_TRUE(std::filesystem::exists(folder.file(a.at("path")))) << a.at("path");
+        EXPECT_GE(number(a, "loNote"), 0);
+        EXPECT_LE(number(a, "loNote"), number(a, "rootNote"));
+        EXPECT_LE(number(a, "rootNote"), number(a, "hiNote"));
+        EXPECT_LE(number(a, "hiNote"), 127);
+        EXPECT_GE(number(a, "loVel"), 1);
+        EXPECT_LT(number(a, "loVel"), number(a, "hiVel"));
+        EXPECT_LE(number(a, "hiVel"), 127);
+        if (a.at("loopEnabled") == "true") {
+            ++looped;
+            EXPECT_LT(number(a, "loopStart"), number(a, "loopEnd"));
+            EXPECT_GT(number(a, "loopCrossfade"), 0);
+            EXPECT_LE(number(a, "loopCrossfade"), number(a, "loopStart"));
+        }
+        if (a.count("release"))
+            EXPECT_GT(std::stod(a.at("release")), 0.0);
+    }
+    EXPECT_EQ(groups, 2);
+    EXPECT_EQ(samples, 2 * 3 * 2); // two programs, three notes, two layers
+    EXPECT_GT(looped, 0);
+}
+
+} // namespace
+} // namespace kelvanorix
