@@ -27,6 +27,7 @@
 #include "record/programChoice.h"
 #include "record/soundFile.h"
 #include "record/valueLists.h"
+#include "record/velocityLayers.h"
 #include "workers/pluginScan.h"
 #include "workers/workerPool.h"
 
@@ -78,6 +79,9 @@ struct dumpOptions {
     std::optional<std::string> name;
     int step = 1;
     std::optional<std::string> velocities;
+    std::optional<int> velocityLayerCount;
+    std::string velocityResponse = "linear";
+    std::string velocityRange = "1-127";
     std::optional<std::string> programs;
     std::string loop = "off";
     bool removeDc = false;
@@ -228,6 +232,20 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     const int end = o.to ? noteOrThrow(*o.to) : start;
     if (o.velocities) {
         const valueList layers = parseVelocities(*o.velocities);
+        if (!layers.error.empty())
+            throw usageError{layers.error};
+        s.velocities = layers.values;
+    }
+    if (o.velocityLayerCount) {
+        const valueList range = parseVelocityRange(o.velocityRange);
+        if (!range.error.empty())
+            throw usageError{range.error};
+        const velocityResponse response =
+            o.velocityResponse == "exp"   ? velocityResponse::exponential
+            : o.velocityResponse == "log" ? velocityResponse::logarithmic
+                                          : velocityResponse::linear;
+        const valueList layers =
+            velocityLayers(*o.velocityLayerCount, response, range.values[0], range.values[1]);
         if (!layers.error.empty())
             throw usageError{layers.error};
         s.velocities = layers.values;
@@ -538,6 +556,19 @@ int main(int argc, char** argv) {
     CLI::Option* layers = dumpCommand->add_option(
         "--velocities", o.velocities,
         "velocity layers, rising, such as 40,80,127 (instead of --velocity)");
+    CLI::Option* layerCount = dumpCommand->add_option(
+        "--velocity-layers", o.velocityLayerCount,
+        "this many velocity layers, 1 to 16, spread over --velocity-range as "
+        "--velocity-response says (instead of --velocities)");
+    CLI::Option* response =
+        dumpCommand
+            ->add_option("--velocity-response", o.velocityResponse,
+                         "how --velocity-layers spread: evenly (linear, default), more near the "
+                         "top (exp) or near the bottom (log)")
+            ->check(CLI::IsMember({"linear", "exp", "log"}));
+    CLI::Option* range = dumpCommand->add_option(
+        "--velocity-range", o.velocityRange,
+        "the velocities --velocity-layers spread over, LOW-HIGH (default 1-127)");
     CLI::Option* programs = dumpCommand->add_option(
         "--programs", o.programs, "programs to record in turn, such as 0-3,7, or all");
     dumpCommand
@@ -589,6 +620,10 @@ int main(int argc, char** argv) {
         return usageFailure("give --program or --programs, not both");
     if (velocity->count() > 0 && layers->count() > 0)
         return usageFailure("give --velocity or --velocities, not both");
+    if (layerCount->count() > 0 && (velocity->count() > 0 || layers->count() > 0))
+        return usageFailure("give --velocity-layers, or --velocity or --velocities, not both");
+    if ((response->count() > 0 || range->count() > 0) && layerCount->count() == 0)
+        return usageFailure("--velocity-response and --velocity-range go with --velocity-layers");
     try {
         if (*infoCommand)
             return info(infoPlugin, infoInProcess, infoWine, infoParams);

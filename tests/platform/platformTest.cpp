@@ -3,6 +3,7 @@
 #include "platform/dynamicLibrary.h"
 #include "platform/fixedText.h"
 #include "platform/libraryFormat.h"
+#include "platform/numberText.h"
 #include "platform/paths.h"
 #include "platform/userMessage.h"
 #include "platform/wine.h"
@@ -19,6 +20,17 @@ namespace {
 TEST(AssertionDeathTest, NamesExpressionSourceAndLine) {
     EXPECT_DEATH(KELVANORIX_ASSERT(false, "params && index<nParams", "machine"),
                  "Assertion failed: params && index<nParams, machine, line [0-9]+");
+}
+
+// Numbers for files: a '.' whatever the locale, at most the digits asked, the shortest way.
+TEST(NumberText, WritesWhatFilesRead) {
+    const struct {
+        double value;
+        const char* text;
+    } rows[] = {
+        {0.25, "0.25"}, {2.0, "2"}, {30.23456, "30.23"}, {0.00001, "1e-05"}, {-1.5, "-1.5"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(numberText(row.value, 4), row.text);
 }
 
 TEST(JoinPath, UsesOneSeparator) {
