@@ -150,7 +150,7 @@ fs::file_status statusOf(const std::string& path, const char* what) {
 // A plugin the user named: an installed LV2 plugin's URI, or a file or bundle that is there.
 void checkPluginNamed(const std::string& plugin) {
     std::string whyNot;
-    if (referenceFor(plugin, whyNot).format != "lv2")
+    if (referenceFor(plugin, whyNot).format != pluginReference::lv2)
         statusOf(plugin, "plugin file");
 }
 
@@ -404,7 +404,7 @@ int dump(const dumpOptions& options) {
     observer.reportLoops = settings.findLoops;
     const auto started = std::chrono::steady_clock::now();
     const dumpResult result = dumpEngine(host, wavOut, observer, &spares).run(settings);
-    if (result == dumpResult::written) {
+    if (result == dumpResult::written && sound.keeps()) {
         std::string error;
         if (const std::string path = sound.afterDump(machine, error); error.empty())
             observer.fileWritten(path);

@@ -18,8 +18,12 @@ soundKeeper::soundKeeper(const dumpSettings& settings, spareWorkers& spares, int
 
 soundKeeper::~soundKeeper() = default;
 
+bool soundKeeper::keeps() const {
+    return !(bank && settings.plugin.format == pluginReference::lv2);
+}
+
 void soundKeeper::beforeDump() {
-    if (settings.workerProgram.empty())
+    if (settings.workerProgram.empty() || !keeps())
         return;
     kept = std::make_unique<temporaryFile>();
     if (kept->isOpen())

@@ -23,6 +23,9 @@ public:
     soundKeeper(const soundKeeper&) = delete;
     soundKeeper& operator=(const soundKeeper&) = delete;
 
+    // Whether there is a sound to keep: an LV2 plugin's programs are its presets, which its
+    // bundle keeps, and it gives no bank of them.
+    bool keeps() const;
     void beforeDump();
     // Writes the file; answers its path, and in error why it could not be written (empty when
     // it was).

@@ -9,6 +9,7 @@ namespace kelvanorix {
 // (an LV2 bundle's plugins each have a URI). A VST 2 library holds one plugin: its id is empty.
 struct pluginReference {
     static constexpr const char* vst2 = "vst2";
+    static constexpr const char* lv2 = "lv2";
 
     std::string format = vst2;
     std::string path;
@@ -19,7 +20,7 @@ struct pluginReference {
 
 // "VST", "LV2": the format as the user reads it.
 inline std::string formatName(const pluginReference& plugin) {
-    return plugin.format == "lv2" ? "LV2" : "VST";
+    return plugin.format == pluginReference::lv2 ? "LV2" : "VST";
 }
 
 } // namespace kelvanorix

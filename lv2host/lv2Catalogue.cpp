@@ -26,7 +26,7 @@ std::string folderOf(const LilvNode* uri) {
 
 installedPlugin describe(const LilvPlugin* plugin, lv2World& world) {
     installedPlugin shown;
-    shown.plugin = {"lv2", folderOf(lilv_plugin_get_bundle_uri(plugin)),
+    shown.plugin = {pluginReference::lv2, folderOf(lilv_plugin_get_bundle_uri(plugin)),
                     lilv_node_as_uri(lilv_plugin_get_uri(plugin))};
     const lv2Node name(lilv_plugin_get_name(plugin));
     shown.name = name ? lilv_node_as_string(name.get()) : shown.plugin.id;

@@ -56,8 +56,7 @@ lv2Features::lv2Features(lv2World& world, float sampleRate, std::int32_t longest
     features.back() = nullptr;
 }
 
-std::string lv2Features::missing(const LilvPlugin* plugin, lv2World& world) {
-    (void)world;
+std::string lv2Features::missing(const LilvPlugin* plugin) {
     LilvNodes* const required = lilv_plugin_get_required_features(plugin);
     std::string lacking;
     LILV_FOREACH(nodes, i, required) {

@@ -33,7 +33,7 @@ public:
     // The required feature of uri that this host does not give, for the user; empty when the
     // host gives every one. Fixed and power-of-two block lengths are not given: a dump's
     // blocks are 64 frames and the flush's 256, and a note may end a block early.
-    static std::string missing(const LilvPlugin* plugin, lv2World& world);
+    static std::string missing(const LilvPlugin* plugin);
 
 private:
     static LV2_Worker_Status schedule(LV2_Worker_Schedule_Handle self, std::uint32_t size,

@@ -72,7 +72,7 @@ bool lv2Machine::load(const char* uri) {
     plugin = world.plugin(text);
     if (!plugin)
         return refuse("no LV2 plugin \"" + text + "\" is installed");
-    if (const std::string lacking = lv2Features::missing(plugin, world); !lacking.empty())
+    if (const std::string lacking = lv2Features::missing(plugin); !lacking.empty())
         return refuse("the plugin needs the LV2 feature " + lacking +
                       ", which Kelvanorix does not provide");
     if (!readPorts())

@@ -11,8 +11,6 @@ namespace kelvanorix {
 
 namespace {
 
-constexpr const char* lv2Format = "lv2";
-
 #ifdef _WIN32
 constexpr const char* librarySuffix = ".dll";
 #else
@@ -26,7 +24,7 @@ machineFactory pluginMachines() {
 }
 
 std::string loadReferenced(machineHost& host, int slot, const pluginReference& plugin) {
-    if (plugin.format == lv2Format)
+    if (plugin.format == pluginReference::lv2)
         return loadLv2Plugin(host, slot, plugin);
     if (plugin.format != pluginReference::vst2)
         return "Kelvanorix hosts no plugins of the format \"" + plugin.format + "\".";

@@ -493,7 +493,7 @@ void TForm1::runDump(const dumpSettings& settings) {
     if (machine && !settings.outBaseName.empty())
         sound.beforeDump();
     const dumpResult result = dumpEngine(*host, *wavOut, observer, spares.get()).run(settings);
-    if (machine && result == dumpResult::written) {
+    if (machine && result == dumpResult::written && sound.keeps()) {
         std::string error;
         if (const std::string path = sound.afterDump(*machine, error); error.empty())
             observer.fileWritten(path);

@@ -69,10 +69,12 @@ TEST(DecentSampler, AnyNameMakesWellFormedXml) {
                 EXPECT_EQ(values.at("name"), row.readBack);
                 sawGroup = true;
             }
-            if (element == "label")
+            if (element == "label") {
                 EXPECT_EQ(values.at("text"), row.readBack);
-            if (element == "sample")
+            }
+            if (element == "sample") {
                 EXPECT_EQ(values.at("path").rfind(row.readBack + "/", 0), 0u) << row.name;
+            }
         }
         EXPECT_TRUE(sawGroup); // the second program has no recording, so no group
     }
@@ -109,8 +111,9 @@ TEST(DecentSampler, ADumpMapsEveryRecording) {
             EXPECT_GT(number(a, "loopCrossfade"), 0);
             EXPECT_LE(number(a, "loopCrossfade"), number(a, "loopStart"));
         }
-        if (a.count("release"))
+        if (a.count("release")) {
             EXPECT_GT(std::stod(a.at("release")), 0.0);
+        }
     }
     EXPECT_EQ(groups, 2);
     EXPECT_EQ(samples, 2 * 3 * 2); // two programs, three notes, two layers

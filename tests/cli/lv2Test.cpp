@@ -122,8 +122,11 @@ TEST(Lv2, DebianInstrumentsBecomeBanksThatPlayRight) {
 // The fixture's presets are its programs: "Loud" sets its level to 0.9, "Quiet" to 0.1.
 TEST(Lv2, PresetsAreProgramsWithTheirOwnSound) {
     testing::temporaryFolder folder;
-    testing::dumpWithCli(sine, folder,
-                         {"--programs", "Loud,Quiet", "--from", "A4", "--format", "wav"});
+    const std::string said = testing::dumpWithCli(
+        sine, folder, {"--programs", "Loud,Quiet", "--from", "A4", "--format", "wav"});
+    // Its presets stay in its bundle: the dump keeps no bank of them, and says nothing of it.
+    EXPECT_EQ(said.find("Cannot write"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Fixture Sine.fxb")));
     const testing::stereo loud = testing::readWav(folder.file("Loud_A-4.wav"));
     const testing::stereo quiet = testing::readWav(folder.file("Quiet_A-4.wav"));
     const double difference =
