@@ -3,6 +3,7 @@
 #include "kernel/machineHost.h"
 #include "record/dumpSettings.h"
 #include "record/soundChoice.h"
+#include "workers/workerClient.h"
 #include "workers/workerMessages.h"
 #include "workers/workerProtocol.h"
 
@@ -73,7 +74,8 @@ private:
     dumpSettings settings;
     soundChoice chosen;
     bool greeted = false;
-    workerProtocol::recordingSetup setup; // as the "set" lines left it
+    // As the "set" lines left it; what the default settings give before them.
+    workerProtocol::recordingSetup setup = recordingSetupOf(dumpSettings{});
     int program = -1;
     bool recordedBefore = false;
     int exitCode = exitDone;

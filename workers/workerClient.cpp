@@ -215,8 +215,7 @@ bool workerClient::describe(pluginDescription& description, std::string& whyNot)
     return false;
 }
 
-bool workerClient::configure(const dumpSettings& settings, std::string& whyNot) {
-    timeoutSeconds = settings.pluginTimeoutSeconds;
+workerProtocol::recordingSetup recordingSetupOf(const dumpSettings& settings) {
     workerProtocol::recordingSetup setup;
     setup.keyDownMs = std::max(0L, settings.keyDownMs);
     setup.noteMs = std::max(0L, settings.noteTimeMs);
@@ -227,7 +226,12 @@ bool workerClient::configure(const dumpSettings& settings, std::string& whyNot) 
     setup.flushAfter = flushesAfterEachNote(settings);
     setup.endThresholdDb = settings.endThresholdDb;
     setup.rate = settings.sampleRate;
-    if (!send(workerProtocol::line(setup) + soundMessages(settings))) {
+    return setup;
+}
+
+bool workerClient::configure(const dumpSettings& settings, std::string& whyNot) {
+    timeoutSeconds = settings.pluginTimeoutSeconds;
+    if (!send(workerProtocol::line(recordingSetupOf(settings)) + soundMessages(settings))) {
         whyNot = "The worker ended while it was being set up.";
         return false;
     }

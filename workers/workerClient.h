@@ -30,6 +30,9 @@ workerEnding howItEnded(int status);
 std::string workerSidePath(const dumpSettings& settings, const std::string& path);
 // The messages that give a worker's plugin the sound of settings: its preset file and values.
 std::string soundMessages(const dumpSettings& settings);
+// How a worker records a dump of settings, as its "set" lines say it. A worker starts with
+// what the default settings give, and a setting no line names keeps that.
+workerProtocol::recordingSetup recordingSetupOf(const dumpSettings& settings);
 
 // One worker process (kelvanorix-worker, docs/worker-protocol.md) and the protocol with it: it
 // starts the worker with its plugin, sends messages, and reads the answers on the caller's

@@ -55,7 +55,7 @@ bool workerPool::start() {
                 return false;
             }
         }
-        watch(*w);
+        watch(*w); // a spare's too
         workers.push_back({std::move(w), -1, nullptr});
     }
     for (worker& w : workers)
