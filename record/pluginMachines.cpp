@@ -52,7 +52,10 @@ std::vector<installedPlugin> installedPlugins(const std::vector<std::string>& fo
     for (const std::string& folder : folders) {
         std::error_code error;
         std::vector<std::filesystem::path> libraries;
-        for (std::filesystem::recursive_directory_iterator it(folder, error), end;
+        // A subfolder this user may not read is passed over, not the end of the folder.
+        for (std::filesystem::recursive_directory_iterator
+                 it(folder, std::filesystem::directory_options::skip_permission_denied, error),
+             end;
              !error && it != end; it.increment(error))
             if (it->path().extension() == librarySuffix && it->is_regular_file(error))
                 libraries.push_back(it->path());
