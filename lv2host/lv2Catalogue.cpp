@@ -30,9 +30,7 @@ installedPlugin describe(const LilvPlugin* plugin, lv2World& world) {
                     lilv_node_as_uri(lilv_plugin_get_uri(plugin))};
     const lv2Node name(lilv_plugin_get_name(plugin));
     shown.name = name ? lilv_node_as_string(name.get()) : shown.plugin.id;
-    const lv2Node instrument = world.uri(LV2_CORE__InstrumentPlugin);
-    const LilvNode* const kindOf = lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin));
-    shown.kind = lilv_node_equals(kindOf, instrument.get()) ? 1 : 2;
+    shown.kind = world.declaresInstrument(plugin) ? 1 : 2;
     return shown;
 }
 

@@ -87,14 +87,11 @@ bool lv2Machine::load(const char* uri) {
         copyTerminated(path, folder);
         lilv_free(folder);
     }
-    const lv2Node instrument = world.uri(LV2_CORE__InstrumentPlugin);
-    const LilvNode* const kindOf = lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin));
     // A plugin of no class of its own that takes notes and makes sound is an instrument too.
     const bool takesAudio = std::any_of(
         ports.begin(), ports.end(), [](const port& p) { return p.kind == port::role::audioIn; });
-    kind = lilv_node_equals(kindOf, instrument.get()) || (midiIn >= 0 && !takesAudio)
-               ? kindInstrument
-               : kindEffect;
+    kind = world.declaresInstrument(plugin) || (midiIn >= 0 && !takesAudio) ? kindInstrument
+                                                                            : kindEffect;
     audioOutputs = static_cast<std::int32_t>(audioOuts.size());
     return true;
 }
@@ -421,9 +418,7 @@ int lv2Machine::probe(const char* uri) {
     const LilvPlugin* const found = world.plugin(uri ? uri : "");
     if (!found)
         return 0;
-    const lv2Node instrument = world.uri(LV2_CORE__InstrumentPlugin);
-    const LilvNode* const kindOf = lilv_plugin_class_get_uri(lilv_plugin_get_class(found));
-    return lilv_node_equals(kindOf, instrument.get()) ? kindInstrument : kindEffect;
+    return world.declaresInstrument(found) ? kindInstrument : kindEffect;
 }
 
 machineFactory lv2Machine::factory() {

@@ -1,5 +1,7 @@
 #include "lv2host/lv2World.h"
 
+#include <lv2/core/lv2.h>
+
 namespace kelvanorix {
 
 lv2World& lv2World::shared() {
@@ -33,6 +35,12 @@ const LilvPlugin* lv2World::plugin(const std::string& text) const {
         return nullptr; // a path, which lilv would complain of
     const lv2Node node = uri(text.c_str());
     return node ? lilv_plugins_get_by_uri(plugins(), node.get()) : nullptr;
+}
+
+bool lv2World::declaresInstrument(const LilvPlugin* plugin) const {
+    const lv2Node instrument = uri(LV2_CORE__InstrumentPlugin);
+    return lilv_node_equals(lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin)),
+                            instrument.get());
 }
 
 LV2_URID lv2World::map(const char* uri) {

@@ -19,7 +19,7 @@ using lv2Node = std::unique_ptr<LilvNode, lv2NodeFree>;
 
 // The LV2 plugins installed on this system, as lilv finds them (in LV2_PATH, else its default
 // folders: ~/.lv2, /usr/local/lib/lv2, /usr/lib/lv2), read once per process; and the one URID
-// map that every LV2 plugin of the process shares, as the specification asks.
+// map that every LV2 plugin of the process shares, so that a URID means one URI to all of them.
 //
 // Threads: the world is read on the thread that loads and runs plugins; the map may be called
 // from any thread (a plugin's own threads too), and locks.
@@ -38,6 +38,8 @@ public:
     // The plugin of uri, or nullptr when none is installed.
     const LilvPlugin* plugin(const std::string& uri) const;
     lv2Node uri(const char* text) const { return lv2Node(lilv_new_uri(lilv, text)); }
+    // Whether plugin says it is an instrument (lv2:InstrumentPlugin).
+    bool declaresInstrument(const LilvPlugin* plugin) const;
 
     LV2_URID map(const char* uri);
     // The URI of urid, or nullptr for one never mapped.

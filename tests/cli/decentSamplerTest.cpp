@@ -63,11 +63,11 @@ TEST(DecentSampler, AnyNameMakesWellFormedXml) {
         r.recording = 0;
         const auto elements = elementsOf(dspresetText(plan, {r}, row.name, row.name));
         ASSERT_FALSE(elements.empty()) << row.name;
-        bool sawGroup = false;
+        int groups = 0;
         for (const auto& [element, values] : elements) {
             if (element == "group") {
                 EXPECT_EQ(values.at("name"), row.readBack);
-                sawGroup = true;
+                ++groups;
             }
             if (element == "label") {
                 EXPECT_EQ(values.at("text"), row.readBack);
@@ -76,7 +76,7 @@ TEST(DecentSampler, AnyNameMakesWellFormedXml) {
                 EXPECT_EQ(values.at("path").rfind(row.readBack + "/", 0), 0u) << row.name;
             }
         }
-        EXPECT_TRUE(sawGroup); // the second program has no recording, so no group
+        EXPECT_EQ(groups, 1); // the second program has no recording, so no group
     }
 }
 

@@ -38,6 +38,17 @@ dumpSettings settingsFor(const std::string& plugin) {
     return s;
 }
 
+// The fixture's editor shows at the 320 by 200 it asks for as it opens, and its close box tells
+// the worker, each within seconds.
+void expectSizedAndClosable(testing::xScreen& x, liveWorker& worker, double seconds) {
+    EXPECT_TRUE(
+        testing::within(seconds, [&x] { return x.sizeOf("Recorder") == std::make_pair(320, 200); }))
+        << x.sizeOf("Recorder").first << "x" << x.sizeOf("Recorder").second;
+    x.close("Recorder");
+    EXPECT_TRUE(testing::within(
+        seconds, [&worker] { return worker.poll() == liveWorker::event::editorClosed; }));
+}
+
 TEST(LiveWorker, RealEditorsDrawInAWindowOfTheWorker) {
     for (const std::string& plugin : {amsynth, nekobi}) {
         SCOPED_TRACE(plugin);
@@ -61,12 +72,7 @@ TEST(LiveWorker, TheWindowTakesTheSizeTheEditorAsksForAndItsCloseBoxEndsTheEdito
     liveWorker worker;
     ASSERT_EQ(worker.start(settingsFor(testing::fixturePath("withEditor")), -1), "");
     ASSERT_EQ(worker.edit(), "");
-    EXPECT_TRUE(
-        testing::within(5.0, [&x] { return x.sizeOf("Recorder") == std::make_pair(320, 200); }))
-        << x.sizeOf("Recorder").first << "x" << x.sizeOf("Recorder").second;
-    x.close("Recorder");
-    EXPECT_TRUE(testing::within(
-        5.0, [&worker] { return worker.poll() == liveWorker::event::editorClosed; }));
+    expectSizedAndClosable(x, worker, 5.0);
     EXPECT_FALSE(worker.editing());
     EXPECT_TRUE(worker.running());
     EXPECT_TRUE(testing::within(5.0, [&x] { return x.sizeOf("Recorder").first == 0; }));
@@ -168,12 +174,7 @@ TEST(LiveWorker, AWindowsPluginsEditorShowsUnderWine) {
     liveWorker worker;
     ASSERT_EQ(worker.start(settings, -1), "");
     ASSERT_EQ(worker.edit(), "");
-    EXPECT_TRUE(
-        testing::within(20.0, [&x] { return x.sizeOf("Recorder") == std::make_pair(320, 200); }))
-        << x.sizeOf("Recorder").first << "x" << x.sizeOf("Recorder").second;
-    x.close("Recorder");
-    EXPECT_TRUE(testing::within(
-        10.0, [&worker] { return worker.poll() == liveWorker::event::editorClosed; }));
+    expectSizedAndClosable(x, worker, 20.0);
     const testing::temporaryFolder folder;
     EXPECT_EQ(worker.saveSound(folder.file("edited.fxp")), "");
 }
