@@ -21,6 +21,7 @@ public:
     void progress(const dumpProgress& progress) override;
     bool stopRequested() override;
     void fileWritten(const std::string& path) override;
+    void fileRemoved(const std::string&) override { --filesWritten; }
     // Says each recording's peak, and with --loop auto whether it loops.
     void recorded(const recordingReport& report) override;
     void ended(const dumpTally& tally) override { counts = tally; }

@@ -80,6 +80,7 @@ struct dumpOptions {
     int step = 1;
     std::optional<std::string> velocities;
     std::optional<int> velocityLayerCount;
+    int roundRobins = 1;
     std::string velocityResponse = "linear";
     std::string velocityRange = "1-127";
     std::optional<std::string> programs;
@@ -257,6 +258,7 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     s.singleNote = !o.to;
     s.velocity = o.velocity;
     s.noteStep = o.step;
+    s.roundRobins = o.roundRobins;
     s.keyDownMs = o.keyDownMs;
     s.noteTimeMs = o.noteMs;
     s.maxNoteMs = o.maxNoteMs;
@@ -273,6 +275,8 @@ dumpSettings settingsFrom(const dumpOptions& o) {
         throw usageError{"--note-ms cannot be negative"};
     case settingsFault::noLongestNote:
         throw usageError{"--max-note-ms must be above 0"};
+    case settingsFault::takesOutOfRange:
+        throw usageError{"--round-robin must be from 1 to " + std::to_string(mostRoundRobins)};
     case settingsFault::none:
         break;
     }
@@ -569,6 +573,11 @@ int main(int argc, char** argv) {
     CLI::Option* range = dumpCommand->add_option(
         "--velocity-range", o.velocityRange,
         "the velocities --velocity-layers spread over, LOW-HIGH (default 1-127)");
+    dumpCommand
+        ->add_option("--round-robin", o.roundRobins,
+                     "record this many takes of every note and layer, 1 to 8, for a player to "
+                     "alternate (WAV, SFZ and Decent Sampler; a bank keeps one)")
+        ->check(CLI::Range(1, mostRoundRobins));
     CLI::Option* programs = dumpCommand->add_option(
         "--programs", o.programs, "programs to record in turn, such as 0-3,7, or all");
     dumpCommand

@@ -98,6 +98,8 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
             flush();
         programIndex = r.programIndex;
     }
+    if (r.take > 0)
+        preRoll(host, r.note, r.velocity, settings.silentGap);
     current = plan.describe(r);
     dumpProgress place;
     place.index = static_cast<int>(index);

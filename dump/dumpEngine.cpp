@@ -79,6 +79,8 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
                          "\"; nothing was recorded.");
         return dumpResult::failed;
     }
+    if (settings.roundRobins > plan.takes)
+        observer.remark("A SoundFont bank has no round robins, so it keeps one take of each note.");
     dumpContext dump(settings, plan, host, *machine, observer, spares);
     if (!dump.start())
         return dump.stoppedEarly() ? dumpResult::stopped : dumpResult::failed;

@@ -2,6 +2,8 @@
 
 #include "platform/numberText.h"
 
+#include <algorithm>
+
 namespace kelvanorix {
 
 namespace {
@@ -43,6 +45,8 @@ std::string sampleText(const mappedRecording& r, const std::string& path) {
         text += attribute("loopEnabled", "false");
     if (r.releaseSeconds > 0.0)
         text += attribute("release", numberText(r.releaseSeconds, 4));
+    if (r.seqLength > 1)
+        text += attribute("seqPosition", r.seqPosition);
     return text + "/>\n";
 }
 
@@ -93,15 +97,20 @@ std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording
     for (std::size_t p = 0; p < plan.programs.size(); ++p) {
         std::string samples;
         bool tracksVelocity = true;
+        int takes = 1;
         for (const mappedRecording& r : recordings)
             if (r.programIndex == static_cast<int>(p)) {
                 samples += sampleText(r, samplesFolder + "/" + plan.wavFileName(r.recording));
                 tracksVelocity = r.tracksVelocity;
+                takes = std::max(takes, r.seqLength);
             }
         if (samples.empty())
             continue; // every recording of the program was skipped
+        // The player counts the notes of a group, and plays the samples whose place it is.
+        const std::string roundRobin =
+            takes > 1 ? attribute("seqMode", "round_robin") + attribute("seqLength", takes) : "";
         text += "    <group" + attribute("name", plan.programs[p].baseName) +
-                attribute("ampVelTrack", tracksVelocity ? 1 : 0) + ">\n" + samples +
+                attribute("ampVelTrack", tracksVelocity ? 1 : 0) + roundRobin + ">\n" + samples +
                 "    </group>\n";
     }
     return text + "  </groups>\n</DecentSampler>\n";

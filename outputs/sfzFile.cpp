@@ -28,6 +28,11 @@ std::string regionText(const mappedRecording& r, const std::string& sample) {
     } else {
         text += " loop_mode=no_loop";
     }
+    if (r.seqLength > 1) {
+        std::snprintf(line, sizeof line, " seq_length=%d seq_position=%d", r.seqLength,
+                      r.seqPosition);
+        text += line;
+    }
     text += r.tracksVelocity ? " amp_veltrack=100" : " amp_veltrack=0";
     if (r.releaseSeconds > 0.0)
         text += " ampeg_release=" + numberText(r.releaseSeconds, 4);

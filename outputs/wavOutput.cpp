@@ -16,9 +16,12 @@
 #include "soundfont/h8v2_sample.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <system_error>
 
 namespace kelvanorix {
@@ -40,6 +43,22 @@ public:
 private:
     wavWriter& writer;
 };
+
+// Whether two files hold the same bytes; a file that cannot be read is like no other.
+bool sameContents(const std::string& a, const std::string& b) {
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    std::array<char, 65536> one{};
+    std::array<char, 65536> other{};
+    while (first && second) {
+        first.read(one.data(), one.size());
+        second.read(other.data(), other.size());
+        if (first.gcount() != second.gcount() ||
+            !std::equal(one.begin(), one.begin() + first.gcount(), other.begin()))
+            return false;
+    }
+    return first.eof() && second.eof();
+}
 
 } // namespace
 
@@ -88,8 +107,11 @@ dumpResult wavOutput::write() {
     for (const take& t : kept)
         if (const dumpResult result = writeTake(t, loudest); result != dumpResult::written)
             return result;
+    if (const dumpResult dropped = dropRepeatedTakes(); dropped != dumpResult::written)
+        return dropped;
     if (const dumpResult covered = coverSkippedKeys(); covered != dumpResult::written)
         return covered;
+    map.numberTakes();
     dumpProgress done;
     done.index = done.count = static_cast<int>(count);
     dump.observer.progress(done);
@@ -248,6 +270,34 @@ dumpResult wavOutput::writeFile(std::size_t index, h8v2_sample& sample, double g
     if (!file.commit())
         return dump.cannot("write", file.finalPath(), file.error());
     dump.observer.fileWritten(file.finalPath());
+    return dumpResult::written;
+}
+
+dumpResult wavOutput::dropRepeatedTakes() {
+    if (dump.plan.takes < 2)
+        return dumpResult::written;
+    const auto path = [this](std::size_t index) { return joinPath(folder, fileName(index)); };
+    const std::vector<std::size_t> dropped =
+        map.dropRepeatedTakes([&](std::size_t first, std::size_t later) {
+            return sameContents(path(first), path(later));
+        });
+    if (dropped.empty())
+        return dumpResult::written;
+    std::set<int> programs;
+    for (const std::size_t index : dropped) {
+        std::error_code error;
+        std::filesystem::remove(path(index), error);
+        if (error)
+            return dump.cannot("remove", path(index), error.message());
+        dump.observer.fileRemoved(path(index));
+        programs.insert(dump.plan.recordings[index].programIndex);
+    }
+    std::string where;
+    if (programs.size() < dump.plan.programs.size())
+        for (const int program : programs)
+            where += (where.empty() ? " in " : ", ") + dump.plan.programLabel(program);
+    dump.observer.remark("The plugin played every take of each note alike" + where +
+                         ", so one take of each is kept.");
     return dumpResult::written;
 }
 

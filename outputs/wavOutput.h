@@ -34,6 +34,9 @@ struct wavInstrument;
 // is known. Every file is complete on disk, under its own name, when it is reported;
 // a flush follows each recording of a range (not a single note). A note the plugin failed on
 // leaves its keys to its neighbours: their files' instrument chunks are set again at the end.
+// Round robins are BASE_NOTE_rr2.wav and on; where a program's plugin played every take of
+// every note to the byte alike, its later takes' files are taken away again, and the
+// instrument file alternates between the takes left.
 class wavOutput {
 public:
     // writer is the front end's, reused for every file; it is closed again on every way out.
@@ -69,6 +72,8 @@ private:
                          const std::optional<sustainLoop>& loop);
     // The file that maps the WAV files, BASE.sfz or BASE.dspreset.
     dumpResult writeInstrument();
+    // Takes away the later takes of a program whose plugin played them all alike, and says so.
+    dumpResult dropRepeatedTakes();
     // Gives the keys of the recordings the plugin failed on to their neighbours: in the map,
     // and in the instrument chunks of the files written already.
     dumpResult coverSkippedKeys();

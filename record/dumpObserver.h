@@ -74,6 +74,8 @@ public:
     virtual bool stopRequested() { return false; }
     // A file the dump has completed.
     virtual void fileWritten(const std::string&) {}
+    // A file completed earlier that the dump took away again (a take that repeats another).
+    virtual void fileRemoved(const std::string&) {}
     // A recording is finished: its peak and, with --loop auto, whether it loops.
     virtual void recorded(const recordingReport&) {}
     // The dump's recordings are through (written, or not, as it answers next): what its end

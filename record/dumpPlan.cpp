@@ -59,21 +59,26 @@ std::vector<plannedProgram> planPrograms(const dumpSettings& settings,
 } // namespace
 
 dumpPlan::dumpPlan(const dumpSettings& settings, const std::vector<std::string>& programNames)
-    : programs(planPrograms(settings, programNames)), layers(settings.layers()) {
+    : programs(planPrograms(settings, programNames)), layers(settings.layers()),
+      takes(takesOf(settings)) {
     const int start = settings.startNote();
     notes = settings.singleNote ? std::vector<int>{start}
                                 : recordedNotes(start, settings.endNote(), settings.noteStep);
     for (std::size_t p = 0; p < programs.size(); ++p)
         for (std::size_t n = 0; n < notes.size(); ++n)
             for (std::size_t j = 0; j < layers.size(); ++j)
-                recordings.push_back({static_cast<int>(p), notes[n], static_cast<int>(j), layers[j],
-                                      keyRangeOf(notes, n), velocityRangeOf(layers, j)});
+                for (int take = 0; take < takes; ++take)
+                    recordings.push_back({static_cast<int>(p), notes[n], static_cast<int>(j),
+                                          layers[j], take, keyRangeOf(notes, n),
+                                          velocityRangeOf(layers, j)});
 }
 
 std::string dumpPlan::describe(const plannedRecording& r) const {
     std::string text = noteNames[static_cast<std::size_t>(r.note)].data();
     if (layers.size() > 1)
         text += " v" + std::to_string(r.velocity);
+    if (takes > 1)
+        text += " take " + std::to_string(r.take + 1);
     if (programs.size() > 1)
         text += " in program " +
                 std::to_string(programs[static_cast<std::size_t>(r.programIndex)].number);
@@ -87,15 +92,20 @@ std::vector<valueRange> dumpPlan::keysCovered(const std::vector<bool>& made) con
     for (std::size_t p = 0; p < programs.size(); ++p)
         for (std::size_t j = 0; j < layers.size(); ++j) {
             std::vector<std::size_t> sharing; // recordings made of this program and layer
+            std::vector<int> madeNotes;       // their notes, rising, each once
             for (std::size_t i = 0; i < recordings.size(); ++i)
                 if (made[i] && recordings[i].programIndex == static_cast<int>(p) &&
-                    recordings[i].layer == static_cast<int>(j))
+                    recordings[i].layer == static_cast<int>(j)) {
                     sharing.push_back(i);
-            std::vector<int> notes;
-            for (const std::size_t i : sharing)
-                notes.push_back(recordings[i].note);
-            for (std::size_t k = 0; k < sharing.size(); ++k)
-                keys[sharing[k]] = keyRangeOf(notes, k);
+                    if (madeNotes.empty() || madeNotes.back() != recordings[i].note)
+                        madeNotes.push_back(recordings[i].note);
+                }
+            for (const std::size_t i : sharing) {
+                const auto place =
+                    std::find(madeNotes.begin(), madeNotes.end(), recordings[i].note);
+                keys[i] =
+                    keyRangeOf(madeNotes, static_cast<std::size_t>(place - madeNotes.begin()));
+            }
         }
     return keys;
 }
@@ -109,6 +119,8 @@ std::string dumpPlan::fileTag(const plannedRecording& r) const {
     std::string tag = noteNames[static_cast<std::size_t>(r.note)].data();
     if (layers.size() > 1)
         tag += "_v" + std::to_string(r.velocity);
+    if (r.take > 0)
+        tag += "_rr" + std::to_string(r.take + 1);
     return tag;
 }
 

@@ -31,13 +31,14 @@ struct plannedRecording {
     int note = 0;
     int layer = 0; // index of the velocity layer
     int velocity = 0;
+    int take = 0; // of the note's round robins, from 0
     valueRange keys;
     valueRange velocities;
 };
 
 // Every recording of a dump, in the order they are made: program by program, note by note
-// upwards, and for each note its velocity layers from the softest. Made from the settings
-// before anything is recorded; the outputs only follow it.
+// upwards, for each note its velocity layers from the softest, and for each layer its takes. Made
+// from the settings before anything is recorded; the outputs only follow it.
 class dumpPlan {
 public:
     // programNames: the names of the settings' programs, in their order (none when the
@@ -47,21 +48,24 @@ public:
     std::vector<plannedProgram> programs;
     std::vector<int> notes;  // the recorded notes, rising
     std::vector<int> layers; // the velocity of each layer, rising
+    int takes = 1;           // round robins of each note and layer
     std::vector<plannedRecording> recordings;
 
-    // A recording as the user reads it: "C-4", with "v80" when there are several layers and
-    // "in program 3" when there are several programs.
+    // A recording as the user reads it: "C-4", with "v80" when there are several layers,
+    // "take 2" when there are several takes and "in program 3" when there are several programs.
     std::string describe(const plannedRecording& r) const;
     // A program as the user reads it: "program 2834: Tubular Pad", "program 7" when it has no
     // name; empty for the plugin's program left as it is.
     std::string programLabel(int programIndex) const;
-    // What names the recording's files and samples: "C-4", "C-4_v80".
+    // What names the recording's files and samples: "C-4", "C-4_v80", and "C-4_v80_rr2" for
+    // a second take (the first keeps the name it has without round robins).
     std::string fileTag(const plannedRecording& r) const;
     // The WAV file of recording index: its program's base name and its tag, "Piano_C-4.wav".
     std::string wavFileName(std::size_t index) const;
     // The keys each recording answers for once some were not made (made[i] false: the plugin
-    // failed on recording i): the recordings made of each program and layer share the keys as
-    // the plan's notes do, so a note left out leaves no hole. Recordings not made keep theirs.
+    // failed on recording i): the notes made of each program and layer (in any take) share the
+    // keys as the plan's notes do, so a note left out leaves no hole. Recordings not made keep
+    // theirs.
     std::vector<valueRange> keysCovered(const std::vector<bool>& made) const;
     // Every file a dump of settings writes, with its folder: the bank, the SFZ file, the WAV
     // files.

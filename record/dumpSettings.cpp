@@ -61,6 +61,8 @@ settingsFault checkSettings(const dumpSettings& s) {
         return settingsFault::negativeNoteTime;
     if (s.maxNoteMs <= 0)
         return settingsFault::noLongestNote;
+    if (s.roundRobins < 1 || s.roundRobins > mostRoundRobins)
+        return settingsFault::takesOutOfRange;
     return settingsFault::none;
 }
 

@@ -51,8 +51,11 @@ struct dumpSettings {
     int noteStep = 1;            // record the start note, every Nth after it, and the end note
     std::vector<int> velocities; // rising velocity layers; empty: the single velocity above
     std::vector<int> programs;   // the programs to record in turn; empty: the one set now
-    bool findLoops = false;      // look for a sustain loop in every bank recording
-    bool removeDc = false;       // take every recording's DC offset away (removeDcOffset)
+    // Takes of every note and layer, for a player to alternate (formats that hold round robins
+    // only; a bank keeps one).
+    int roundRobins = 1;
+    bool findLoops = false; // look for a sustain loop in every bank recording
+    bool removeDc = false;  // take every recording's DC offset away (removeDcOffset)
     velocityTracking velocityTrack = velocityTracking::automatic;
 
     // The sound, beyond the plugin's program: a preset file (.fxp or .fxb) the dump owns, given
@@ -103,6 +106,8 @@ std::string safeBaseName(const std::string& presetName, int program);
 // What makes settings unfit for a dump, the first a user meets, or none; each front end says
 // it in its own words. (The output format and the base name are checked apart, where they
 // are chosen: samplesFit, baseNameProblem.)
+inline constexpr int mostRoundRobins = 8;
+
 enum class settingsFault {
     none,
     startAboveEnd,      // the start note lies above the end note (a range)
@@ -111,6 +116,7 @@ enum class settingsFault {
     negativeKeyDown,    // a negative key-down time
     negativeNoteTime,   // a negative note time
     noLongestNote,      // the longest note is not above 0 ms
+    takesOutOfRange,    // round robins are not 1 to mostRoundRobins
 };
 settingsFault checkSettings(const dumpSettings& settings);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kelvanorix {
 
@@ -24,6 +25,16 @@ void flushMachine(machineHost& host, bool silentGap) {
                                     peakLevel(out.channel[1], machineHost::runBlockSize));
         silent = peak < silence ? silent + 1 : 0;
     }
+}
+
+void preRoll(machineHost& host, int note, int velocity, bool silentGap) {
+    machineBody* const machine = host.machineAt(machineHost::masterSlot);
+    if (!machine)
+        return;
+    machine->noteOn(0, static_cast<std::int8_t>(note), velocity);
+    host.runMachine(machineHost::masterSlot, preRollBlocks);
+    machine->noteOff(0);
+    flushMachine(host, silentGap);
 }
 
 } // namespace kelvanorix

@@ -14,4 +14,11 @@ inline constexpr double silentGapDb = -96.0;
 // or in a worker, so that both give the same recordings.
 void flushMachine(machineHost& host, bool silentGap);
 
+inline constexpr int preRollBlocks = 32; // of 256 frames: about 0.19 s at 44100 Hz
+
+// Readies the machine in slot 0 of host for a later take of note: plays it at velocity for
+// preRollBlocks, lets it go and flushes, so the take meets the plugin as a player's repeated
+// note would, whichever process recorded the take before it.
+void preRoll(machineHost& host, int note, int velocity, bool silentGap);
+
 } // namespace kelvanorix

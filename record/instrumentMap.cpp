@@ -2,6 +2,10 @@
 
 #include "analysis/releaseTime.h"
 
+#include <algorithm>
+#include <map>
+#include <tuple>
+
 namespace kelvanorix {
 
 instrumentMap::instrumentMap(const dumpSettings& settings, const dumpPlan& plan)
@@ -40,6 +44,49 @@ std::vector<std::size_t> instrumentMap::coverSkippedKeys() {
             changed.push_back(i);
         }
     return changed;
+}
+
+namespace {
+
+// The recordings a player alternates between: those of one note and layer of a program.
+using takeGroup = std::tuple<int, int, int>; // program, note, layer
+
+takeGroup groupOf(const plannedRecording& r) {
+    return {r.programIndex, r.note, r.layer};
+}
+
+} // namespace
+
+std::vector<std::size_t> instrumentMap::dropRepeatedTakes(
+    const std::function<bool(std::size_t first, std::size_t later)>& alike) {
+    std::map<takeGroup, std::size_t> firsts; // the first take kept of each group
+    std::map<int, bool> repeats;             // by program: every later take is alike
+    for (const mappedRecording& m : mapped) {
+        const takeGroup group = groupOf(plan.recordings[m.recording]);
+        const auto [first, isFirst] = firsts.emplace(group, m.recording);
+        if (isFirst)
+            continue;
+        const auto [same, found] = repeats.emplace(m.programIndex, true);
+        same->second = same->second && alike(first->second, m.recording);
+    }
+    std::vector<std::size_t> dropped;
+    std::erase_if(mapped, [&](const mappedRecording& m) {
+        const auto same = repeats.find(m.programIndex);
+        const bool drops = same != repeats.end() && same->second &&
+                           firsts.at(groupOf(plan.recordings[m.recording])) != m.recording;
+        if (drops)
+            dropped.push_back(m.recording);
+        return drops;
+    });
+    return dropped;
+}
+
+void instrumentMap::numberTakes() {
+    std::map<takeGroup, int> counts;
+    for (mappedRecording& m : mapped)
+        m.seqPosition = ++counts[groupOf(plan.recordings[m.recording])];
+    for (mappedRecording& m : mapped)
+        m.seqLength = counts[groupOf(plan.recordings[m.recording])];
 }
 
 } // namespace kelvanorix

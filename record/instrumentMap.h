@@ -5,6 +5,7 @@
 #include "record/dumpSettings.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct mappedRecording {
     std::optional<sustainLoop> loop;
     double releaseSeconds = 0.0; // the recorded tail after the note-off; 0: none
     bool tracksVelocity = true;  // false: each layer plays at its recorded level
+    // Its place, from 1, among the takes kept of its note and layer, which a player plays in
+    // turn, and how many there are (numberTakes).
+    int seqPosition = 1;
+    int seqLength = 1;
 };
 
 // The instrument a dump makes, built once as its recordings are finished, in the order they
@@ -39,6 +44,12 @@ public:
     // Once every recording is known, those made share the keys of those the plugin failed on,
     // so a note left out leaves no hole. Answers the places in recordings() whose keys changed.
     std::vector<std::size_t> coverSkippedKeys();
+    // Where a program's plugin played every later take of its notes alike(first, later) to the
+    // first, those takes add nothing: they leave the map. Answers the recordings that left.
+    std::vector<std::size_t>
+    dropRepeatedTakes(const std::function<bool(std::size_t first, std::size_t later)>& alike);
+    // Gives every recording its seqPosition and seqLength among the takes kept.
+    void numberTakes();
 
     const std::vector<mappedRecording>& recordings() const { return mapped; }
     bool empty() const { return mapped.empty(); }

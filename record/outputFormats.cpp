@@ -6,11 +6,12 @@ namespace kelvanorix {
 
 const std::vector<outputFormatFacts>& outputFormats() {
     static const std::vector<outputFormatFacts> table = {
-        {outputFormat::soundFont, "sf2", ".sf2 multisample", ".sf2", false, false, false, true},
-        {outputFormat::wavSeries, "wav", ".wav series", "", true, false, true, false},
-        {outputFormat::sfz, "sfz", ".sfz + .wav series", ".sfz", true, true, true, false},
+        {outputFormat::soundFont, "sf2", ".sf2 multisample", ".sf2", false, false, false, true,
+         false},
+        {outputFormat::wavSeries, "wav", ".wav series", "", true, false, true, false, true},
+        {outputFormat::sfz, "sfz", ".sfz + .wav series", ".sfz", true, true, true, false, true},
         {outputFormat::decentSampler, "dspreset", "Decent Sampler (.dspreset + .wav series)",
-         ".dspreset", true, true, true, false},
+         ".dspreset", true, true, true, false, true},
     };
     return table;
 }
@@ -35,6 +36,10 @@ std::string formatNames() {
     for (std::size_t i = 0; i < table.size(); ++i)
         names += std::string(i == 0 ? "" : i + 1 == table.size() ? " or " : ", ") + table[i].name;
     return names;
+}
+
+int takesOf(const dumpSettings& settings) {
+    return factsOf(settings.format).roundRobins ? settings.roundRobins : 1;
 }
 
 bool flushesAfterEachNote(const dumpSettings& settings) {

@@ -25,6 +25,7 @@ struct outputFormatFacts {
     // A flush after every recording, a single note's too: a bank's samples must not hear one
     // another. The others flush between the notes of a range only.
     bool flushEveryNote;
+    bool roundRobins; // several takes of a note, played in turn
 };
 
 const std::vector<outputFormatFacts>& outputFormats();
@@ -34,6 +35,9 @@ const outputFormatFacts* formatNamed(std::string_view name);
 // "sf2, wav or sfz", for the help.
 std::string formatNames();
 
+// The takes of each note a dump of settings records: its round robins where the format holds
+// them, else one.
+int takesOf(const dumpSettings& settings);
 // Whether a flush follows every recording of a dump of settings.
 bool flushesAfterEachNote(const dumpSettings& settings);
 // Whether the format of settings holds its samples (a bank holds no float). Each front end

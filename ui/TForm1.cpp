@@ -95,6 +95,7 @@ public:
     // Worth a line in the summary, not a box to close after every dump.
     void remark(const std::string& text) override { messages.push_back(text); }
     void fileWritten(const std::string& path) override { files.push_back(path); }
+    void fileRemoved(const std::string& path) override { std::erase(files, path); }
     void recorded(const recordingReport& report) override { strip.showRecording(report); }
 
     std::vector<std::string> files;
@@ -215,11 +216,12 @@ void TForm1::connectControls() {
     connect(PresetFilter, &QLineEdit::textChanged, this,
             [this] { showingErrors([this] { fillPresets(); }); });
     // Every change of a setting may change what the status line says.
-    for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
+    for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ResponseBox})
         connect(box, &QComboBox::currentIndexChanged, this, &TForm1::updateStatus);
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, PresetList, LayersEdit, MaxNoteEdit})
         connect(edit, &QLineEdit::textChanged, this, &TForm1::updateStatus);
-    connect(StepBox, &QSpinBox::valueChanged, this, &TForm1::updateStatus);
+    for (QSpinBox* box : {StepBox, LayerCountBox, RoundRobinBox})
+        connect(box, &QSpinBox::valueChanged, this, &TForm1::updateStatus);
     connect(CheckBox2, &QCheckBox::toggled, this, &TForm1::updateStatus);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::updateStatus);
 }

@@ -88,6 +88,9 @@ public:
     QSpinBox* StepBox;            // record every Nth note of the range, 1 .. 12
     QLabel* LayersLabel;          // "Layers"
     QLineEdit* LayersEdit;        // velocity layers, "40,80,127"; empty: Edit3's velocity
+    QSpinBox* LayerCountBox;      // this many layers spread over 1 .. 127; 0: LayersEdit's
+    QComboBox* ResponseBox;       // how they spread: evenly, more near the top, the bottom
+    QSpinBox* RoundRobinBox;      // takes of every note and layer, 1 .. 8
     QComboBox* TrackingBox;       // the player's velocity curve: automatic, on, off
     QLabel* MaxNoteLabel;         // "Longest note"
     QLineEdit* MaxNoteEdit;       // with note-end detection, ms
@@ -240,7 +243,7 @@ private:
     recordingDialog* bigger = nullptr;   // one recording, large, once one was clicked
     std::vector<QString> recordingFiles; // of the last dump's recordings, in the plan's order
     QMediaPlayer* player = nullptr;      // made on the first play
-    int lastFormat = 1;                  // the output dialog's last format: 0 WAV, 1 bank, 2 SFZ
+    int lastFormat = 1; // the output dialog's last format: 0 WAV, 1 bank, 2 SFZ, 3 Decent Sampler
 };
 
 } // namespace kelvanorix

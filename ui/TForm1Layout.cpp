@@ -161,6 +161,16 @@ void TForm1::buildControls() {
     Edit3 = lineEdit(GroupBox4, "127");
     LayersLabel = new QLabel("Layers", GroupBox4);
     LayersEdit = lineEdit(GroupBox4, "", "e.g. 40,80,127");
+    LayerCountBox = new QSpinBox(GroupBox4);
+    LayerCountBox->setRange(0, 16);
+    LayerCountBox->setSpecialValueText("as listed");
+    LayerCountBox->setToolTip("This many velocity layers, spread over 1 to 127, instead of a list");
+    ResponseBox =
+        comboBox(GroupBox4, {"spread evenly", "more near the top", "more near the bottom"});
+    RoundRobinBox = new QSpinBox(GroupBox4);
+    RoundRobinBox->setRange(1, mostRoundRobins);
+    RoundRobinBox->setToolTip("Takes of every note and layer, which a player plays in turn "
+                              "(WAV, SFZ and Decent Sampler; a bank keeps one)");
     TrackingBox = comboBox(GroupBox4,
                            {"softer with layers only", "softer when played softer", "as recorded"});
     TrackingBox->setToolTip("Whether a player makes softer notes quieter on top of the "
@@ -170,8 +180,13 @@ void TForm1::buildControls() {
     velocity->addWidget(Edit3, 0, 0, 1, 2);
     velocity->addWidget(LayersLabel, 1, 0);
     velocity->addWidget(LayersEdit, 1, 1);
-    velocity->addWidget(new QLabel("Player", GroupBox4), 2, 0);
-    velocity->addWidget(TrackingBox, 2, 1);
+    velocity->addWidget(new QLabel("Count", GroupBox4), 2, 0);
+    velocity->addWidget(LayerCountBox, 2, 1);
+    velocity->addWidget(ResponseBox, 3, 1);
+    velocity->addWidget(new QLabel("Takes", GroupBox4), 4, 0);
+    velocity->addWidget(RoundRobinBox, 4, 1);
+    velocity->addWidget(new QLabel("Player", GroupBox4), 5, 0);
+    velocity->addWidget(TrackingBox, 5, 1);
 
     // The files; the folder, the base name and the format come from the output dialog.
     GroupBox5 = new QGroupBox("Output", client);
@@ -316,6 +331,9 @@ void TForm1::nameControls() {
                                                       {PresetList, "PresetList"},
                                                       {StepBox, "StepBox"},
                                                       {LayersEdit, "LayersEdit"},
+                                                      {LayerCountBox, "LayerCountBox"},
+                                                      {ResponseBox, "ResponseBox"},
+                                                      {RoundRobinBox, "RoundRobinBox"},
                                                       {MaxNoteEdit, "MaxNoteEdit"},
                                                       {ThresholdBox, "ThresholdBox"},
                                                       {RelativeBox, "RelativeBox"},
@@ -362,6 +380,9 @@ void TForm1::orderTabs() {
                               MultisampleButton,
                               Edit3,
                               LayersEdit,
+                              LayerCountBox,
+                              ResponseBox,
+                              RoundRobinBox,
                               TrackingBox,
                               BitsBox,
                               RateBox,

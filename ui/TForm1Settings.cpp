@@ -6,6 +6,7 @@
 #include "record/dumpPlan.h"
 #include "record/programChoice.h"
 #include "record/valueLists.h"
+#include "record/velocityLayers.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 #include "ui/keyboardStrip.h"
@@ -30,6 +31,11 @@ int coreCount() {
 }
 
 constexpr int rates[] = {44100, 48000, 88200, 96000};
+// ResponseBox's items, and the output dialog's formats in the order it numbers them.
+constexpr velocityResponse responses[] = {velocityResponse::linear, velocityResponse::exponential,
+                                          velocityResponse::logarithmic};
+constexpr outputFormat formats[] = {outputFormat::wavSeries, outputFormat::soundFont,
+                                    outputFormat::sfz, outputFormat::decentSampler};
 
 // The remembered settings: the user's own, or those of a file (the tests').
 std::unique_ptr<QSettings> settingsStore(const QString& file) {
@@ -63,8 +69,15 @@ dumpSettings TForm1::controlSettings() const {
     s.noteTimeMs = editNumber(Edit2->text().toStdString());
     s.velocity = editNumber(Edit3->text().toStdString());
     s.noteStep = StepBox->value();
-    if (!LayersEdit->text().trimmed().isEmpty())
+    if (LayerCountBox->value() > 0)
+        s.velocities =
+            velocityLayers(LayerCountBox->value(),
+                           responses[std::clamp(ResponseBox->currentIndex(), 0, 2)], 1, 127)
+                .values;
+    else if (!LayersEdit->text().trimmed().isEmpty())
         s.velocities = parseVelocities(LayersEdit->text().trimmed().toStdString()).values;
+    s.roundRobins = RoundRobinBox->value();
+    s.format = formats[std::clamp(lastFormat, 0, 3)]; // until the output dialog says
     if (const machineBody* machine = host->machineAt(machineHost::masterSlot);
         machine && !PresetList->text().trimmed().isEmpty())
         s.programs =
@@ -98,7 +111,8 @@ dumpSettings TForm1::controlSettings() const {
 
 QString TForm1::inputProblem() const {
     if (const QString layers = LayersEdit->text().trimmed();
-        !layers.isEmpty() && !parseVelocities(layers.toStdString()).error.empty())
+        !layers.isEmpty() && LayerCountBox->value() == 0 &&
+        !parseVelocities(layers.toStdString()).error.empty())
         return "The velocity layers must rise from 1 to 127, at most 16 of them, such as "
                "40,80,127.";
     const machineBody* const machine = host->machineAt(machineHost::masterSlot);
@@ -127,8 +141,9 @@ QString TForm1::settingsProblem() const {
     case settingsFault::negativeKeyDown:
     case settingsFault::negativeNoteTime:
         return "Times cannot be negative.";
-    case settingsFault::stepOutOfRange: // the controls hold neither
+    case settingsFault::stepOutOfRange: // the controls hold none of these
     case settingsFault::noLongestNote:
+    case settingsFault::takesOutOfRange:
     case settingsFault::none:
         break;
     }
@@ -141,7 +156,10 @@ void TForm1::updateStatus() {
     // A control whose value the dump would not use is not offered: the note time goes with
     // note-end detection off, the single velocity with no layers.
     Edit2->setEnabled(!CheckBox1->isChecked());
-    Edit3->setEnabled(LayersEdit->text().trimmed().isEmpty());
+    const bool counted = LayerCountBox->value() > 0;
+    LayersEdit->setEnabled(!counted);
+    ResponseBox->setEnabled(counted);
+    Edit3->setEnabled(!counted && LayersEdit->text().trimmed().isEmpty());
     QString text = settingsProblem();
     if (text.isEmpty()) {
         const dumpSettings s = controlSettings();
@@ -165,6 +183,9 @@ void TForm1::DefaultsButtonClick() {
     Edit3->setText("127");
     StepBox->setValue(1);
     LayersEdit->clear();
+    LayerCountBox->setValue(0);
+    ResponseBox->setCurrentIndex(0);
+    RoundRobinBox->setValue(1);
     PresetList->clear();
     MaxNoteEdit->setText("60000");
     ThresholdBox->setValue(-40.0);
@@ -209,6 +230,9 @@ void TForm1::saveSettings() const {
         {"velocity", Edit3->text()},
         {"step", StepBox->value()},
         {"layers", LayersEdit->text()},
+        {"layerCount", LayerCountBox->value()},
+        {"velocityResponse", ResponseBox->currentIndex()},
+        {"roundRobins", RoundRobinBox->value()},
         {"presets", PresetList->text()},
         {"maxNoteMs", MaxNoteEdit->text()},
         {"endThreshold", ThresholdBox->value()},
@@ -242,6 +266,9 @@ void TForm1::restoreSettings() {
         if (store->contains(key))
             edit->setText(store->value(key).toString());
     };
+    // First: the status line counts the takes of the format.
+    if (store->contains("format"))
+        lastFormat = std::clamp(store->value("format").toInt(), 0, 3);
     index(ComboBox1, "startNote");
     index(ComboBox2, "startOctave");
     index(ComboBox3, "endNote");
@@ -254,6 +281,11 @@ void TForm1::restoreSettings() {
     if (store->contains("step"))
         StepBox->setValue(store->value("step").toInt());
     text(LayersEdit, "layers");
+    for (const auto& [box, key] :
+         {std::pair{LayerCountBox, "layerCount"}, std::pair{RoundRobinBox, "roundRobins"}})
+        if (store->contains(key))
+            box->setValue(store->value(key).toInt());
+    index(ResponseBox, "velocityResponse");
     text(PresetList, "presets");
     text(MaxNoteEdit, "maxNoteMs");
     if (store->contains("endThreshold"))
@@ -268,8 +300,6 @@ void TForm1::restoreSettings() {
         JobsBox->setValue(store->value("jobs").toInt());
     index(TrackingBox, "velocityTracking");
     check(DcBox, "removeDc");
-    if (store->contains("format"))
-        lastFormat = std::clamp(store->value("format").toInt(), 0, 2);
     if (store->contains("pluginFolder"))
         pluginFolder = store->value("pluginFolder").toString();
     updateStatus();

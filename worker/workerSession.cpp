@@ -247,6 +247,8 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
     if (!machine)
         return refuse("a record message before a plugin was loaded");
     selectProgram(*machine, m.program);
+    if (m.take > 0)
+        preRoll(host, m.note, m.velocity, settings.silentGap);
     workerProtocol::doneMessage done;
     done.index = m.index;
     std::FILE* const capture = std::fopen(m.capture.c_str(), "wb");

@@ -1,5 +1,6 @@
 #include "workers/workerMessages.h"
 
+#include "record/dumpSettings.h"
 #include "workers/workerProtocol.h"
 
 #include <charconv>
@@ -119,13 +120,14 @@ bool read(const fields& f, recordingSetup& m) {
 
 std::string line(const recordMessage& m) {
     return line(fields{"record", number(m.index), number(m.program), number(m.note),
-                       number(m.velocity), m.capture});
+                       number(m.velocity), number(m.take), m.capture});
 }
 
 bool read(const fields& f, recordMessage& m) {
-    return is(f, "record", 6) && whole(f[1], 0, mostRecordings, m.index) &&
+    return is(f, "record", 7) && whole(f[1], 0, mostRecordings, m.index) &&
            whole(f[2], -1, mostPrograms, m.program) && whole(f[3], 0, 127, m.note) &&
-           whole(f[4], 0, 127, m.velocity) && !(m.capture = f[5]).empty();
+           whole(f[4], 0, 127, m.velocity) && whole(f[5], 0, mostRoundRobins - 1, m.take) &&
+           !(m.capture = f[6]).empty();
 }
 
 std::string line(const paramMessage& m) {

@@ -34,11 +34,12 @@ struct recordingSetup {
     int rate = 44100;
 };
 
-struct recordMessage { // record INDEX PROGRAM NOTE VELOCITY CAPTURE
+struct recordMessage { // record INDEX PROGRAM NOTE VELOCITY TAKE CAPTURE
     long long index = 0;
     int program = -1; // -1: leave the plugin's program
     int note = 60;
     int velocity = 127;
+    int take = 0; // of the note's round robins: a later take follows a pre-roll
     std::string capture;
 };
 

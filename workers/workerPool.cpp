@@ -90,9 +90,12 @@ void workerPool::dispatch(std::size_t upTo) {
             continue;
         }
         w.busyWith = static_cast<long long>(index);
-        const workerProtocol::recordMessage record{
-            static_cast<long long>(index), planned >= 0 ? planned : currentProgram, r.note,
-            r.velocity, workerSidePath(settings, w.capture->path())};
+        const workerProtocol::recordMessage record{static_cast<long long>(index),
+                                                   planned >= 0 ? planned : currentProgram,
+                                                   r.note,
+                                                   r.velocity,
+                                                   r.take,
+                                                   workerSidePath(settings, w.capture->path())};
         if (!w.client->send(workerProtocol::line(record)))
             fail(w, w.client->ending());
     }

@@ -120,5 +120,28 @@ TEST(DecentSampler, ADumpMapsEveryRecording) {
     EXPECT_GT(looped, 0);
 }
 
+// Takes that differ are round robins of their program's group: the group counts its notes,
+// and each note's takes answer in turn.
+TEST(DecentSampler, TakesPlayInTurn) {
+    testing::temporaryFolder folder;
+    testing::dumpWithCli("/usr/lib/vst/amsynth_vst.so", folder,
+                         {"--program", "5", "--from", "C3", "--to", "C4", "--step", "12",
+                          "--round-robin", "2", "--format", "dspreset", "--name", "Organ"});
+    std::map<int, std::vector<int>> places; // by root note
+    int groups = 0;
+    for (const auto& [element, a] : elementsOf(testing::readFile(folder.file("Organ.dspreset")))) {
+        if (element == "group") {
+            ++groups;
+            EXPECT_EQ(a.at("seqMode"), "round_robin");
+            EXPECT_EQ(number(a, "seqLength"), 2);
+        } else if (element == "sample") {
+            EXPECT_TRUE(std::filesystem::exists(folder.file(a.at("path")))) << a.at("path");
+            places[number(a, "rootNote")].push_back(number(a, "seqPosition"));
+        }
+    }
+    EXPECT_EQ(groups, 1);
+    EXPECT_EQ(places, (std::map<int, std::vector<int>>{{48, {1, 2}}, {60, {1, 2}}}));
+}
+
 } // namespace
 } // namespace kelvanorix

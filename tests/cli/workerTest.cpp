@@ -241,19 +241,19 @@ TEST(Workers, TheWorkerRefusesWhatItCannotRead) {
     const std::vector<row> rows = {
         {"hello\n", 2, "a greeting other than"},
         {hello + "play 0\n", 2, "a message of kind \"play\""},
-        {hello + load + "record 0 -1 60 100", 2, "cut short"},
-        {hello + load + "record 0 -1 999 100 " + folder.file("x.raw") + "\n", 2, "this record"},
+        {hello + load + "record 0 -1 60 100 0", 2, "cut short"},
+        {hello + load + "record 0 -1 999 100 0 " + folder.file("x.raw") + "\n", 2, "this record"},
         {hello + load + "set note-ms 1e999\n", 2, "the setting"},
         {hello + std::string(70000, 'x') + "\n", 2, "longer than 65536 bytes"},
         {hello + "load %zz\n", 2, "not well encoded"},
         {hello + "load vst2 /nonexistent/x.so %\n", 1, "failed"},
         {hello + "load /nonexistent/x.so\n", 2, "this load message"},
         {hello + "load ladspa " + demo + " %\n", 1, "no plugins of the format \"ladspa\""},
-        {hello + load + "set note-ms 20\nset detect-end 0\nrecord 7 -1 60 100 " +
+        {hello + load + "set note-ms 20\nset detect-end 0\nrecord 7 -1 60 100 0 " +
              folder.file("take%20one.raw") + "\nquit\n",
          0, "done 7 finished"},
         // A setting no line names keeps the default: notes of 2 s, 88200 frames in blocks of 64.
-        {hello + load + "set detect-end 0\nrecord 8 -1 60 100 " + folder.file("take%20one.raw") +
+        {hello + load + "set detect-end 0\nrecord 8 -1 60 100 0 " + folder.file("take%20one.raw") +
              "\nquit\n",
          0, " 88256 0 "},
     };

@@ -128,6 +128,49 @@ TEST(DumpPlan, NeighboursCoverANoteLeftOut) {
         EXPECT_EQ(plan.keysCovered(row.made), row.keys);
 }
 
+// Round robins: each layer's takes follow one another, the first named as without them; a
+// bank records one take, whatever the settings ask.
+TEST(DumpPlan, TakesOfEachNoteAndLayer) {
+    dumpSettings settings;
+    settings.singleNote = false;
+    settings.startNoteIndex = 0; // C3, F#3, C4
+    settings.endOctaveIndex = 4;
+    settings.noteStep = 6;
+    settings.velocities = {60, 127};
+    settings.roundRobins = 3;
+    settings.outBaseName = "Pad";
+    settings.format = outputFormat::sfz;
+    const dumpPlan plan(settings, {});
+    ASSERT_EQ(plan.takes, 3);
+    ASSERT_EQ(plan.recordings.size(), 3u * 2 * 3);
+    const plannedRecording& fifth = plan.recordings[4]; // C3 v127, second take
+    EXPECT_EQ(fifth.note, 48);
+    EXPECT_EQ(fifth.velocity, 127);
+    EXPECT_EQ(fifth.take, 1);
+    EXPECT_EQ(plan.describe(fifth), "C-3 v127 take 2");
+    EXPECT_EQ(plan.wavFileName(3), "Pad_C-3_v127.wav");
+    EXPECT_EQ(plan.wavFileName(4), "Pad_C-3_v127_rr2.wav");
+    EXPECT_EQ(plan.sharedOutputFile(settings), "");
+
+    // A note counts as made when any take of it is: F#3 v60 loses its first take only and
+    // keeps its keys; C4 v60 loses every take and leaves its keys to F#3.
+    std::vector<bool> made(plan.recordings.size(), true);
+    made[6] = false; // F#3 v60 take 1
+    for (const std::size_t lost : {12u, 13u, 14u})
+        made[lost] = false;
+    const std::vector<valueRange> keys = plan.keysCovered(made);
+    EXPECT_EQ(keys[7], (valueRange{52, 127})); // F#3 v60 take 2
+    EXPECT_EQ(keys[8], (valueRange{52, 127}));
+    EXPECT_EQ(keys[10], (valueRange{52, 57})); // F#3 v127 keeps C4 v127 beside it
+    EXPECT_EQ(keys[17], (valueRange{58, 127}));
+
+    settings.format = outputFormat::soundFont;
+    const dumpPlan bank(settings, {});
+    EXPECT_EQ(bank.takes, 1);
+    EXPECT_EQ(bank.recordings.size(), 3u * 2);
+    EXPECT_EQ(bank.describe(bank.recordings[1]), "C-3 v127");
+}
+
 // Programs of one name, whatever their case, get base names of their own, even when a program
 // already has the name the second would take; no two of a plan's files are one.
 TEST(DumpPlan, EveryProgramAFileName) {

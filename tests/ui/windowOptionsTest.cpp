@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTest>
 #include <algorithm>
@@ -54,6 +55,18 @@ TEST_F(WindowTest, EveryOptionReachesTheSettings) {
          [](const dumpSettings& s) {
              return s.velocities == std::vector<int>{40, 80, 127};
          }},
+        // A count of layers goes before the list beside it.
+        {"LayerCountBox",
+         [](TForm1& w) {
+             w.LayersEdit->setText("40,80");
+             w.LayerCountBox->setValue(4);
+             w.ResponseBox->setCurrentIndex(1);
+         },
+         [](const dumpSettings& s) {
+             return s.velocities == std::vector<int>{56, 95, 119, 127};
+         }},
+        {"RoundRobinBox", [](TForm1& w) { w.RoundRobinBox->setValue(3); },
+         [](const dumpSettings& s) { return s.roundRobins == 3; }},
         {"PresetList", [](TForm1& w) { w.PresetList->setText("0-2,5"); },
          [](const dumpSettings& s) {
              return s.programs == std::vector<int>{0, 1, 2, 5};
@@ -119,6 +132,7 @@ TEST_F(WindowTest, EveryOptionReachesTheSettings) {
     EXPECT_EQ(s.jobs, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     EXPECT_EQ(s.velocityTrack, velocityTracking::automatic);
     EXPECT_FALSE(s.removeDc);
+    EXPECT_EQ(s.roundRobins, 1);
 }
 
 TEST_F(WindowTest, SettingsComeBackAfterARestart) {
@@ -134,6 +148,9 @@ TEST_F(WindowTest, SettingsComeBackAfterARestart) {
     window.JobsBox->setValue(2);
     window.TrackingBox->setCurrentIndex(2);
     window.DcBox->setChecked(true);
+    window.LayerCountBox->setValue(5);
+    window.ResponseBox->setCurrentIndex(2);
+    window.RoundRobinBox->setValue(4);
     window.saveSettings();
 
     TForm1 restarted;
@@ -151,6 +168,9 @@ TEST_F(WindowTest, SettingsComeBackAfterARestart) {
     EXPECT_EQ(restarted.JobsBox->value(), 2);
     EXPECT_EQ(restarted.TrackingBox->currentIndex(), 2);
     EXPECT_TRUE(restarted.DcBox->isChecked());
+    EXPECT_EQ(restarted.LayerCountBox->value(), 5);
+    EXPECT_EQ(restarted.ResponseBox->currentIndex(), 2);
+    EXPECT_EQ(restarted.RoundRobinBox->value(), 4);
 
     restarted.DefaultsButton->click();
     EXPECT_EQ(restarted.ComboBox2->currentIndex(), 3);
@@ -159,6 +179,8 @@ TEST_F(WindowTest, SettingsComeBackAfterARestart) {
     EXPECT_EQ(restarted.Edit1->text(), "1000");
     EXPECT_EQ(restarted.StepBox->value(), 1);
     EXPECT_TRUE(restarted.LayersEdit->text().isEmpty());
+    EXPECT_EQ(restarted.LayerCountBox->value(), 0);
+    EXPECT_EQ(restarted.RoundRobinBox->value(), 1);
     EXPECT_EQ(restarted.GapBox->currentIndex(), 0);
     EXPECT_EQ(restarted.JobsBox->value(),
               static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
@@ -193,6 +215,9 @@ TEST_F(WindowTest, TheStatusLineSaysWhatIsWrong) {
         {"presets", [](TForm1& w) { w.PresetList->setText("2-9"); },
          "The presets to record are numbers and ranges from 0 to 5, or names, such as "
          "0-3,7,Tubular Pad, or all."},
+        {"layer count", [](TForm1& w) { w.LayerCountBox->setValue(4); }, "Ready: 4 recordings."},
+        // The last format chosen was a bank's, which keeps one take.
+        {"takes", [](TForm1& w) { w.RoundRobinBox->setValue(3); }, "Ready: 1 recording."},
         {"times", [](TForm1& w) { w.Edit1->setText("-5"); }, "Times cannot be negative."},
     };
     EXPECT_EQ(window.Label7->text(), "No plugin loaded: File > Load VST plugin.");
@@ -202,6 +227,17 @@ TEST_F(WindowTest, TheStatusLineSaysWhatIsWrong) {
         r.set(window);
         EXPECT_EQ(window.Label7->text().toStdString(), r.says) << r.what;
     }
+    // Decent Sampler, remembered as the last format, records every take.
+    testing::temporaryFolder folder;
+    window.settingsFile = QString::fromStdString(folder.file("settings.ini"));
+    window.DefaultsButtonClick();
+    window.RoundRobinBox->setValue(3);
+    window.saveSettings();
+    QSettings(window.settingsFile, QSettings::IniFormat).setValue("format", 3);
+    window.RoundRobinBox->setValue(1);
+    window.restoreSettings();
+    EXPECT_EQ(window.Label7->text().toStdString(), "Ready: 3 recordings.");
+
     // A list the dump cannot read stops "&Dump" before the dialog.
     window.DefaultsButtonClick();
     window.LayersEdit->setText("loud");

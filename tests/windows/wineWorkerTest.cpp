@@ -72,7 +72,7 @@ TEST_F(WineWorker, RecordsWhatTheLinuxWorkerRecords) {
                            "\nload vst2 " + workerProtocol::encode(plugin) + " %" +
                            "\nset note-ms 300\nset detect-end 0\n";
         // Two notes of two programs: the second program is set, and the plugin flushed, between.
-        const std::vector<std::string> records = {"0 0 48 100", "1 3 67 60"};
+        const std::vector<std::string> records = {"0 0 48 100 0", "1 3 67 60 0"};
         for (std::size_t i = 0; i < records.size(); ++i) {
             const std::string capture = folder.file(take + std::to_string(i) + ".raw");
             text += "record " + records[i] + " " +

@@ -43,11 +43,11 @@ TEST(WorkerProtocol, TypedMessagesReadBackAsWritten) {
              return read(f, m) &&
                     m.plugin == pluginReference{"lv2", "/usr/lib/lv2/x.lv2", "urn:x#1"};
          }},
-        {line(recordMessage{1LL << 33, 2834, 127, 1, "C:\\t\\a b.raw"}),
+        {line(recordMessage{1LL << 33, 2834, 127, 1, 7, "C:\\t\\a b.raw"}),
          [](const fields& f) {
              recordMessage m;
              return read(f, m) && m.index == 1LL << 33 && m.program == 2834 && m.note == 127 &&
-                    m.velocity == 1 && m.capture == "C:\\t\\a b.raw";
+                    m.velocity == 1 && m.take == 7 && m.capture == "C:\\t\\a b.raw";
          }},
         {line(failed),
          [&failed](const fields& f) {
@@ -116,11 +116,12 @@ TEST(WorkerProtocol, MalformedMessagesAreRefused) {
     recordingSetup setup;
     paramMessage param;
     loadMessage load;
-    EXPECT_FALSE(read(fields{"record", "0", "-1", "128", "100", "x"}, record));
-    EXPECT_FALSE(read(fields{"record", "0", "-2", "60", "100", "x"}, record));
-    EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", ""}, record));
-    EXPECT_FALSE(read(fields{"record", "0x1", "-1", "60", "100", "x"}, record));
-    EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100"}, record));
+    EXPECT_FALSE(read(fields{"record", "0", "-1", "128", "100", "0", "x"}, record));
+    EXPECT_FALSE(read(fields{"record", "0", "-2", "60", "100", "0", "x"}, record));
+    EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", "0", ""}, record));
+    EXPECT_FALSE(read(fields{"record", "0x1", "-1", "60", "100", "0", "x"}, record));
+    EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", "x"}, record));
+    EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", "8", "x"}, record)); // takes 0..7
     EXPECT_FALSE(read(fields{"done", "0", "maybe", "0", "0", "0"}, done));
     EXPECT_FALSE(read(fields{"done", "0", "finished", "0.5dB", "0", "0"}, done));
     EXPECT_FALSE(read(fields{"set", "rate", "1000"}, setup));
