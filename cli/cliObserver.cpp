@@ -61,6 +61,10 @@ int cliObserver::stopSignal() const {
 }
 
 void cliObserver::recorded(const recordingReport& report) {
+    if (keepsRecordings) {
+        recordings.push_back(report);
+        recordings.back().outline.clear();
+    }
     // With the whole bank normalised, the gain is known only at the end.
     const bool written = report.writtenPeak > 0.0f || report.peak == 0.0f;
     const float peak = written ? report.writtenPeak : report.peak;
@@ -78,6 +82,11 @@ void cliObserver::recorded(const recordingReport& report) {
                               : std::string("; no steady sustain: plays once");
     }
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void cliObserver::fileRemoved(const std::string& path) {
+    --filesWritten;
+    removedFiles.push_back(path);
 }
 
 void cliObserver::fileWritten(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace kelvanorix {
 
@@ -21,7 +22,7 @@ public:
     void progress(const dumpProgress& progress) override;
     bool stopRequested() override;
     void fileWritten(const std::string& path) override;
-    void fileRemoved(const std::string&) override { --filesWritten; }
+    void fileRemoved(const std::string& path) override;
     // Says each recording's peak, and with --loop auto whether it loops.
     void recorded(const recordingReport& report) override;
     void ended(const dumpTally& tally) override { counts = tally; }
@@ -31,6 +32,11 @@ public:
     std::string summary(const std::string& folder, double seconds) const;
 
     bool reportLoops = false;
+    // With keepsRecordings, every report (without its outline) is kept in recordings, for a
+    // manifest; the files taken away again are in removedFiles.
+    bool keepsRecordings = false;
+    std::vector<recordingReport> recordings;
+    std::vector<std::string> removedFiles;
 
     // The signal that stopped the dump, or 0.
     int stopSignal() const;

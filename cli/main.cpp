@@ -8,7 +8,10 @@
 // stopped the dump.
 
 #include "audiofile/wavWriter.h"
+#include "catalogue/catalogueUnits.h"
+#include "cli/catalogueCommands.h"
 #include "cli/cliObserver.h"
+#include "cli/dumpManifest.h"
 #include "cli/terminalText.h"
 #include "cli/version.h"
 #include "dump/dumpEngine.h"
@@ -19,6 +22,7 @@
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
 #include "platform/paths.h"
+#include "platform/stagedFile.h"
 #include "platform/standardOutput.h"
 #include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
@@ -100,6 +104,8 @@ struct dumpOptions {
     std::optional<std::string> sound;
     std::vector<std::string> params;
     bool ignorePluginId = false;
+    std::optional<std::string> manifest; // where the dump's manifest lines go
+    bool dryRun = false;                 // say how many recordings, and record none
 };
 
 // Every line of a message to the user, after the program's name, as GNU tools write them. A
@@ -403,17 +409,43 @@ int dump(const dumpOptions& options) {
     }
     std::unique_ptr<temporaryFile> soundCopy;
     chooseSound(options, machine, settings, soundCopy);
+    std::vector<std::string> programNames;
+    for (const int number : settings.programs)
+        programNames.emplace_back(machine.programNames[static_cast<std::size_t>(number)].data());
+    const dumpPlan plan(settings, programNames);
+    if (options.dryRun) {
+        std::fprintf(ownOutput, "recordings: %zu\n", plan.recordings.size());
+        return 0;
+    }
     soundKeeper sound(settings, spares, program);
     sound.beforeDump();
     observer.reportLoops = settings.findLoops;
+    observer.keepsRecordings = options.manifest.has_value();
     const auto started = std::chrono::steady_clock::now();
     const dumpResult result = dumpEngine(host, wavOut, observer, &spares).run(settings);
+    dumpFacts facts{
+        options.plugin, program,
+        program >= 0 ? machine.programNames[static_cast<std::size_t>(program)].data() : "", ""};
     if (result == dumpResult::written && sound.keeps()) {
         std::string error;
-        if (const std::string path = sound.afterDump(machine, error); error.empty())
+        if (const std::string path = sound.afterDump(machine, error); error.empty()) {
             observer.fileWritten(path);
-        else
+            facts.state = path;
+        } else {
             printMessage("Cannot write the file \"" + path + "\": " + error + ".", "");
+        }
+    }
+    // Written last, so a manifest says the files it names are complete.
+    if (result == dumpResult::written && options.manifest) {
+        const fs::path where = fs::absolute(*options.manifest);
+        if (const std::string error =
+                writeStaged(where.parent_path().string(), where.filename().string(),
+                            dumpManifestText(settings, plan, observer.recordings,
+                                             observer.removedFiles, facts));
+            !error.empty()) {
+            printMessage("Cannot write the file \"" + *options.manifest + "\": " + error + ".", "");
+            return exitFailed;
+        }
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     if (result == dumpResult::written || result == dumpResult::stopped ||
@@ -602,6 +634,32 @@ int main(int argc, char** argv) {
                           "use a sound file made for another plugin ID");
     };
     soundOptions(dumpCommand);
+    dumpCommand->add_option("--manifest", o.manifest,
+                            "write FILE last: a JSON line for each recording (its note, velocity, "
+                            "take, file, frames, peak, loop and note-off)");
+    dumpCommand->add_flag("--dry-run", o.dryRun,
+                          "say how many recordings the dump makes, and record none");
+
+    std::string jobFile;
+    int shardCount = 1;
+    CLI::App* planCommand = app.add_subcommand(
+        "plan", "say how many recordings a catalogue job makes, and how its shards share them");
+    planCommand->add_option("JOB", jobFile, "the job file (JSON)")->required();
+    planCommand->add_option("--shards", shardCount, "the shards to share it (default 1)")
+        ->check(CLI::Range(1, 100000));
+    std::string shard = "0/1";
+    int runJobs = 0;
+    CLI::App* runCommand = app.add_subcommand(
+        "run", "record a catalogue job's programs, or one shard of them, each complete");
+    runCommand->add_option("JOB", jobFile, "the job file (JSON)")->required();
+    runCommand->add_option("--shard", shard, "K/N: the K-th of N shards, from 0 (default 0/1)");
+    runCommand
+        ->add_option("--jobs", runJobs,
+                     "worker processes recording at once (default 0: one per core)")
+        ->check(CLI::Range(0, 256));
+    CLI::App* mergeCommand = app.add_subcommand(
+        "merge", "write a catalogue's manifest once every program of its job is recorded");
+    mergeCommand->add_option("JOB", jobFile, "the job file (JSON)")->required();
 
     std::string soundOut;
     CLI::App* saveCommand = app.add_subcommand(
@@ -638,6 +696,17 @@ int main(int argc, char** argv) {
             return info(infoPlugin, infoInProcess, infoWine, infoParams);
         if (*listCommand)
             return list(listAll, listInProcess);
+        if (*planCommand)
+            return planCatalogue(jobFile, shardCount, ownOutput);
+        if (*runCommand) {
+            int k = 0;
+            int n = 1;
+            if (!parseShard(shard, k, n))
+                return usageFailure("--shard is K/N with K from 0 to N-1, such as 0/4");
+            return runCatalogue(jobFile, k, n, runJobs, ownOutput);
+        }
+        if (*mergeCommand)
+            return mergeCatalogue(jobFile, ownOutput);
         if (*saveCommand)
             return saveSound(o, soundOut);
         if (noteMs->count() > 0 && o.detectEnd)

@@ -102,4 +102,21 @@ bool stagedFile::commit() {
     return true;
 }
 
+std::string writeStaged(const std::string& folder, const std::string& name,
+                        const std::string& text) {
+    stagedFile file(folder, name);
+    if (!file.isReady())
+        return file.error();
+    std::FILE* const out = std::fopen(file.stagingPath().c_str(), "wb");
+    if (!out)
+        return systemErrorText(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int writeError = errno;
+    if (std::fclose(out) != 0)
+        return systemErrorText(errno);
+    if (!written)
+        return systemErrorText(writeError);
+    return file.commit() ? std::string() : file.error();
+}
+
 } // namespace kelvanorix

@@ -39,4 +39,9 @@ private:
     std::string reason;
 };
 
+// Writes text as the file name in folder, staged: the file is there whole, or not changed at
+// all. Answers the reason it could not be, or an empty text.
+std::string writeStaged(const std::string& folder, const std::string& name,
+                        const std::string& text);
+
 } // namespace kelvanorix

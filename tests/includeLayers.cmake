@@ -12,14 +12,15 @@ set(allowed_record platform kernel vsthost lv2host audiofile soundfont analysis 
 set(allowed_workers platform kernel vsthost lv2host audiofile soundfont analysis record workers)
 set(allowed_outputs platform kernel vsthost lv2host audiofile soundfont analysis record outputs)
 set(allowed_dump platform kernel vsthost lv2host audiofile soundfont analysis record workers outputs dump)
+set(allowed_catalogue platform kernel vsthost lv2host audiofile soundfont analysis record catalogue)
 set(allowed_live platform kernel live)
-set(allowed_cli platform kernel vsthost lv2host audiofile soundfont analysis record workers outputs dump cli)
+set(allowed_cli platform kernel vsthost lv2host audiofile soundfont analysis record workers outputs dump catalogue cli)
 set(allowed_ui platform kernel vsthost lv2host audiofile soundfont analysis record workers outputs dump live ui)
 set(allowed_worker platform kernel vsthost lv2host audiofile soundfont analysis record workers live worker)
 set(allowed_plugins plugins vsthost)
 
 set(failures "")
-foreach(folder platform kernel vsthost lv2host audiofile soundfont analysis record workers outputs dump live cli ui
+foreach(folder platform kernel vsthost lv2host audiofile soundfont analysis record workers outputs dump catalogue live cli ui
         worker plugins)
     file(GLOB sources "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
     foreach(source ${sources})
