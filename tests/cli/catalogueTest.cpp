@@ -38,18 +38,6 @@ testing::commandResult cli(const std::vector<std::string>& arguments) {
     return testing::runProgram("kelvanorix-cli", arguments);
 }
 
-// Every file under root (the job's own bookkeeping aside), with its bytes.
-std::map<std::string, std::string> filesUnder(const std::string& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root).generic_string();
-        if (entry.is_regular_file() && relative.rfind(".kelvanorix", 0) != 0 &&
-            relative.rfind("manifests", 0) != 0)
-            files[relative] = testing::readFile(entry.path().string());
-    }
-    return files;
-}
-
 std::vector<nlohmann::json> linesOf(const std::string& path) {
     std::vector<nlohmann::json> lines;
     std::istringstream in(testing::readFile(path));
@@ -88,8 +76,8 @@ TEST(Catalogue, ShardsWriteWhatOneRunWrites) {
         ASSERT_EQ(cli({"run", job, "--shard", shard}).exitCode, 0) << shard;
     ASSERT_EQ(cli({"merge", job}).exitCode, 0);
 
-    const auto files = filesUnder(one.file("out"));
-    EXPECT_EQ(files, filesUnder(sharded.file("out")));
+    const auto files = testing::catalogueFiles(one.file("out"));
+    EXPECT_EQ(files, testing::catalogueFiles(sharded.file("out")));
     EXPECT_TRUE(files.contains("demo/0003_C-4_v127.wav"));
     EXPECT_TRUE(files.contains("organs/0005/0005_C-3_v60.wav"));
     EXPECT_FALSE(files.contains("organs/0005/0005_C-3_v60_rr2.wav")); // the demo's takes are alike
@@ -124,7 +112,7 @@ TEST(Catalogue, AKilledShardIsPickedUpWhereItStopped) {
     testing::temporaryFolder folder;
     const std::string job = demoJob(folder);
     ASSERT_EQ(cli({"run", job}).exitCode, 0);
-    const auto before = filesUnder(folder.file("out"));
+    const auto before = testing::catalogueFiles(folder.file("out"));
     fs::remove(folder.file("out/.kelvanorix/units/demo/0002.jsonl"));
     fs::resize_file(folder.file("out/demo/0002_C-4_v60.wav"), 100);
     const fs::file_time_type untouched =
@@ -136,7 +124,7 @@ TEST(Catalogue, AKilledShardIsPickedUpWhereItStopped) {
     EXPECT_NE(again.out.find("out/demo/0002_C-4_v60.wav"), std::string::npos) << again.out;
     EXPECT_NE(again.err.find("demo/0003: recorded already"), std::string::npos) << again.err;
     EXPECT_EQ(fs::last_write_time(folder.file("out/demo/0003_C-3_v60.wav")), untouched);
-    EXPECT_EQ(filesUnder(folder.file("out")), before);
+    EXPECT_EQ(testing::catalogueFiles(folder.file("out")), before);
     EXPECT_EQ(linesOf(folder.file("out/manifests/shard-0-of-1.jsonl")).size(), 32u);
 }
 

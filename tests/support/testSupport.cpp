@@ -98,6 +98,17 @@ std::string temporaryFolder::write(const std::string& name, const std::string& b
     return path;
 }
 
+std::map<std::string, std::string> catalogueFiles(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = std::filesystem::relative(entry.path(), root).generic_string();
+        if (entry.is_regular_file() && relative.rfind(".kelvanorix", 0) != 0 &&
+            relative.rfind("manifests", 0) != 0)
+            files[relative] = readFile(entry.path().string());
+    }
+    return files;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;

@@ -74,6 +74,9 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// Every file under root, by its path from root ('/' between folders), with its bytes; a
+// catalogue's own bookkeeping (.kelvanorix/, manifests/) aside.
+std::map<std::string, std::string> catalogueFiles(const std::string& root);
 
 // Little-endian fields and RIFF chunks, for building and checking file bytes.
 std::string le16(std::uint16_t value);
