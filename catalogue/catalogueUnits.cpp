@@ -1,6 +1,7 @@
 #include "catalogue/catalogueUnits.h"
 
 #include "platform/paths.h"
+#include "record/dumpSettings.h"
 #include "record/programChoice.h"
 
 #include <algorithm>
@@ -21,9 +22,10 @@ std::string programBase(int program) {
     return text;
 }
 
-// A sound file's name without its ending, told apart from an earlier one of the same name.
+// A sound file's name without its ending, made safe for file names and instrument files, and
+// told apart from an earlier one of the same name.
 std::string soundBase(const std::string& path, std::set<std::string>& taken) {
-    const std::string stem = std::filesystem::path(path).stem().string();
+    const std::string stem = safeBaseName(std::filesystem::path(path).stem().string(), 0);
     std::string base = stem;
     for (int k = 2; !taken.insert(foldedName(base)).second; ++k)
         base = stem + " (" + std::to_string(k) + ")";

@@ -86,7 +86,7 @@ TEST(CatalogueJob, PathsOptionsAndUnits) {
           {"plugin": "urn:example:synth", "programs": "0-2,7",
            "options": {"step": 6, "remove-dc": false}},
           {"plugin": "/usr/lib/vst/x.so", "name": "x pads",
-           "sounds": ["pads/warm.fxp", "/elsewhere/warm.fxb"]}]})"));
+           "sounds": ["pads/warm.fxp", "/elsewhere/warm.fxb", "/x/a<b=c.fxp"]}]})"));
     EXPECT_EQ(job.root, folder.file("out"));
     ASSERT_EQ(job.plugins.size(), 2u);
     EXPECT_EQ(job.plugins[0].name, "synth");
@@ -95,14 +95,16 @@ TEST(CatalogueJob, PathsOptionsAndUnits) {
     EXPECT_EQ(job.plugins[1].options, (std::vector<std::string>{"--from", "C2", "--loop", "auto",
                                                                 "--remove-dc", "--step", "4"}));
     EXPECT_EQ(job.plugins[1].sounds,
-              (std::vector<std::string>{folder.file("pads/warm.fxp"), "/elsewhere/warm.fxb"}));
+              (std::vector<std::string>{folder.file("pads/warm.fxp"), "/elsewhere/warm.fxb",
+                                        "/x/a<b=c.fxp"}));
 
     const std::vector<catalogueUnit> units = catalogueUnits(job, {{{0, 1, 2, 7}, 12}, {{}, 30}});
     std::vector<std::string> names;
     for (const catalogueUnit& unit : units)
         names.push_back(unit.folder(job) + "/" + unit.baseName);
-    EXPECT_EQ(names, (std::vector<std::string>{"synth/0000", "synth/0001", "synth/0002",
-                                               "synth/0007", "x pads/warm", "x pads/warm (2)"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"synth/0000", "synth/0001", "synth/0002", "synth/0007",
+                                        "x pads/warm", "x pads/warm (2)", "x pads/a_b_c"}));
     EXPECT_EQ(units[4].sound, folder.file("pads/warm.fxp"));
     EXPECT_EQ(units[5].recordings, 30);
     EXPECT_EQ(units[3].entry(job), ".kelvanorix/units/synth/0007.jsonl");
