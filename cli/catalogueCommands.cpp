@@ -64,14 +64,14 @@ pluginFacts factsOf(const catalogueJob& job, std::size_t p) {
     if (info.exitCode != 0 || count < 0)
         throw jobError("cannot read the programs of \"" + plugin.plugin + "\"");
     if (plugin.sounds.empty()) {
-        std::vector<std::string> names;
-        for (long long i = 0; i < count; ++i) {
-            const std::string prefix = std::to_string(i) + ": ";
-            std::string name;
-            for (const std::string& line : info.lines)
-                if (line.rfind(prefix, 0) == 0)
-                    name = line.substr(prefix.size());
-            names.push_back(name);
+        std::vector<std::string> names(static_cast<std::size_t>(count)); // from "N: name"
+        for (const std::string& line : info.lines) {
+            std::size_t number = 0;
+            const char* const end = line.data() + line.size();
+            const auto [at, error] = std::from_chars(line.data(), end, number);
+            if (error == std::errc() && number < names.size() && end - at >= 2 && at[0] == ':' &&
+                at[1] == ' ')
+                names[number] = std::string(at + 2, end);
         }
         const valueList programs =
             count == 0 ? valueList{{0}, ""} : parsePrograms(plugin.programs, names);
