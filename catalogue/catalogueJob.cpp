@@ -41,7 +41,9 @@ using optionList = std::vector<std::pair<std::string, std::vector<std::string>>>
 void addOptions(const json& options, const std::string& where, optionList& out) {
     if (!options.is_object())
         throw jobError(where + "\"options\" must be an object");
-    for (const auto& [name, value] : options.items()) {
+    for (const auto& item : options.items()) {
+        const std::string& name = item.key();
+        const json& value = item.value();
         if (std::find(unitOptions.begin(), unitOptions.end(), name) != unitOptions.end())
             throw jobError(where + "the option \"" + name + "\" is the job's to set");
         if (name.empty() || name.front() == '-')
