@@ -121,11 +121,17 @@ std::optional<std::string> contentsOf(const std::string& path) {
     return text.str();
 }
 
-std::string writeIn(const std::string& root, const std::string& relative, const std::string& text) {
+// Writes text as the file relative under root, staged; false, with the user told, when it
+// cannot.
+bool writeIn(const std::string& root, const std::string& relative, const std::string& text) {
     const fs::path path = fs::path(root) / relative;
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
-    return writeStaged(path.parent_path().string(), path.filename().string(), text);
+    const std::string error =
+        writeStaged(path.parent_path().string(), path.filename().string(), text);
+    if (!error.empty())
+        say("Cannot write the file \"" + path.string() + "\": " + error + ".");
+    return error.empty();
 }
 
 // Records unit by a dump of its own; answers its manifest lines, or none when it failed.
@@ -207,11 +213,8 @@ int runCatalogue(const std::string& jobPath, int shard, int shards, int jobs, st
             if (lines) {
                 std::fprintf(stderr, "%s: recorded already\n", unitLabel(c.job, unit).c_str());
             } else if ((lines = recordUnit(c.job, unit, jobs, out))) {
-                if (const std::string error = writeIn(c.job.root, unit.entry(c.job), *lines);
-                    !error.empty()) {
-                    say("Cannot write the file \"" + entry + "\": " + error + ".");
+                if (!writeIn(c.job.root, unit.entry(c.job), *lines))
                     return failed;
-                }
             } else {
                 ++failures;
                 continue;
@@ -220,10 +223,8 @@ int runCatalogue(const std::string& jobPath, int shard, int shards, int jobs, st
         }
         const std::string name =
             "manifests/shard-" + std::to_string(shard) + "-of-" + std::to_string(shards) + ".jsonl";
-        if (const std::string error = writeIn(c.job.root, name, manifest); !error.empty()) {
-            say("Cannot write the file \"" + joinPath(c.job.root, name) + "\": " + error + ".");
+        if (!writeIn(c.job.root, name, manifest))
             return failed;
-        }
         if (failures > 0)
             say(std::to_string(failures) + " of the shard's units failed; run the shard " +
                 "again to record them.");
@@ -251,12 +252,8 @@ int mergeCatalogue(const std::string& jobPath, std::FILE* out) {
                 " first: run their shards, then merge again.");
             return failed;
         }
-        if (const std::string error = writeIn(c.job.root, "manifest.jsonl", manifest);
-            !error.empty()) {
-            say("Cannot write the file \"" + joinPath(c.job.root, "manifest.jsonl") +
-                "\": " + error + ".");
+        if (!writeIn(c.job.root, "manifest.jsonl", manifest))
             return failed;
-        }
         std::fprintf(out, "%s\n", joinPath(c.job.root, "manifest.jsonl").c_str());
         return 0;
     } catch (const std::exception& e) {

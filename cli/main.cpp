@@ -409,10 +409,7 @@ int dump(const dumpOptions& options) {
     }
     std::unique_ptr<temporaryFile> soundCopy;
     chooseSound(options, machine, settings, soundCopy);
-    std::vector<std::string> programNames;
-    for (const int number : settings.programs)
-        programNames.emplace_back(machine.programNames[static_cast<std::size_t>(number)].data());
-    const dumpPlan plan(settings, programNames);
+    const dumpPlan plan = planOf(settings, machine);
     if (options.dryRun) {
         std::fprintf(ownOutput, "recordings: %zu\n", plan.recordings.size());
         return 0;

@@ -34,6 +34,15 @@ long longestWavNoteMs(const dumpSettings& settings) {
 
 } // namespace
 
+dumpPlan planOf(const dumpSettings& settings, const machineBody& machine) {
+    std::vector<std::string> programNames;
+    for (const int number : settings.programs)
+        programNames.push_back(number >= 0 && number < machine.nPrograms
+                                   ? machine.programNames[static_cast<std::size_t>(number)].data()
+                                   : "");
+    return dumpPlan(settings, programNames);
+}
+
 dumpResult dumpEngine::run(const dumpSettings& settings) {
     // Capture files of dumps that were killed outright are of no use to anyone.
     removeAbandonedTemporaryFiles();
@@ -67,12 +76,7 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
         held.maxNoteMs = fitting;
         return run(held);
     }
-    std::vector<std::string> programNames;
-    for (const int number : settings.programs)
-        programNames.push_back(number >= 0 && number < machine->nPrograms
-                                   ? machine->programNames[static_cast<std::size_t>(number)].data()
-                                   : "");
-    const dumpPlan plan(settings, programNames);
+    const dumpPlan plan = planOf(settings, *machine);
     // Two recordings into one file would lose one of them without a word.
     if (const std::string shared = plan.sharedOutputFile(settings); !shared.empty()) {
         observer.message("Two recordings of the dump would both be written to \"" + shared +

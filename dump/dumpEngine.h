@@ -1,6 +1,7 @@
 #pragma once
 
 #include "record/dumpObserver.h"
+#include "record/dumpPlan.h"
 #include "record/dumpResult.h"
 #include "record/dumpSettings.h"
 
@@ -26,6 +27,9 @@ class wavWriter;
 // Threads: run is called on the one thread that calls the plugin (the window's, or the command
 // line's main thread); the observer is called back on it. The engine owns nothing: the host,
 // the writer and the observer are the caller's and must outlive the run.
+// The plan a dump of settings follows on machine, its programs named as the machine names them.
+dumpPlan planOf(const dumpSettings& settings, const machineBody& machine);
+
 class dumpEngine {
 public:
     // spares: workers that have loaded the plugin already (see spareWorkers), which a dump in
