@@ -54,6 +54,15 @@ public:
                                            std::int32_t frames, std::int32_t heldFrames,
                                            double expectedPeriod, std::int32_t rate = 44100);
 
+    // A loop for a sustained sound whose level never held steady (a slow swell, a motion that
+    // does not repeat), which must not fall silent while its key is held: the longest stretch
+    // ending at heldFrames, past the first quarter of the held part, whose ends splice best
+    // (longest first, the first that matches well), crossfaded as find does. Nothing when the
+    // held part is too short to hold a loop.
+    static std::optional<sustainLoop> findAnyway(const float* left, const float* right,
+                                                 std::int32_t frames, std::int32_t heldFrames,
+                                                 double expectedPeriod, std::int32_t rate = 44100);
+
     // Crossfades the loop's last crossfadeFrames into the frames before its start, so that the
     // jump from end back to start continues the waveform without a click; an equal-power fade
     // where the two differ (noise, beating), a linear one where they are alike. The frames

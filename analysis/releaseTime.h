@@ -1,20 +1,42 @@
 #pragma once
 
+#include <cstddef>
+
 namespace kelvanorix {
 
-// How long the release of a recording's zone or region is, in seconds, so that letting go of
-// a key plays the release the dump recorded; 0 when the recording has no tail (its note-off,
-// at noteOffFrame, came after its end).
+// How a note falls silent once its key is let go, measured from the recording, so that an
+// instrument's release envelope can fall as the plugin's does from wherever a player lets go.
 //
-// Players let a release fall linearly in decibels, by some 96 dB over its time, on top of
-// whatever the sample plays. The recorded release must lead, so the release is long enough to
-// take no more than 3 dB off the recorded tail:
-// - A sample that plays once reaches its recorded tail when the key is let go, and the voice
-//   ends with the sample.
-// - A looped sample's loop ends at the note-off, so a key let go at the recorded time goes
-//   straight on into the tail; a key let go earlier plays out the rest of its loop first, as
-//   players do with a loop that lasts while the key is down.
-// The recording has frames at rate.
-double releaseSeconds(long long frames, long long noteOffFrame, double rate);
+// Players let a release fall exponentially (by so many decibels over the release time they are
+// given: see the scales below), and so do most synthesisers, so one number describes it: the
+// time the sound takes to fall 60 dB. Where the plugin's fall is not exponential (a linear
+// ramp, a fast drop and a long quiet tail), the measured time is the one that keeps both the
+// first 20 dB and the deepest fall recorded (up to 60 dB) nearest to the plugin's.
+//
+// power holds the mean square of both channels of the recording, a value for each block of
+// blockFrames; the note-off came after block noteOffBlock - 1. Answers 0 when the recording
+// holds no release: no block after the note-off, or a sound already silent (60 dB below its
+// peak, or below -100 dBFS) when the key went up.
+double releaseSeconds(const float* power, std::size_t blocks, std::size_t noteOffBlock,
+                      int blockFrames, double rate);
+
+// The release of a sound that had died away when its key went up, which has no release of its
+// own to follow: slow enough that the tail the recording holds (tailFrames at rate) plays out
+// as recorded, losing no more than 3 dB to the envelope, for a player that lets go early.
+double tailRelease(long long tailFrames, double rate);
+
+// The longest release written: a sound that hardly falls after its note-off (an organ with an
+// endless release, a recording cut short) still ends.
+inline constexpr double longestRelease = 100.0;
+
+// How far a player's release envelope falls over the release time it is given, in decibels:
+// SoundFont players from full to nothing (96 dB, as FluidSynth counts its envelope), and SFZ
+// and Decent Sampler players by e^-9 (78 dB, as sfizz does).
+inline constexpr double soundFontReleaseDecibels = 96.0;
+inline constexpr double sfzReleaseDecibels = 78.2;
+
+// The release time to give a player whose release falls releaseDecibels over it, so that the
+// sound falls 60 dB in seconds60.
+double envelopeRelease(double seconds60, double releaseDecibels);
 
 } // namespace kelvanorix

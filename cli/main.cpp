@@ -89,6 +89,7 @@ struct dumpOptions {
     std::string velocityRange = "1-127";
     std::optional<std::string> programs;
     std::string loop = "off";
+    long maxKeyDownMs = 20000;
     bool removeDc = false;
     std::string velocityTracking = "auto";
     std::string bits = "16";
@@ -292,6 +293,9 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     s.outDirectory = o.out;
     s.format = formatNamed(o.format)->format; // the parser took only the table's names
     s.findLoops = o.loop == "auto";
+    if (o.maxKeyDownMs < 0)
+        throw usageError{"--max-keydown-ms cannot be negative"};
+    s.maxKeyDownMs = o.maxKeyDownMs;
     s.removeDc = o.removeDc;
     s.velocityTrack = o.velocityTracking == "on"    ? velocityTracking::on
                       : o.velocityTracking == "off" ? velocityTracking::off
@@ -613,6 +617,9 @@ int main(int argc, char** argv) {
         ->add_option("--loop", o.loop,
                      "auto: find a sustain loop in each bank recording (default off)")
         ->check(CLI::IsMember({"auto", "off"}));
+    dumpCommand->add_option("--max-keydown-ms", o.maxKeyDownMs,
+                            "with loops, hold a note still sounding at its key-down time until "
+                            "it can be looped, up to this long (default 20000)");
     dumpCommand->add_flag("--remove-dc", o.removeDc,
                           "take each recording's DC offset away with a high-pass at 5 Hz");
     dumpCommand

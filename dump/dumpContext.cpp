@@ -132,17 +132,26 @@ dumpResult dumpContext::cannot(const char* verb, const std::string& path,
     return dumpResult::failed;
 }
 
-std::optional<sustainLoop> dumpContext::prepare(h8v2_sample& sample, int note) const {
+std::optional<sustainLoop> dumpContext::prepare(h8v2_sample& sample, int note,
+                                                const renderedNote& rendered) {
     if (settings.removeDc)
         for (std::vector<float>& channel : sample.channelData)
             removeDcOffset(channel.data(), sample.frames, settings.sampleRate);
     if (!settings.findLoops)
         return std::nullopt;
-    const long long held = std::min<long long>(sample.frames, noteOffFrame());
-    const std::optional<sustainLoop> found =
-        loopFinder::find(sample.channelData[0].data(), sample.channelData[1].data(), sample.frames,
-                         static_cast<std::int32_t>(held), notePeriod(note, settings.sampleRate),
-                         settings.sampleRate);
+    const auto held =
+        static_cast<std::int32_t>(std::min<long long>(sample.frames, rendered.noteOffFrame));
+    const float* const left = sample.channelData[0].data();
+    const float* const right = sample.channelData[1].data();
+    const double period = notePeriod(note, settings.sampleRate);
+    std::optional<sustainLoop> found =
+        loopFinder::find(left, right, sample.frames, held, period, settings.sampleRate);
+    if (!found && rendered.sustained) {
+        found =
+            loopFinder::findAnyway(left, right, sample.frames, held, period, settings.sampleRate);
+        if (found)
+            forced.add(current);
+    }
     if (found) {
         for (std::vector<float>& channel : sample.channelData)
             loopFinder::crossfade(channel.data(), *found);
@@ -177,7 +186,6 @@ bool dumpContext::clips(float peak) const {
 
 void dumpContext::finished(std::size_t index, recordingReport& report) {
     report.index = static_cast<int>(index);
-    report.noteOffFrame = settings.keyDownMs * settings.sampleRate / 1000;
     loudest = std::max(loudest, report.peak);
     if (settings.normalize != normalization::bank)
         report.writtenPeak = static_cast<float>(report.peak * gain(report.peak, report.peak));
@@ -198,13 +206,14 @@ void dumpContext::finished(std::size_t index, recordingReport& report) {
     observer.recorded(report);
 }
 
-void dumpContext::finished(std::size_t index, const h8v2_sample& sample, float peak,
-                           const std::optional<sustainLoop>& loop) {
+void dumpContext::finished(std::size_t index, const h8v2_sample& sample,
+                           const renderedNote& rendered, const std::optional<sustainLoop>& loop) {
     recordingReport report;
     report.label = inProgress();
     report.frames = sample.frames;
-    report.peak = peak;
-    report.clipped = clips(peak);
+    report.peak = rendered.peak;
+    report.noteOffFrame = rendered.noteOffFrame;
+    report.clipped = clips(rendered.peak);
     const recordingOutline outline = recordingOutline::of(sample);
     report.outline = outline.columns(recordingReport::outlineColumns);
     report.dcOffset = outline.dcOffset();

@@ -64,8 +64,10 @@ public:
 
     // Readies a recording read back whole (recorded from note): with --remove-dc takes its DC
     // offset away; with --loop auto finds its sustain loop, crossfades it and keeps its points
-    // in the sample.
-    std::optional<sustainLoop> prepare(h8v2_sample& sample, int note) const override;
+    // in the sample. A sustained note that finds no steady loop is looped over its longest
+    // clean stretch all the same, and named at the end: it must not fall silent while held.
+    std::optional<sustainLoop> prepare(h8v2_sample& sample, int note,
+                                       const renderedNote& rendered) override;
     // The gain a recording of peak gets (1 without normalisation); loudest is the loudest peak
     // of the dump, for normalising the whole bank.
     double gain(float peak, float loudest) const override;
@@ -74,14 +76,10 @@ public:
     // A recording is finished: the observer hears of it, and a clipped one is remembered.
     // Recording index is finished; the report gets its index and where its note-off came.
     void finished(std::size_t index, recordingReport& report) override;
-    // Recording index is finished as sample, which peaked at peak and loops where loop says.
-    void finished(std::size_t index, const h8v2_sample& sample, float peak,
+    // Recording index is finished as sample, rendered as rendered says, and loops where loop
+    // says.
+    void finished(std::size_t index, const h8v2_sample& sample, const renderedNote& rendered,
                   const std::optional<sustainLoop>& loop) override;
-
-    // Where in a recording its note-off went, when it went before the recording ended.
-    long long noteOffFrame() const override {
-        return renderer.keyDownBlocks() * noteRenderer::blockFrames;
-    }
 
     // The recording being made, as the user reads it; empty before the first.
     const std::string& inProgress() const override { return current; }
@@ -95,8 +93,10 @@ public:
     const recordingList& silentRecordings() const { return silent; }
     // The recordings in which the plugin gave infinite or undefined values (recorded as 0).
     const recordingList& undefinedRecordings() const { return undefined; }
-    // With --loop auto, the recordings for which no loop was found.
+    // With --loop auto, the recordings for which no loop was found, and the sustained ones
+    // looped over their longest clean stretch because none was steady.
     const recordingList& unloopedRecordings() const { return unlooped; }
+    const recordingList& forcedLoops() const { return forced; }
     // The recordings with a DC offset above dcReportDb, each with its level: "C-4 (-15.2 dBFS)".
     const recordingList& offsetRecordings() const { return offsets; }
     // The recordings skipped because the plugin failed on them, and how it first failed.
@@ -134,6 +134,7 @@ private:
     recordingList undefined;
     recordingList tails{mostRemarked};
     recordingList unlooped{mostRemarked};
+    recordingList forced{mostRemarked};
     recordingList offsets{mostRemarked};
     recordingList silent{mostRemarked};
     std::vector<bool> cutAtMaximum; // by the plan's recordings

@@ -147,6 +147,13 @@ void dumpEngine::report(const dumpContext& dump) {
     if (!dump.unloopedRecordings().empty())
         observer.remark("These notes have no steady sustain to loop and play once: " +
                         dump.unloopedRecordings().text() + ".");
+    if (!dump.forcedLoops().empty()) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", dump.settings.maxKeyDownMs / 1000.0);
+        observer.remark(
+            "These notes held no steady sustain within " + std::string(seconds) +
+            " s and loop over their longest clean stretch: " + dump.forcedLoops().text() + ".");
+    }
     if (!dump.offsetRecordings().empty())
         observer.remark("These notes carry a DC offset: " + dump.offsetRecordings().text() +
                         ". Removing DC takes it away.");

@@ -1,5 +1,6 @@
 #include "outputs/dspresetFile.h"
 
+#include "analysis/releaseTime.h"
 #include "platform/numberText.h"
 
 #include <algorithm>
@@ -44,7 +45,8 @@ std::string sampleText(const mappedRecording& r, const std::string& path) {
     else
         text += attribute("loopEnabled", "false");
     if (r.releaseSeconds > 0.0)
-        text += attribute("release", numberText(r.releaseSeconds, 4));
+        text += attribute("release",
+                          numberText(envelopeRelease(r.releaseSeconds, sfzReleaseDecibels), 4));
     if (r.seqLength > 1)
         text += attribute("seqPosition", r.seqPosition);
     return text + "/>\n";

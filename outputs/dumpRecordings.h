@@ -50,9 +50,10 @@ public:
     // cannot.
     dumpResult readBack(const capturedRecording& captured, h8v2_sample& sample);
 
-    // Readies a recording read back whole (recorded from note): DC removed, its sustain loop
-    // found and crossfaded, as the settings ask.
-    virtual std::optional<sustainLoop> prepare(h8v2_sample& sample, int note) const = 0;
+    // Readies a recording read back whole (recorded from note, as rendered says): DC removed,
+    // its sustain loop found and crossfaded, as the settings ask.
+    virtual std::optional<sustainLoop> prepare(h8v2_sample& sample, int note,
+                                               const renderedNote& rendered) = 0;
     // Whether recordings must be seen whole before they are written (prepare has work to do).
     bool preparesRecordings() const { return settings.findLoops || settings.removeDc; }
     // The gain a recording of peak gets (1 without normalisation); loudest is the loudest peak
@@ -62,11 +63,10 @@ public:
     virtual bool clips(float peak) const = 0;
     // Recording index is finished; the report gets its index and where its note-off came.
     virtual void finished(std::size_t index, recordingReport& report) = 0;
-    // Recording index is finished as sample, which peaked at peak and loops where loop says.
-    virtual void finished(std::size_t index, const h8v2_sample& sample, float peak,
-                          const std::optional<sustainLoop>& loop) = 0;
-    // Where in a recording its note-off went.
-    virtual long long noteOffFrame() const = 0;
+    // Recording index is finished as sample, rendered as rendered says, and loops where loop
+    // says.
+    virtual void finished(std::size_t index, const h8v2_sample& sample,
+                          const renderedNote& rendered, const std::optional<sustainLoop>& loop) = 0;
     // The recording being made, as the user reads it; empty before the first.
     virtual const std::string& inProgress() const = 0;
 

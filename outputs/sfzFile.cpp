@@ -1,5 +1,6 @@
 #include "outputs/sfzFile.h"
 
+#include "analysis/releaseTime.h"
 #include "platform/numberText.h"
 
 #include <cstdio>
@@ -21,8 +22,10 @@ std::string regionText(const mappedRecording& r, const std::string& sample) {
         std::snprintf(line, sizeof line, " lovel=%d hivel=%d", r.velocities.lo, r.velocities.hi);
         text += line;
     }
+    // The loop plays on after the key is let go, while the release envelope takes it down as the
+    // plugin's release fell.
     if (r.loop) {
-        std::snprintf(line, sizeof line, " loop_mode=loop_sustain loop_start=%ld loop_end=%ld",
+        std::snprintf(line, sizeof line, " loop_mode=loop_continuous loop_start=%ld loop_end=%ld",
                       static_cast<long>(r.loop->start), static_cast<long>(r.loop->end) - 1);
         text += line;
     } else {
@@ -35,7 +38,8 @@ std::string regionText(const mappedRecording& r, const std::string& sample) {
     }
     text += r.tracksVelocity ? " amp_veltrack=100" : " amp_veltrack=0";
     if (r.releaseSeconds > 0.0)
-        text += " ampeg_release=" + numberText(r.releaseSeconds, 4);
+        text += " ampeg_release=" +
+                numberText(envelopeRelease(r.releaseSeconds, sfzReleaseDecibels), 4);
     return text + "\nsample=" + sample + "\n";
 }
 

@@ -1,6 +1,7 @@
 #include "outputs/soundFontOutput.h"
 
 #include "analysis/loopFinder.h"
+#include "analysis/releaseTime.h"
 #include "outputs/spilledSamples.h"
 #include "platform/byteOrder.h"
 #include "platform/fixedText.h"
@@ -23,8 +24,9 @@ namespace {
 
 // The address named in every bank's comment.
 constexpr const char* productAddress = "https://kelvanorix.example.org/";
-// Sample mode 3: loop while the key is down, then play on to the end.
-constexpr std::int16_t loopThenPlayOn = 3;
+// Sample mode 1: loop for as long as the voice sounds, so that the release envelope takes the
+// loop down as the plugin's release fell, from wherever the key is let go.
+constexpr std::int16_t loopContinuously = 1;
 
 void describeBank(sf_data& bank) {
     bank.versionMajor = 2;
@@ -71,10 +73,12 @@ void addRecordingZones(sf_instrumentHeader& instrument, int sampleIndex,
             add(sf_gen::range(sfgVelRange, static_cast<std::uint8_t>(facts.velocities.lo),
                               static_cast<std::uint8_t>(facts.velocities.hi)));
         add(sf_gen::value(sfgPan, side ? 500 : -500));
-        if (const std::int16_t release = releaseTimecents(facts.releaseSeconds); release != 0)
+        if (const std::int16_t release =
+                releaseTimecents(envelopeRelease(facts.releaseSeconds, soundFontReleaseDecibels));
+            release != 0)
             add(sf_gen::value(sfgReleaseVolEnv, release));
         if (facts.loop)
-            add(sf_gen::value(sfgSampleModes, loopThenPlayOn));
+            add(sf_gen::value(sfgSampleModes, loopContinuously));
         add(sf_gen::value(sfgSampleID, static_cast<std::int16_t>(2 * sampleIndex + side)));
         if (!facts.tracksVelocity) {
             zone->modulators.add(
@@ -184,9 +188,9 @@ dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample, f
         return read;
     const renderedNote& rendered = captured.note;
     peak = rendered.peak;
-    const std::optional<sustainLoop> loop = dump.prepare(sample, r.note);
-    dump.finished(index, sample, peak, loop);
-    map.add(index, sample.frames, dump.noteOffFrame(), loop);
+    const std::optional<sustainLoop> loop = dump.prepare(sample, r.note, rendered);
+    dump.finished(index, sample, rendered, loop);
+    map.add(index, rendered, loop);
     return dumpResult::written;
 }
 

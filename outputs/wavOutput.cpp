@@ -103,7 +103,7 @@ dumpResult wavOutput::write() {
         return dumpResult::failed; // the plugin failed on every note
     float loudest = 0.0f;
     for (const take& t : kept)
-        loudest = std::max(loudest, t.peak);
+        loudest = std::max(loudest, t.note.peak);
     for (const take& t : kept)
         if (const dumpResult result = writeTake(t, loudest); result != dumpResult::written)
             return result;
@@ -158,8 +158,7 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
     const renderedNote rendered = dump.record(index, outline);
     if (rendered.outcome == noteOutcome::stopped)
         return dumpResult::stopped;
-    writer.setInstrument(
-        instrumentOf(map.add(index, rendered.frames, dump.noteOffFrame(), std::nullopt)));
+    writer.setInstrument(instrumentOf(map.add(index, rendered, std::nullopt)));
     if (rendered.outcome == noteOutcome::sinkFailed || !fading.finish() || !writer.close())
         return dump.cannot("write", file.finalPath(), writer.riff.failureText());
     if (!file.commit())
@@ -174,6 +173,7 @@ void wavOutput::finish(std::size_t index, const renderedNote& rendered,
     report.label = dump.inProgress();
     report.frames = rendered.frames;
     report.peak = rendered.peak;
+    report.noteOffFrame = rendered.noteOffFrame;
     report.clipped = dump.clips(rendered.peak);
     report.outline = outline.columns(recordingReport::outlineColumns);
     report.dcOffset = outline.dcOffset();
@@ -198,8 +198,7 @@ dumpResult wavOutput::streamTake(std::size_t index, const capturedRecording& cap
                               " from \"" + captured.capture->path() + "\".");
         return dumpResult::failed;
     }
-    writer.setInstrument(
-        instrumentOf(map.add(index, rendered.frames, dump.noteOffFrame(), std::nullopt)));
+    writer.setInstrument(instrumentOf(map.add(index, rendered, std::nullopt)));
     if (!fading.finish() || !writer.close())
         return dump.cannot("write", file.finalPath(), writer.riff.failureText());
     if (!file.commit())
@@ -221,15 +220,16 @@ dumpResult wavOutput::recordTake(std::size_t index) {
     if (const dumpResult read = dump.readBack(captured, sample); read != dumpResult::written)
         return read;
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
-    const std::optional<sustainLoop> loop = dump.prepare(sample, dump.plan.recordings[index].note);
-    dump.finished(index, sample, rendered.peak, loop);
+    const std::optional<sustainLoop> loop =
+        dump.prepare(sample, dump.plan.recordings[index].note, rendered);
+    dump.finished(index, sample, rendered, loop);
     if (dump.settings.normalize != normalization::bank)
-        return writeFile(index, sample, dump.gain(rendered.peak, rendered.peak), loop);
+        return writeFile(index, sample, rendered, dump.gain(rendered.peak, rendered.peak), loop);
     // Kept, looped already, in one shared file until the loudest recording is known.
     if (!keptCaptures)
         keptCaptures = std::make_unique<temporaryFile>();
     std::FILE* const shared = keptCaptures->stream();
-    take t{index, -1, sample.frames, rendered.peak, loop};
+    take t{index, -1, sample.frames, rendered, loop};
     captureSink sink(shared);
     if (!keptCaptures->isOpen() || std::fseek(shared, 0, SEEK_END) != 0 ||
         (t.offset = filePosition(shared)) < 0 ||
@@ -247,11 +247,12 @@ dumpResult wavOutput::writeTake(const take& t, float loudest) {
         return dumpResult::failed;
     }
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
-    return writeFile(t.index, sample, dump.gain(t.peak, loudest), t.loop); // crossfaded already
+    return writeFile(t.index, sample, t.note, dump.gain(t.note.peak, loudest),
+                     t.loop); // crossfaded already
 }
 
-dumpResult wavOutput::writeFile(std::size_t index, h8v2_sample& sample, double gain,
-                                const std::optional<sustainLoop>& loop) {
+dumpResult wavOutput::writeFile(std::size_t index, h8v2_sample& sample, const renderedNote& note,
+                                double gain, const std::optional<sustainLoop>& loop) {
     stagedFile file(folder, fileName(index));
     if (const dumpResult opened = begin(file); opened != dumpResult::written)
         return opened;
@@ -264,7 +265,7 @@ dumpResult wavOutput::writeFile(std::size_t index, h8v2_sample& sample, double g
         fadeOut(channel.data() + sample.frames - fade, fade);
     }
     writer.writeFrames(sample.channelData[0].data(), sample.channelData[1].data(), sample.frames);
-    writer.setInstrument(instrumentOf(map.add(index, sample.frames, dump.noteOffFrame(), loop)));
+    writer.setInstrument(instrumentOf(map.add(index, note, loop)));
     if (!writer.close())
         return dump.cannot("write", file.finalPath(), writer.riff.failureText());
     if (!file.commit())

@@ -52,7 +52,7 @@ private:
         std::size_t index = 0;
         std::int64_t offset = 0; // where its frames start in the file
         long long frames = 0;
-        float peak = 0.0f;
+        renderedNote note; // as recorded
         std::optional<sustainLoop> loop;
     };
 
@@ -68,8 +68,8 @@ private:
                 const std::string& path);
     dumpResult writeTake(const take& kept, float loudest);
     // Writes sample, scaled by gain and faded out at its end, as recording index's file.
-    dumpResult writeFile(std::size_t index, h8v2_sample& sample, double gain,
-                         const std::optional<sustainLoop>& loop);
+    dumpResult writeFile(std::size_t index, h8v2_sample& sample, const renderedNote& note,
+                         double gain, const std::optional<sustainLoop>& loop);
     // The file that maps the WAV files, BASE.sfz or BASE.dspreset.
     dumpResult writeInstrument();
     // Takes away the later takes of a program whose plugin played them all alike, and says so.

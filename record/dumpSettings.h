@@ -55,7 +55,10 @@ struct dumpSettings {
     // only; a bank keeps one).
     int roundRobins = 1;
     bool findLoops = false; // look for a sustain loop in every bank recording
-    bool removeDc = false;  // take every recording's DC offset away (removeDcOffset)
+    // With loops, a note still sounding at its key-down time is held on until it can be looped,
+    // up to this long.
+    long maxKeyDownMs = 20000;
+    bool removeDc = false; // take every recording's DC offset away (removeDcOffset)
     velocityTracking velocityTrack = velocityTracking::automatic;
 
     // The sound, beyond the plugin's program: a preset file (.fxp or .fxb) the dump owns, given
@@ -91,6 +94,8 @@ struct dumpSettings {
     std::vector<int> layers() const;
     // Whether the instruments written let the player's velocity curve apply (velocityTrack).
     bool tracksVelocity() const;
+    // Whether a sustained note is held past the key-down time until it can be looped.
+    bool holdsForLoops() const { return findLoops && maxKeyDownMs > keyDownMs; }
 };
 
 // The number an edit box holds, read as the C library's atol reads it: leading blanks, a sign,

@@ -11,8 +11,7 @@ namespace kelvanorix {
 instrumentMap::instrumentMap(const dumpSettings& settings, const dumpPlan& plan)
     : settings(settings), plan(plan) {}
 
-const mappedRecording& instrumentMap::add(std::size_t index, long long frames,
-                                          long long noteOffFrame,
+const mappedRecording& instrumentMap::add(std::size_t index, const renderedNote& note,
                                           const std::optional<sustainLoop>& loop) {
     const plannedRecording& r = plan.recordings[index];
     mappedRecording m;
@@ -24,7 +23,11 @@ const mappedRecording& instrumentMap::add(std::size_t index, long long frames,
     m.velocities = r.velocities;
     m.rootKey = r.note;
     m.loop = loop;
-    m.releaseSeconds = releaseSeconds(frames, noteOffFrame, settings.sampleRate);
+    // A sound that had died away by its key-up shows no release of its own: its recorded tail
+    // plays out.
+    m.releaseSeconds = note.releaseSeconds > 0.0
+                           ? note.releaseSeconds
+                           : tailRelease(note.frames - note.noteOffFrame, settings.sampleRate);
     m.tracksVelocity = settings.tracksVelocity();
     mapped.push_back(m);
     return mapped.back();

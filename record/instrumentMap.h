@@ -3,6 +3,7 @@
 #include "analysis/loopFinder.h"
 #include "record/dumpPlan.h"
 #include "record/dumpSettings.h"
+#include "record/noteRenderer.h"
 
 #include <cstddef>
 #include <functional>
@@ -22,8 +23,10 @@ struct mappedRecording {
     valueRange velocities;
     int rootKey = 60;
     std::optional<sustainLoop> loop;
-    double releaseSeconds = 0.0; // the recorded tail after the note-off; 0: none
-    bool tracksVelocity = true;  // false: each layer plays at its recorded level
+    // How long the sound takes to fall 60 dB once the key is let go, as the plugin's did (each
+    // writer turns it into its player's release); 0: none, the player's default.
+    double releaseSeconds = 0.0;
+    bool tracksVelocity = true; // false: each layer plays at its recorded level
     // Its place, from 1, among the takes kept of its note and layer, which a player plays in
     // turn, and how many there are (numberTakes).
     int seqPosition = 1;
@@ -37,9 +40,8 @@ class instrumentMap {
 public:
     instrumentMap(const dumpSettings& settings, const dumpPlan& plan);
 
-    // Recording index of the plan is made: frames long, its note let go at noteOffFrame, and
-    // looping as loop says.
-    const mappedRecording& add(std::size_t index, long long frames, long long noteOffFrame,
+    // Recording index of the plan is made as note says, looping as loop says.
+    const mappedRecording& add(std::size_t index, const renderedNote& note,
                                const std::optional<sustainLoop>& loop);
     // Once every recording is known, those made share the keys of those the plugin failed on,
     // so a note left out leaves no hole. Answers the places in recordings() whose keys changed.

@@ -1,5 +1,6 @@
 #include "record/noteRenderer.h"
 
+#include "analysis/releaseTime.h"
 #include "kernel/machineBody.h"
 #include "kernel/sampleRoutines.h"
 #include "record/frameSink.h"
@@ -17,6 +18,10 @@ constexpr int blocksBetweenReports = 64;
 constexpr long defaultMaxNoteMs = 60000;
 // Far beyond any recording a disk could hold, and safe to count to.
 constexpr double endlessBlocks = 1e15;
+// The blocks whose power a note keeps, at most: past some hours the release is not measured.
+constexpr long long mostMeasuredBlocks = 1LL << 23;
+// A note held on is judged this often: about a tenth of a second.
+constexpr long long blocksBetweenJudgements = 64;
 
 // The first block k after which 64 * k > frames.
 long long firstBlockPast(float frames) {
@@ -43,7 +48,17 @@ noteRenderer::noteRenderer(machineBody& machine, const dumpSettings& settings,
       lastBlock(firstBlockPast(framesOf(settings.noteTimeMs, settings.sampleRate))),
       maximumBlock(firstBlockReaching(framesOf(
           settings.maxNoteMs > 0 ? settings.maxNoteMs : defaultMaxNoteMs, settings.sampleRate))),
-      threshold(static_cast<float>(std::pow(10.0, settings.endThresholdDb / 20.0))) {}
+      longestHoldBlock(settings.holdsForLoops()
+                           ? std::max(noteOffBlock, firstBlockPast(framesOf(settings.maxKeyDownMs,
+                                                                            settings.sampleRate)))
+                           : noteOffBlock),
+      threshold(static_cast<float>(std::pow(10.0, settings.endThresholdDb / 20.0))),
+      judge(blockFrames, settings.sampleRate,
+            static_cast<std::size_t>(std::min(longestHoldBlock, mostMeasuredBlocks))) {
+    const long long longest =
+        (settings.detectNoteEnd ? maximumBlock : lastBlock) + longestHoldBlock - noteOffBlock;
+    power.reserve(static_cast<std::size_t>(std::min(longest, mostMeasuredBlocks)));
+}
 
 long long noteRenderer::plannedFrames() const {
     return settings.detectNoteEnd ? 0 : lastBlock * blockFrames;
@@ -64,8 +79,22 @@ renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
     int silentBlocks = 0;
     float peak = 0.0f;
     long long replaced = 0;
+    long long offBlock = noteOffBlock; // moves on while a sustained note is held on
+    long long last = lastBlock;
+    long long maximum = maximumBlock;
+    long long releasedAfter = 0; // the block the note-off followed; 0 while the key is down
+    bool sustained = false;
+    power.clear();
+    judge.reset();
     const auto ended = [&](noteOutcome outcome, long long blocks) {
-        return renderedNote{outcome, peak, blocks * blockFrames, replaced};
+        renderedNote note{outcome, peak, blocks * blockFrames, replaced};
+        note.noteOffFrame = releasedAfter > 0 ? releasedAfter * blockFrames : note.frames;
+        note.sustained = releasedAfter > 0 ? sustained : judge.sustained();
+        if (releasedAfter > 0 && static_cast<std::size_t>(releasedAfter) < power.size())
+            note.releaseSeconds =
+                releaseSeconds(power.data(), power.size(), static_cast<std::size_t>(releasedAfter),
+                               blockFrames, settings.sampleRate);
+        return note;
     };
     for (long long block = 1;; ++block) {
         machine.work(&machine.signal, blockFrames);
@@ -78,17 +107,28 @@ renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
             std::max(peakLevel(left, blockFrames), peakLevel(right, blockFrames));
         if (blockPeak > peak)
             peak = blockPeak;
-        if (block >= noteOffBlock)
-            machine.noteOff(0);
+        measure(left, right);
+        if (releasedAfter == 0 && block >= offBlock) {
+            if (block < longestHoldBlock && !judge.mayLetGo()) {
+                const long long more = std::min(blocksBetweenJudgements, longestHoldBlock - block);
+                offBlock = block + more;
+                last += more;
+                maximum += more;
+            } else {
+                sustained = judge.sustained();
+                machine.noteOff(0);
+                releasedAfter = block;
+            }
+        }
         if (!settings.detectNoteEnd) {
-            if (block >= lastBlock)
+            if (block >= last)
                 return ended(noteOutcome::finished, block);
         } else {
             const float silence = settings.relativeEnd ? threshold * peak : threshold;
             silentBlocks = blockPeak > silence ? 0 : silentBlocks + 1;
             if (silentBlocks > silentBlocksToEnd)
                 return ended(noteOutcome::finished, block);
-            if (block >= maximumBlock)
+            if (block >= maximum)
                 return ended(noteOutcome::cutAtMaximum, block);
         }
         if (observer.stopRequested())
@@ -98,6 +138,16 @@ renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
             observer.progress(progress);
         }
     }
+}
+
+void noteRenderer::measure(const float* left, const float* right) {
+    double sum = 0.0;
+    for (int i = 0; i < blockFrames; ++i)
+        sum += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
+    const auto mean = static_cast<float>(sum / (2 * blockFrames));
+    if (power.size() < power.capacity())
+        power.push_back(mean);
+    judge.add(mean);
 }
 
 } // namespace kelvanorix

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "analysis/sustainJudge.h"
 #include "record/dumpObserver.h"
 #include "record/dumpSettings.h"
+
+#include <vector>
 
 namespace kelvanorix {
 
@@ -22,6 +25,14 @@ struct renderedNote {
     float peak = 0.0f; // the largest magnitude on either channel
     long long frames = 0;
     long long replaced = 0; // infinite or undefined values the plugin gave, recorded as 0
+    // Where the key went up, in frames from the start; frames when the recording ended first.
+    long long noteOffFrame = 0;
+    // How long the sound took to fall 60 dB after its key went up (releaseSeconds); 0 when the
+    // recording holds no release.
+    double releaseSeconds = 0.0;
+    // Whether the note still sounded within 20 dB of its loudest when its key went up: a
+    // sustained sound, which an instrument must keep sounding while its key is held.
+    bool sustained = false;
 };
 
 // Records one note of the machine into a sink, in blocks of 64 frames (each infinite or
@@ -36,6 +47,11 @@ struct renderedNote {
 // Times are resolved to whole blocks once, before the first block: block k has passed a time
 // of f frames when 64 * k > f, as the timing of every dump so far has been. Blocks are counted
 // in an integer, so no note time is too long to end.
+//
+// With sustain loops (holdsForLoops), a note that still sounds at its key-down time is held on
+// until it can be looped (sustainJudge), up to the longest key-down; its note time and longest
+// length move with it, so its release is recorded as long as any other. Every note's release is
+// measured as it is recorded (releaseSeconds).
 class noteRenderer {
 public:
     static constexpr int blockFrames = 64;
@@ -47,15 +63,18 @@ public:
     // recording and its place in the dump; frames are filled in as it goes.
     renderedNote render(int note, int velocity, frameSink& sink, dumpProgress progress);
 
-    // The blocks a note of the settings records without note-end detection.
+    // The blocks a note of the settings records without note-end detection, when it is not
+    // held on.
     long long noteBlocks() const { return lastBlock; }
-    // The block after which the note-off is sent.
+    // The block after which the note-off is sent, when the note is not held on.
     long long keyDownBlocks() const { return noteOffBlock; }
     // The frames a note of the settings records without note-end detection; 0 with it.
     long long plannedFrames() const;
 
 private:
     renderedNote record(frameSink& sink, dumpProgress& progress);
+    // Keeps the power of a block just recorded, for the judge and the release.
+    void measure(const float* left, const float* right);
 
     machineBody& machine;
     const dumpSettings& settings;
@@ -63,7 +82,10 @@ private:
     long long noteOffBlock;
     long long lastBlock;
     long long maximumBlock;
-    float threshold; // the end threshold as a level (a fraction of the peak when relative)
+    long long longestHoldBlock; // the note-off comes after this block at the latest
+    float threshold;          // the end threshold as a level (a fraction of the peak when relative)
+    std::vector<float> power; // of each block of the note so far, both channels
+    sustainJudge judge;
 };
 
 // Milliseconds as frames at rate: ms * rate * 0.001 in extended precision, rounded once.

@@ -165,6 +165,8 @@ workerSession::step workerSession::set(const std::vector<std::string>& fields) {
     settings.keyDownMs = setup.keyDownMs;
     settings.noteTimeMs = setup.noteMs;
     settings.maxNoteMs = setup.maxNoteMs;
+    settings.findLoops = setup.holdForLoops;
+    settings.maxKeyDownMs = setup.maxKeyDownMs;
     settings.detectNoteEnd = setup.detectEnd;
     settings.relativeEnd = setup.relative;
     settings.silentGap = setup.silentGap;
@@ -277,6 +279,9 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
     done.peak = rendered.peak;
     done.frames = rendered.frames;
     done.replaced = rendered.replaced;
+    done.noteOffFrame = rendered.noteOffFrame;
+    done.releaseSeconds = rendered.releaseSeconds;
+    done.sustained = rendered.sustained;
     say(done);
     return step::next;
 }

@@ -220,6 +220,8 @@ workerProtocol::recordingSetup recordingSetupOf(const dumpSettings& settings) {
     setup.keyDownMs = std::max(0L, settings.keyDownMs);
     setup.noteMs = std::max(0L, settings.noteTimeMs);
     setup.maxNoteMs = std::max(1L, settings.maxNoteMs);
+    setup.holdForLoops = settings.findLoops;
+    setup.maxKeyDownMs = std::max(0L, settings.maxKeyDownMs);
     setup.detectEnd = settings.detectNoteEnd;
     setup.relative = settings.relativeEnd;
     setup.silentGap = settings.silentGap;

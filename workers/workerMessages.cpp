@@ -74,6 +74,8 @@ std::string line(const recordingSetup& m) {
         {"keydown-ms", number(m.keyDownMs)},
         {"note-ms", number(m.noteMs)},
         {"max-note-ms", number(m.maxNoteMs)},
+        {"hold-for-loops", number(m.holdForLoops)},
+        {"max-keydown-ms", number(m.maxKeyDownMs)},
         {"detect-end", number(m.detectEnd)},
         {"relative", number(m.relative)},
         {"silent-gap", number(m.silentGap)},
@@ -99,6 +101,10 @@ bool read(const fields& f, recordingSetup& m) {
         return whole(text, 0, longest, m.noteMs);
     if (name == "max-note-ms")
         return whole(text, 1, longest, m.maxNoteMs);
+    if (name == "hold-for-loops")
+        return flag(text, m.holdForLoops);
+    if (name == "max-keydown-ms")
+        return whole(text, 0, longest, m.maxKeyDownMs);
     if (name == "detect-end")
         return flag(text, m.detectEnd);
     if (name == "relative")
@@ -218,10 +224,15 @@ std::string line(const doneMessage& m) {
     using enum doneMessage::outcome;
     fields f{"done",
              number(m.index),
-             m.how == cut ? "cut" : m.how == failed ? "failed" : "finished",
+             m.how == cut      ? "cut"
+             : m.how == failed ? "failed"
+                               : "finished",
              realText(m.peak),
              number(m.frames),
-             number(m.replaced)};
+             number(m.replaced),
+             number(m.noteOffFrame),
+             realText(m.releaseSeconds),
+             number(m.sustained)};
     if (!m.reason.empty())
         f.push_back(m.reason);
     return line(f);
@@ -229,16 +240,18 @@ std::string line(const doneMessage& m) {
 
 bool read(const fields& f, doneMessage& m) {
     using enum doneMessage::outcome;
-    if ((f.size() != 6 && f.size() != 7) || f[0] != "done")
+    if ((f.size() != 9 && f.size() != 10) || f[0] != "done")
         return false;
     if (f[2] == "finished" || f[2] == "cut" || f[2] == "failed")
         m.how = f[2] == "cut" ? cut : f[2] == "failed" ? failed : finished;
     else
         return false;
-    m.reason = f.size() == 7 ? f[6] : std::string();
+    m.reason = f.size() == 10 ? f[9] : std::string();
     constexpr long long most = std::numeric_limits<long long>::max();
     return whole(f[1], 0, mostRecordings, m.index) && real(f[3], m.peak) &&
-           whole(f[4], 0, most, m.frames) && whole(f[5], 0, most, m.replaced);
+           whole(f[4], 0, most, m.frames) && whole(f[5], 0, most, m.replaced) &&
+           whole(f[6], 0, m.frames, m.noteOffFrame) && real(f[7], m.releaseSeconds) &&
+           m.releaseSeconds >= 0.0 && flag(f[8], m.sustained);
 }
 
 std::string line(const playingMessage& m) {

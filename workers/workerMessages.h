@@ -26,6 +26,8 @@ struct recordingSetup {
     long keyDownMs = 0;
     long noteMs = 0;
     long maxNoteMs = 1;
+    bool holdForLoops = false; // hold a sustained note on until it can be looped
+    long maxKeyDownMs = 0;     // ... up to this long
     bool detectEnd = false;
     bool relative = false;
     bool silentGap = false;
@@ -92,14 +94,18 @@ struct progressMessage { // progress INDEX FRAMES
     long long frames = 0;
 };
 
-struct doneMessage { // done INDEX OUTCOME PEAK FRAMES REPLACED [REASON]
+// done INDEX OUTCOME PEAK FRAMES REPLACED NOTEOFF RELEASE SUSTAINED [REASON]
+struct doneMessage {
     enum class outcome { finished, cut, failed };
     long long index = 0;
     outcome how = outcome::finished;
     float peak = 0.0f;
     long long frames = 0;
     long long replaced = 0;
-    std::string reason; // with failed: why the capture file could not be written
+    std::string reason;         // with failed: why the capture file could not be written
+    long long noteOffFrame = 0; // renderedNote's
+    double releaseSeconds = 0.0;
+    bool sustained = false;
 };
 
 struct playingMessage { // playing OUTPUT LATENCY MIDI

@@ -152,6 +152,9 @@ void workerPool::listen(worker& w) {
             note.peak = done.peak;
             note.frames = done.frames;
             note.replaced = done.replaced;
+            note.noteOffFrame = done.noteOffFrame;
+            note.releaseSeconds = done.releaseSeconds;
+            note.sustained = done.sustained;
             const bool noReason = note.outcome == noteOutcome::sinkFailed && done.reason.empty();
             finished[static_cast<std::size_t>(w.busyWith)] = {
                 note, std::move(w.capture),

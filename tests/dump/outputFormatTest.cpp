@@ -246,7 +246,7 @@ TEST(SfzText, GroupsRegionsAndOpcodes) {
     looped.velocityRange = true;
     looped.velocities = {1, 60};
     looped.loop = sustainLoop{1000, 2000, 100};
-    looped.releaseSeconds = 0.25;
+    looped.releaseSeconds = 0.6; // falls 60 dB; sfz players fall 78.2 dB over their release
     looped.tracksVelocity = false;
     mappedRecording once; // C-3 v60 of "Cold"
     once.recording = 4;
@@ -256,8 +256,8 @@ TEST(SfzText, GroupsRegionsAndOpcodes) {
               "// Written by Kelvanorix: one region per recording.\n"
               "\n// Program 3: Warm\n<group>\n"
               "\n<region> lokey=0 hikey=49 pitch_keycenter=49 lovel=1 hivel=60 "
-              "loop_mode=loop_sustain loop_start=1000 loop_end=1999 amp_veltrack=0 "
-              "ampeg_release=0.25\n"
+              "loop_mode=loop_continuous loop_start=1000 loop_end=1999 amp_veltrack=0 "
+              "ampeg_release=0.782\n"
               "sample=Pads/Warm_C#3_v60.wav\n"
               "\n// Program 5: Cold\n<group>\n"
               "\n<region> pitch_keycenter=48 loop_mode=no_loop amp_veltrack=100\n"

@@ -234,7 +234,7 @@ TEST_F(SoundFontOutput, ZoneRecordsFieldByField) {
 // Every third note of C3..F#3 at three velocities, in two programs, with loops: the zones of
 // each recording cover the keys nearest its note and the velocities of its layer; each program
 // is a preset of its own number and name with an instrument of its own; a recording that loops
-// plays its loop while held and then its tail.
+// plays its loop for as long as it sounds, its release envelope taking it down.
 TEST_F(SoundFontOutput, AMultisampledBank) {
     settings = shortNotes(true);
     setRange(settings, 48, 54);
@@ -270,7 +270,7 @@ TEST_F(SoundFontOutput, AMultisampledBank) {
         EXPECT_EQ(one.generators, (std::vector<int>{sfgKeyRange, sfgVelRange, sfgPan,
                                                     sfgReleaseVolEnv, sfgSampleModes, sfgSampleID}))
             << z;
-        EXPECT_EQ(one.sampleModes, 3) << z;
+        EXPECT_EQ(one.sampleModes, 1) << z;
         EXPECT_EQ(one.sampleId, static_cast<int>(z)) << z;
         // The loop ends where the held second (44160 frames) does, and the tail follows it.
         const std::uint32_t start = bank.sampleField(z, 0);

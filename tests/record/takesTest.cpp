@@ -25,6 +25,9 @@ dumpSettings twoProgramsWithTakes() {
     return settings;
 }
 
+// A second's recording let go halfway.
+const renderedNote halfHeld{noteOutcome::finished, 0.5f, 44100, 0, 22050};
+
 struct twoPrograms {
     dumpSettings settings = twoProgramsWithTakes();
     dumpPlan plan{settings, {"A", "B"}};
@@ -49,7 +52,7 @@ TEST(Takes, AProgramPlayedAlikeKeepsOneTakeOfEachNote) {
         instrumentMap map(dump.settings, dump.plan);
         for (std::size_t i = 0; i < dump.plan.recordings.size(); ++i)
             if (row.made.empty() || row.made.contains(i))
-                map.add(i, 44100, 22050, std::nullopt);
+                map.add(i, halfHeld, std::nullopt);
         const std::vector<std::size_t> dropped = map.dropRepeatedTakes(
             [&](std::size_t, std::size_t later) { return !row.different.contains(later); });
         EXPECT_EQ(dropped, row.dropped) << row.what;
@@ -64,7 +67,7 @@ TEST(Takes, EachTakePlaysInItsTurn) {
     instrumentMap map(dump.settings, dump.plan);
     for (std::size_t i = 0; i < dump.plan.recordings.size(); ++i)
         if (i != 4) // program 0's C4 lost its second take
-            map.add(i, 44100, 22050, std::nullopt);
+            map.add(i, halfHeld, std::nullopt);
     map.numberTakes();
     std::vector<std::pair<int, int>> turns; // position, length
     for (const mappedRecording& m : map.recordings())

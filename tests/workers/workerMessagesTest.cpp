@@ -33,6 +33,8 @@ TEST(WorkerProtocol, FieldsTravelWhole) {
 TEST(WorkerProtocol, TypedMessagesReadBackAsWritten) {
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // where installed: "0,5"
     const doneMessage failed{7, doneMessage::outcome::failed, 0.25f, 0, 0, "No space left"};
+    const doneMessage held{8,   doneMessage::outcome::finished, 0.5f, 441000, 0, "", 352800, 1.25,
+                           true};
     const struct {
         std::string line;
         std::function<bool(const fields&)> readsBack;
@@ -54,6 +56,12 @@ TEST(WorkerProtocol, TypedMessagesReadBackAsWritten) {
              doneMessage m;
              return read(f, m) && m.index == 7 && m.how == failed.how && m.peak == 0.25f &&
                     m.reason == failed.reason;
+         }},
+        {line(held),
+         [](const fields& f) {
+             doneMessage m;
+             return read(f, m) && m.noteOffFrame == 352800 && m.releaseSeconds == 1.25 &&
+                    m.sustained && m.reason.empty();
          }},
         {line(paramMessage{3, 0.1f}),
          [](const fields& f) {
@@ -123,7 +131,10 @@ TEST(WorkerProtocol, MalformedMessagesAreRefused) {
     EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", "x"}, record));
     EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", "8", "x"}, record)); // takes 0..7
     EXPECT_FALSE(read(fields{"done", "0", "maybe", "0", "0", "0"}, done));
-    EXPECT_FALSE(read(fields{"done", "0", "finished", "0.5dB", "0", "0"}, done));
+    EXPECT_FALSE(read(fields{"done", "0", "finished", "0.5dB", "0", "0", "0", "0", "0"}, done));
+    // A note-off past the recording's end, a negative release.
+    EXPECT_FALSE(read(fields{"done", "0", "finished", "0.5", "10", "0", "11", "0", "0"}, done));
+    EXPECT_FALSE(read(fields{"done", "0", "finished", "0.5", "10", "0", "5", "-1", "0"}, done));
     EXPECT_FALSE(read(fields{"set", "rate", "1000"}, setup));
     EXPECT_FALSE(read(fields{"set", "end-threshold", "3"}, setup));
     EXPECT_FALSE(read(fields{"set", "colour", "1"}, setup));

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace kelvanorix {
+
+// The level of a held sound over time, and what it does: how a synthesiser's sustain moves (an
+// LFO's tremolo, beating oscillators, a rotary speaker) and whether it has stopped changing. The
+// loop finder looks for loops with these, and the renderer asks them whether a held note has
+// shown enough of itself to be let go.
+//
+// A curve is a level in decibels per window of equal length, oldest first.
+
+// Room the functions below work in: a caller that judges often keeps one, reserved once, and
+// they then allocate nothing.
+struct motionScratch {
+    std::vector<double> first;
+    std::vector<double> second;
+    void reserve(std::size_t windows) {
+        first.reserve(windows);
+        second.reserve(windows);
+    }
+};
+
+// A power (mean square) in decibels; silence is about -300 dB.
+double decibelsOf(double power);
+
+// The period, in windows (with a fraction), at which curve[from..] repeats best: the first
+// strong peak of its autocorrelation at lags from 5 windows to two thirds of the stretch. 0 when
+// the level holds still (a ripple under 0.25 dB) or moves without repeating.
+double motionPeriod(const std::vector<double>& curve, std::size_t from, motionScratch& scratch);
+
+// The level of curve averaged, as a power, over the p windows up to and including window i.
+double averagedLevel(const std::vector<double>& curve, std::size_t i, std::size_t p);
+
+// How far the straight line through levels[from..] moves over that stretch, or over span
+// windows if the stretch is shorter, in decibels.
+double drift(const std::vector<double>& levels, std::size_t from, std::size_t span);
+
+// The first window of the steady stretch that ends at the last window of curve, judged on the
+// level averaged over p windows: it spans at most steadyDecibels and its trend moves it by at
+// most driftDecibels (over the stretch, or over `second` windows when it is shorter).
+// curve.size() when there is none.
+std::size_t steadyFrom(const std::vector<double>& curve, std::size_t p, std::size_t second,
+                       double steadyDecibels, double driftDecibels, motionScratch& scratch);
+
+} // namespace kelvanorix

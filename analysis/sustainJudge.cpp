@@ -1,0 +1,91 @@
+#include "analysis/sustainJudge.h"
+
+#include "analysis/levelMotion.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvanorix {
+
+namespace {
+
+// Windows of about 1024 frames, as the loop finder measures levels.
+constexpr double windowFrames = 1024.0 / 44100.0;
+constexpr double silentDecibels = -90.0;
+constexpr std::size_t shortestStretch = 10; // windows a motion is looked for in, at least
+
+} // namespace
+
+sustainJudge::sustainJudge(int blockFrames, int rate, std::size_t longestBlocks)
+    : windowBlocks(std::max<std::size_t>(
+          1, static_cast<std::size_t>(std::lround(windowFrames * rate / blockFrames)))),
+      second(std::max<std::size_t>(1, static_cast<std::size_t>(rate) /
+                                          (windowBlocks * static_cast<std::size_t>(blockFrames)))) {
+    const std::size_t windows = longestBlocks / windowBlocks + 2;
+    curve.reserve(windows);
+    averaged.reserve(windows);
+    scratch.reserve(windows);
+}
+
+void sustainJudge::reset() {
+    curve.clear();
+    windowSum = 0.0;
+    inWindow = 0;
+    loudest = -400.0;
+}
+
+void sustainJudge::add(float power) {
+    windowSum += power;
+    if (++inWindow < windowBlocks)
+        return;
+    if (curve.size() < curve.capacity()) {
+        curve.push_back(decibelsOf(windowSum / static_cast<double>(windowBlocks)));
+        loudest = std::max(loudest, curve.back());
+    }
+    windowSum = 0.0;
+    inWindow = 0;
+}
+
+bool sustainJudge::sustained() const {
+    if (curve.empty())
+        return true;
+    const std::size_t recent = std::min(curve.size(), std::max<std::size_t>(1, second / 10));
+    const double level = averagedLevel(curve, curve.size() - 1, recent);
+    return level >= loudest - sustainedDecibels && level > silentDecibels;
+}
+
+bool sustainJudge::mayLetGo() {
+    if (!sustained())
+        return true;
+    // The later half of the note so far (at most its last 10 s) must show its motion and hold
+    // steady through it: a motion slower than that is not yet known, and a stretch of it (the
+    // trough of a slow tremolo) would loop as a level the plugin only passes through.
+    const std::size_t n = curve.size();
+    const std::size_t tenSeconds = 10 * second;
+    const std::size_t from = std::max(n / 2, n > tenSeconds ? n - tenSeconds : std::size_t{0});
+    if (n - from < shortestStretch)
+        return false;
+    const double period = motionPeriod(curve, from, scratch);
+    const std::size_t p = std::max(static_cast<std::size_t>(std::lround(period)), shortestStretch);
+    if (n < p + shortestStretch)
+        return false;
+    averaged.clear();
+    for (std::size_t i = std::max(from, p - 1); i < n; ++i)
+        averaged.push_back(averagedLevel(curve, i, p));
+    const auto [low, high] = std::minmax_element(averaged.begin(), averaged.end());
+    if (*high - *low > steadyDecibels ||
+        drift(averaged, averaged.size() - std::min(averaged.size(), second), second) >=
+            settledDecibels)
+        return false;
+    const std::size_t first = steadyFrom(curve, p, second, steadyDecibels, driftDecibels, scratch);
+    if (first >= n)
+        return false;
+    // Two periods of the motion (a quarter second of a still sound) and the crossfade before
+    // them, at most half a second.
+    const double steady = static_cast<double>(n - (first + 1 - p));
+    const double needed =
+        std::max(static_cast<double>(leastPeriods) * period, second / 4.0) + second / 2.0;
+    return steady >= needed;
+}
+
+} // namespace kelvanorix
