@@ -52,6 +52,8 @@ std::vector<catalogueUnit> catalogueUnits(const catalogueJob& job,
                                           const std::vector<pluginFacts>& facts) {
     std::vector<catalogueUnit> units;
     for (std::size_t p = 0; p < job.plugins.size(); ++p) {
+        if (!facts[p].readable)
+            continue;
         const long long recordings = facts[p].recordingsPerUnit;
         std::set<std::string> taken;
         for (const std::string& sound : job.plugins[p].sounds)

@@ -27,6 +27,7 @@ struct catalogueUnit {
 struct pluginFacts {
     std::vector<int> programs; // those the job records (none for a plugin of sound files)
     long long recordingsPerUnit = 0;
+    bool readable = true; // false: the plugin could not be read here, and makes no units
 };
 
 // Every unit of the job, in the job's order: its plugins in turn, each one's programs (or

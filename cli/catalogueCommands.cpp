@@ -54,6 +54,13 @@ long long numberAfter(const std::vector<std::string>& lines, const std::string& 
     return -1;
 }
 
+// A plugin whose programs could not be read (it failed to load, or crashed): the job goes on
+// without it.
+class unreadablePlugin : public jobError {
+public:
+    using jobError::jobError;
+};
+
 // The programs the job records of plugin p, and the recordings each unit of it makes: the
 // plugin's programs from info, the count from a dry run of its options.
 pluginFacts factsOf(const catalogueJob& job, std::size_t p) {
@@ -62,7 +69,7 @@ pluginFacts factsOf(const catalogueJob& job, std::size_t p) {
     const childRun info = runCli({"info", plugin.plugin});
     const long long count = numberAfter(info.lines, "programs: ");
     if (info.exitCode != 0 || count < 0)
-        throw jobError("cannot read the programs of \"" + plugin.plugin + "\"");
+        throw unreadablePlugin("cannot read the programs of \"" + plugin.plugin + "\"");
     if (plugin.sounds.empty()) {
         std::vector<std::string> names(static_cast<std::size_t>(count)); // from "N: name"
         for (const std::string& line : info.lines) {
@@ -96,15 +103,37 @@ pluginFacts factsOf(const catalogueJob& job, std::size_t p) {
 struct catalogue {
     catalogueJob job;
     std::vector<catalogueUnit> units;
+    std::vector<std::string> unreadable; // the names of the plugins left out
 };
 
+// The job and its units. A plugin that cannot be read is named and left out, so that one
+// broken plugin does not stop a catalogue of a hundred; the command fails at its end
+// (leftOut).
 catalogue catalogueOf(const std::string& jobPath) {
-    catalogue c{readCatalogueJob(jobPath), {}};
+    catalogue c{readCatalogueJob(jobPath), {}, {}};
     std::vector<pluginFacts> facts;
-    for (std::size_t p = 0; p < c.job.plugins.size(); ++p)
-        facts.push_back(factsOf(c.job, p));
+    for (std::size_t p = 0; p < c.job.plugins.size(); ++p) {
+        try {
+            facts.push_back(factsOf(c.job, p));
+        } catch (const unreadablePlugin& e) {
+            say(std::string(e.what()) + ": " + c.job.plugins[p].name + " is left out.");
+            c.unreadable.push_back(c.job.plugins[p].name);
+            facts.push_back({{}, 0, false});
+        }
+    }
     c.units = catalogueUnits(c.job, facts);
     return c;
+}
+
+// The exit code of a command that did its work: failed when plugins were left out.
+int leftOut(const catalogue& c) {
+    if (c.unreadable.empty())
+        return 0;
+    std::string names;
+    for (const std::string& name : c.unreadable)
+        names += (names.empty() ? "" : ", ") + name;
+    say("These plugins could not be read and were left out: " + names + ".");
+    return failed;
 }
 
 std::string unitLabel(const catalogueJob& job, const catalogueUnit& unit) {
@@ -191,7 +220,7 @@ int planCatalogue(const std::string& jobPath, int shards, std::FILE* out) {
             std::fprintf(out, "shard %d/%d: %d units, %lld recordings\n", k, shards, units,
                          recordings);
         }
-        return 0;
+        return leftOut(c);
     } catch (const std::exception& e) {
         say(e.what());
         return failed;
@@ -228,7 +257,7 @@ int runCatalogue(const std::string& jobPath, int shard, int shards, int jobs, st
         if (failures > 0)
             say(std::to_string(failures) + " of the shard's units failed; run the shard " +
                 "again to record them.");
-        return failures > 0 ? failed : 0;
+        return leftOut(c) != 0 || failures > 0 ? failed : 0;
     } catch (const std::exception& e) {
         say(e.what());
         return failed;
@@ -252,6 +281,8 @@ int mergeCatalogue(const std::string& jobPath, std::FILE* out) {
                 " first: run their shards, then merge again.");
             return failed;
         }
+        if (leftOut(c) != 0) // its manifest would not be the whole job's
+            return failed;
         if (!writeIn(c.job.root, "manifest.jsonl", manifest))
             return failed;
         std::fprintf(out, "%s\n", joinPath(c.job.root, "manifest.jsonl").c_str());

@@ -21,6 +21,7 @@
 #include "kernel/machineHost.h"
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
+#include "platform/headlessDisplay.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
 #include "platform/standardOutput.h"
@@ -494,6 +495,7 @@ int saveSound(const dumpOptions& options, const std::string& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    offerHeadlessDisplay();
     setupFloatingPoint();
     setMessageHandler(printMessage);
 #ifdef SIGXFSZ

@@ -7,6 +7,7 @@
 #include "record/flush.h"
 #include "record/frameSink.h"
 #include "record/recordingOutline.h"
+#include "record/warmUp.h"
 #include "soundfont/h8v2_sample.h"
 
 #include <algorithm>
@@ -26,7 +27,8 @@ double levelOf(double decibels) {
 dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, machineHost& host,
                          machineBody& machine, dumpObserver& observer, spareWorkers* spares)
     : dumpRecordings(settings, plan, observer), host(host), machine(machine),
-      renderer(machine, settings, observer), cutAtMaximum(plan.recordings.size(), false) {
+      renderer(machine, settings, observer), cutAtMaximum(plan.recordings.size(), false),
+      gaveUndefined(plan.recordings.size(), false), sounded(plan.recordings.size(), false) {
     if (!settings.workerProgram.empty())
         pool =
             std::make_unique<workerPool>(settings, plan, observer, machine.currentProgram, spares);
@@ -82,6 +84,18 @@ recordingList dumpContext::skippedRecordings() const {
     return skipped;
 }
 
+recordingList dumpContext::unsoundRecordings() const {
+    std::vector<bool> programSounded(plan.programs.size(), false);
+    for (std::size_t i = 0; i < sounded.size(); ++i)
+        if (sounded[i])
+            programSounded[static_cast<std::size_t>(plan.recordings[i].programIndex)] = true;
+    recordingList list;
+    for (const auto& [index, label] : unsound)
+        if (programSounded[static_cast<std::size_t>(plan.recordings[index].programIndex)])
+            list.add(label);
+    return list;
+}
+
 std::string dumpContext::failure() const {
     return pool ? pool->failure() : std::string();
 }
@@ -97,6 +111,10 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
         if (programIndex >= 0)
             flush();
         programIndex = r.programIndex;
+    }
+    if (!warmedUp && settings.warmUp) {
+        warmUp(host, settings.silentGap);
+        warmedUp = true;
     }
     if (r.take > 0)
         preRoll(host, r.note, r.velocity, settings.silentGap);
@@ -117,8 +135,10 @@ void dumpContext::note(std::size_t index, const renderedNote& rendered) {
         cut.add(current);
         cutAtMaximum[index] = true;
     }
-    if (rendered.replaced > 0)
+    if (rendered.replaced > 0) {
         undefined.add(current);
+        gaveUndefined[index] = true;
+    }
 }
 
 void dumpContext::flush() {
@@ -193,6 +213,10 @@ void dumpContext::finished(std::size_t index, recordingReport& report) {
         clipped.add(report.label);
     if (report.peak <= levelOf(silentPeakDb))
         silent.add(report.label);
+    if (report.peak <= levelOf(silentPeakDb) || gaveUndefined[index])
+        unsound.emplace(index, report.label);
+    else
+        sounded[index] = true;
     if (settings.detectNoteEnd && !report.outline.empty() && !cutAtMaximum[index] &&
         report.outline.back() > report.peak * levelOf(tailFloorDb))
         tails.add(report.label);

@@ -11,6 +11,7 @@
 #include "record/soundChoice.h"
 #include "workers/workerPool.h"
 
+#include <map>
 #include <memory>
 
 #include <optional>
@@ -99,6 +100,10 @@ public:
     const recordingList& forcedLoops() const { return forced; }
     // The recordings with a DC offset above dcReportDb, each with its level: "C-4 (-15.2 dBFS)".
     const recordingList& offsetRecordings() const { return offsets; }
+    // The recordings that came out silent or with undefined values while others of their
+    // program sounded: the plugin was not ready, or failed on them. The dump then fails, so
+    // that no one takes its instrument for a good one.
+    recordingList unsoundRecordings() const;
     // The recordings skipped because the plugin failed on them, and how it first failed.
     recordingList skippedRecordings() const;
     std::string failure() const;
@@ -137,10 +142,16 @@ private:
     recordingList forced{mostRemarked};
     recordingList offsets{mostRemarked};
     recordingList silent{mostRemarked};
-    std::vector<bool> cutAtMaximum; // by the plan's recordings
+    std::vector<bool> cutAtMaximum;  // by the plan's recordings
+    std::vector<bool> gaveUndefined; // by the plan's recordings
+    // By the plan's recordings, once finished: whether each sounded as it should (no silence,
+    // no undefined value), and the label of each that did not.
+    std::vector<bool> sounded;
+    std::map<std::size_t, std::string> unsound;
     std::string current;
     float loudest = 0.0f;
     int programIndex = -1; // of the plan, the program the plugin is set to
+    bool warmedUp = false; // the plugin of this process has played its probes (warmUp)
 };
 
 } // namespace kelvanorix

@@ -120,7 +120,10 @@ dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
     useRate(machine, dump.settings, dump.settings.sampleRate);
     const dumpResult result = writeOutput(dump, wavOut);
     report(dump);
-    return result;
+    // Notes that came out silent or undefined where the rest of their program sounds make an
+    // instrument with holes: the dump fails, whatever it wrote.
+    return result == dumpResult::written && !dump.unsoundRecordings().empty() ? dumpResult::failed
+                                                                              : result;
 }
 
 void dumpEngine::report(const dumpContext& dump) {
@@ -137,6 +140,10 @@ void dumpEngine::report(const dumpContext& dump) {
     if (!dump.silentRecordings().empty())
         observer.remark("These notes are silent, below -90 dBFS, and no gain was given them: " +
                         dump.silentRecordings().text() + ".");
+    if (const recordingList unsound = dump.unsoundRecordings(); !unsound.empty())
+        observer.message("These notes came out silent or undefined while the rest of their "
+                         "program sounds, so the instrument is not what the plugin plays: " +
+                         unsound.text() + ".");
     if (!dump.clippedRecordings().empty())
         observer.message("These notes clipped: " + dump.clippedRecordings().text() + ".");
     if (!dump.cutTails().empty())

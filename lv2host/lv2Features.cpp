@@ -12,17 +12,14 @@ namespace kelvanorix {
 namespace {
 
 constexpr std::size_t responseRoom = 1 << 16;
+// The URID map's forerunner, deprecated and still required by older plugins.
+constexpr const char* uriMapFeature = "http://lv2plug.in/ns/ext/uri-map";
 
 // The features this host gives, and those plugins may ask for that need nothing.
 constexpr const char* givenFeatures[] = {
-    LV2_URID__map,
-    LV2_URID__unmap,
-    LV2_OPTIONS__options,
-    LV2_WORKER__schedule,
-    LV2_BUF_SIZE__boundedBlockLength,
-    LV2_CORE__hardRTCapable,
-    LV2_CORE__inPlaceBroken,
-    LV2_CORE__isLive,
+    LV2_URID__map,           LV2_URID__unmap,         uriMapFeature,
+    LV2_OPTIONS__options,    LV2_WORKER__schedule,    LV2_BUF_SIZE__boundedBlockLength,
+    LV2_CORE__hardRTCapable, LV2_CORE__inPlaceBroken, LV2_CORE__isLive,
 };
 
 } // namespace
@@ -44,9 +41,11 @@ lv2Features::lv2Features(lv2World& world, float sampleRate, std::int32_t longest
     };
     scheduler.handle = this;
     scheduler.schedule_work = schedule;
+    uris = {&world, idOf};
     given = {
         LV2_Feature{LV2_URID__map, world.mapFeature()},
         LV2_Feature{LV2_URID__unmap, world.unmapFeature()},
+        LV2_Feature{uriMapFeature, &uris},
         LV2_Feature{LV2_OPTIONS__options, options.data()},
         LV2_Feature{LV2_WORKER__schedule, &scheduler},
         LV2_Feature{LV2_BUF_SIZE__boundedBlockLength, nullptr},
@@ -54,6 +53,10 @@ lv2Features::lv2Features(lv2World& world, float sampleRate, std::int32_t longest
     for (std::size_t i = 0; i < given.size(); ++i)
         features[i] = &given[i];
     features.back() = nullptr;
+}
+
+std::uint32_t lv2Features::idOf(void* world, const char*, const char* uri) {
+    return static_cast<lv2World*>(world)->map(uri);
 }
 
 std::string lv2Features::missing(const LilvPlugin* plugin) {

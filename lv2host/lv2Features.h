@@ -13,7 +13,8 @@
 
 namespace kelvanorix {
 
-// What an LV2 instance is given of the host: the URID map, the options (block lengths and
+// What an LV2 instance is given of the host: the URID map (also as the deprecated URI map that
+// older plugins such as Foo YC20 still ask for), the options (block lengths and
 // sample rate), bounded block lengths, and the worker. Recording is offline, nothing waits on
 // the plugin's work: the worker does it at once, on the thread that schedules it, and keeps the
 // responses until the run is over, when the plugin gets them.
@@ -41,13 +42,23 @@ private:
     static LV2_Worker_Status respond(LV2_Worker_Respond_Handle self, std::uint32_t size,
                                      const void* data);
 
+    // The URI map's feature, as http://lv2plug.in/ns/ext/uri-map lays it out: the host's data,
+    // then a function from a URI (in the context of an extension's map, which ours need not
+    // tell apart) to a number.
+    struct uriMap {
+        void* callbackData;
+        std::uint32_t (*uriToId)(void* callbackData, const char* map, const char* uri);
+    };
+    static std::uint32_t idOf(void* world, const char* map, const char* uri);
+
     float rate;
     std::int32_t shortestBlock = 1;
     std::int32_t longest;
     std::array<LV2_Options_Option, 5> options{};
     LV2_Worker_Schedule scheduler{};
-    std::array<LV2_Feature, 5> given{};
-    std::array<const LV2_Feature*, 6> features{};
+    uriMap uris{};
+    std::array<LV2_Feature, 6> given{};
+    std::array<const LV2_Feature*, 7> features{};
     LV2_Handle workerHandle = nullptr;
     const LV2_Worker_Interface* worker = nullptr;
     // Responses waiting for the end of the run, each its size then its bytes; room for them

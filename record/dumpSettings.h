@@ -55,6 +55,10 @@ struct dumpSettings {
     // only; a bank keeps one).
     int roundRobins = 1;
     bool findLoops = false; // look for a sustain loop in every bank recording
+    // Before its first recording, each process plays the plugin probe notes until it sounds as
+    // it will (warmUp): some plugins build their sound in the background after loading. Tests
+    // that count every call a plugin gets leave it off.
+    bool warmUp = true;
     // With loops, a note still sounding at its key-down time is held on until it can be looped,
     // up to this long.
     long maxKeyDownMs = 20000;

@@ -5,6 +5,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
+#include "platform/headlessDisplay.h"
 #include "worker/workerSession.h"
 
 #include <cstdio>
@@ -45,6 +46,7 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS* exception) {
 #endif
 
 int main() {
+    kelvanorix::offerHeadlessDisplay();
     kelvanorix::setupFloatingPoint();
     kelvanorix::setDiagnosticStream(nullptr);
     // The messages keep the real standard output; the plugin's own printing goes to the errors.

@@ -9,6 +9,7 @@
 #include "record/noteRenderer.h"
 #include "record/pluginMachines.h"
 #include "record/soundFile.h"
+#include "record/warmUp.h"
 #include "workers/workerProtocol.h"
 
 #include <cerrno>
@@ -165,6 +166,7 @@ workerSession::step workerSession::set(const std::vector<std::string>& fields) {
     settings.keyDownMs = setup.keyDownMs;
     settings.noteTimeMs = setup.noteMs;
     settings.maxNoteMs = setup.maxNoteMs;
+    settings.warmUp = setup.warmUp;
     settings.findLoops = setup.holdForLoops;
     settings.maxKeyDownMs = setup.maxKeyDownMs;
     settings.detectNoteEnd = setup.detectEnd;
@@ -249,6 +251,10 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
     if (!machine)
         return refuse("a record message before a plugin was loaded");
     selectProgram(*machine, m.program);
+    if (!warmedUp && settings.warmUp) {
+        warmUp(host, settings.silentGap);
+        warmedUp = true;
+    }
     if (m.take > 0)
         preRoll(host, m.note, m.velocity, settings.silentGap);
     workerProtocol::doneMessage done;

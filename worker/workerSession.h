@@ -78,6 +78,7 @@ private:
     workerProtocol::recordingSetup setup = recordingSetupOf(dumpSettings{});
     int program = -1;
     bool recordedBefore = false;
+    bool warmedUp = false; // the plugin has played its probe notes (warmUp)
     int exitCode = exitDone;
     std::unique_ptr<liveParts> live; // after host: it stops playing before the plugin goes
 };

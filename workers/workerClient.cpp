@@ -220,6 +220,7 @@ workerProtocol::recordingSetup recordingSetupOf(const dumpSettings& settings) {
     setup.keyDownMs = std::max(0L, settings.keyDownMs);
     setup.noteMs = std::max(0L, settings.noteTimeMs);
     setup.maxNoteMs = std::max(1L, settings.maxNoteMs);
+    setup.warmUp = settings.warmUp;
     setup.holdForLoops = settings.findLoops;
     setup.maxKeyDownMs = std::max(0L, settings.maxKeyDownMs);
     setup.detectEnd = settings.detectNoteEnd;

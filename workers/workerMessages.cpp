@@ -71,17 +71,12 @@ bool read(const fields& f, loadMessage& m) {
 
 std::string line(const recordingSetup& m) {
     const std::pair<const char*, std::string> values[] = {
-        {"keydown-ms", number(m.keyDownMs)},
-        {"note-ms", number(m.noteMs)},
-        {"max-note-ms", number(m.maxNoteMs)},
-        {"hold-for-loops", number(m.holdForLoops)},
-        {"max-keydown-ms", number(m.maxKeyDownMs)},
-        {"detect-end", number(m.detectEnd)},
-        {"relative", number(m.relative)},
-        {"silent-gap", number(m.silentGap)},
-        {"flush-after", number(m.flushAfter)},
-        {"end-threshold", realText(m.endThresholdDb)},
-        {"rate", number(m.rate)},
+        {"keydown-ms", number(m.keyDownMs)},           {"note-ms", number(m.noteMs)},
+        {"max-note-ms", number(m.maxNoteMs)},          {"warm-up", number(m.warmUp)},
+        {"hold-for-loops", number(m.holdForLoops)},    {"max-keydown-ms", number(m.maxKeyDownMs)},
+        {"detect-end", number(m.detectEnd)},           {"relative", number(m.relative)},
+        {"silent-gap", number(m.silentGap)},           {"flush-after", number(m.flushAfter)},
+        {"end-threshold", realText(m.endThresholdDb)}, {"rate", number(m.rate)},
     };
     std::string lines;
     for (const auto& [name, value] : values)
@@ -101,6 +96,8 @@ bool read(const fields& f, recordingSetup& m) {
         return whole(text, 0, longest, m.noteMs);
     if (name == "max-note-ms")
         return whole(text, 1, longest, m.maxNoteMs);
+    if (name == "warm-up")
+        return flag(text, m.warmUp);
     if (name == "hold-for-loops")
         return flag(text, m.holdForLoops);
     if (name == "max-keydown-ms")

@@ -26,6 +26,7 @@ struct recordingSetup {
     long keyDownMs = 0;
     long noteMs = 0;
     long maxNoteMs = 1;
+    bool warmUp = true;        // probe the plugin until it is ready, before the first note
     bool holdForLoops = false; // hold a sustained note on until it can be looped
     long maxKeyDownMs = 0;     // ... up to this long
     bool detectEnd = false;

@@ -34,6 +34,8 @@ public:
 
 class DumpTest : public ::testing::Test {
 protected:
+    DumpTest() { settings.warmUp = false; } // the fixtures' logs hold the dump's calls alone
+
     // Loads a fixture into slot 0; its log starts empty.
     fixture::log& load(const std::string& fixtureName) {
         EXPECT_TRUE(host.loadMachine(0, fixturePath(fixtureName).c_str()));
@@ -54,6 +56,7 @@ protected:
         s.detectNoteEnd = false;
         s.keyDownMs = 0;
         s.noteTimeMs = 2;
+        s.warmUp = false; // the fixtures' logs hold the dump's calls alone
         return s;
     }
 

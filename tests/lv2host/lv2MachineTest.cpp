@@ -124,6 +124,14 @@ TEST(Lv2Machine, AMonoPluginIsHeardOnBothSides) {
     EXPECT_TRUE(p.sameOnBothSides);
 }
 
+// A plugin that asks for the URID map under its deprecated name, the URI map, loads and plays
+// (the MIDI event type it maps reaches it as the host's own).
+TEST(Lv2Machine, TheDeprecatedUriMapIsGiven) {
+    lv2Machine machine;
+    ASSERT_TRUE(machine.load("urn:kelvanorix:fixture:oldMap")) << machine.loadFailure();
+    EXPECT_NEAR(peakOf(play(machine, 69, 127, 4410).left, 0, 4410), 0.5f, 0.01f);
+}
+
 TEST(Lv2Machine, RefusalsSayWhy) {
     const struct {
         const char* uri;

@@ -61,6 +61,7 @@ const namedFixture fixtures[] = {
     {"hangs", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::hang}},
     {"crashesOnLoad", {.crashesOnLoad = true}},
     {"dynamic", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .velocityScaled = true}},
+    {"warmsUp", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .warmUpFrames = 300000}},
     {"hostile", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .hostile = true}},
     {"chunkyCrashesOnC4",
      {.flags = effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks,
@@ -155,6 +156,7 @@ struct plugin {
     int heldNotes = 0;
     int lastNoteOn = -1;
     int lastVelocity = 127;
+    long framesComputed = 0;
 };
 
 plugin* of(AEffect* effect) {
@@ -312,6 +314,8 @@ float levelOf(const plugin& self, int channel) {
     const fixture::description& d = fixture::thisFixture();
     if (d.gated && self.heldNotes == 0)
         return 0.0f;
+    if (self.framesComputed < d.warmUpFrames)
+        return 0.0f;
     if (d.hostile)
         return fixture::hostileSettings().level;
     return d.velocityScaled ? self.levels[channel] * static_cast<float>(self.lastVelocity) / 127.0f
@@ -343,6 +347,7 @@ void render(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
     }
     (void)sink;
     recorded.framesProcessed += frames;
+    self.framesComputed += frames;
 }
 
 void setParameter(AEffect* effect, VstInt32 index, float value) {

@@ -34,6 +34,9 @@ struct description {
     bool crashesOnLoad = false;
     // The levels are scaled by the last note-on's velocity / 127.
     bool velocityScaled = false;
+    // Silent for the first so many frames it computes, as a plugin that is still building its
+    // sound after it has loaded is (padthv1 gives silence or undefined values then).
+    long warmUpFrames = 0;
     // The levels travel as the plugin's own chunk (effFlagsProgramChunks): the 8 bytes of the
     // two floats, kept in the plugin, not in its parameters' values.
     bool keepsChunks = false;

@@ -2,7 +2,7 @@
 // (fixtures.ttl): "sine" plays a sine per note at its level (a control port, 0 to 1) times the
 // velocity, and dies away over 20 ms after its note-off; its presets set the level. "monoCrash"
 // does the same on one output, and crashes on C4 (note 60). "fixedBlock" needs blocks of one
-// length.
+// length. "oldMap" is "sine" for a host that gives only the deprecated URI map.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
@@ -18,6 +18,13 @@
 namespace {
 
 constexpr const char* prefix = "urn:kelvanorix:fixture:";
+constexpr const char* uriMapFeature = "http://lv2plug.in/ns/ext/uri-map";
+
+// The deprecated URI map's feature data, as its specification lays it out.
+struct uriMap {
+    void* data;
+    std::uint32_t (*uriToId)(void* data, const char* map, const char* uri);
+};
 
 struct voice {
     int note = -1;
@@ -51,10 +58,14 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char
     const std::string uri = descriptor->URI;
     made->mono = uri.ends_with("monoCrash");
     made->crashesOnC4 = made->mono;
+    const bool oldMap = uri.ends_with("oldMap");
     for (int i = 0; features && features[i]; ++i)
-        if (std::strcmp(features[i]->URI, LV2_URID__map) == 0) {
+        if (!oldMap && std::strcmp(features[i]->URI, LV2_URID__map) == 0) {
             auto* const map = static_cast<LV2_URID_Map*>(features[i]->data);
             made->midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
+        } else if (oldMap && std::strcmp(features[i]->URI, uriMapFeature) == 0) {
+            auto* const map = static_cast<const uriMap*>(features[i]->data);
+            made->midiEvent = map->uriToId(map->data, nullptr, LV2_MIDI__MidiEvent);
         }
     if (!made->midiEvent)
         return nullptr; // the map is required
@@ -122,6 +133,8 @@ const LV2_Descriptor descriptors[] = {
     {"urn:kelvanorix:fixture:monoCrash", instantiate, connect, nullptr, run, nullptr, cleanup,
      nullptr},
     {"urn:kelvanorix:fixture:fixedBlock", instantiate, connect, nullptr, run, nullptr, cleanup,
+     nullptr},
+    {"urn:kelvanorix:fixture:oldMap", instantiate, connect, nullptr, run, nullptr, cleanup,
      nullptr},
 };
 
