@@ -63,8 +63,9 @@ double releaseSeconds(const float* power, std::size_t blocks, std::size_t noteOf
             break;
     }
     double seconds = 0.0;
-    if (first >= 0.0) // both ends of the fall count alike, as ratios
-        seconds = std::sqrt(deepestFall / firstFall * first * deepestFall / deepest * deepestAt);
+    if (first >= 0.0) // the first 20 dB, which the ear follows most, weigh three times the rest
+        seconds = std::pow(deepestFall / firstFall * first, 0.75) *
+                  std::pow(deepestFall / deepest * deepestAt, 0.25);
     else
         seconds = deepestFall / std::max(deepest, leastFall) *
                   std::max(deepest >= leastFall ? deepestAt : end, blockSeconds);

@@ -10,8 +10,9 @@ namespace kelvanorix {
 // Players let a release fall exponentially (by so many decibels over the release time they are
 // given: see the scales below), and so do most synthesisers, so one number describes it: the
 // time the sound takes to fall 60 dB. Where the plugin's fall is not exponential (a linear
-// ramp, a fast drop and a long quiet tail), the measured time is the one that keeps both the
-// first 20 dB and the deepest fall recorded (up to 60 dB) nearest to the plugin's.
+// ramp, a fast drop and a long quiet tail), the time is a compromise, in ratios, between the
+// one that keeps its first 20 dB and the one that keeps the deepest fall recorded (up to 60
+// dB), the first weighing three times the second: the ear follows the start of a release most.
 //
 // power holds the mean square of both channels of the recording, a value for each block of
 // blockFrames; the note-off came after block noteOffBlock - 1. Answers 0 when the recording

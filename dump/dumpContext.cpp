@@ -113,7 +113,7 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
         programIndex = r.programIndex;
     }
     if (!warmedUp && settings.warmUp) {
-        warmUp(host, settings.silentGap);
+        warmUp(host, r.note, r.velocity, settings.silentGap);
         warmedUp = true;
     }
     if (r.take > 0)

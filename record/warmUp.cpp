@@ -12,8 +12,6 @@ namespace kelvanorix {
 
 namespace {
 
-constexpr int probeNote = 60;
-constexpr int probeVelocity = 100;
 constexpr int probeBlocks = 16; // of 256 frames
 constexpr double silentDecibels = -90.0;
 constexpr std::chrono::milliseconds pause{20};
@@ -21,8 +19,9 @@ constexpr std::chrono::milliseconds silentPause{100}; // a silent plugin is prob
 
 // What a probe sounded like: its level over the held blocks, or nothing when it gave undefined
 // values.
-std::optional<double> probe(machineHost& host, machineBody& machine, bool silentGap) {
-    machine.noteOn(0, static_cast<std::int8_t>(probeNote), probeVelocity);
+std::optional<double> probe(machineHost& host, machineBody& machine, int note, int velocity,
+                            bool silentGap) {
+    machine.noteOn(0, static_cast<std::int8_t>(note), velocity);
     double sum = 0.0;
     int undefined = 0;
     for (int block = 0; block < probeBlocks; ++block) {
@@ -42,28 +41,26 @@ std::optional<double> probe(machineHost& host, machineBody& machine, bool silent
 
 } // namespace
 
-bool warmUp(machineHost& host, bool silentGap, std::chrono::milliseconds limit) {
+bool warmUp(machineHost& host, int note, int velocity, bool silentGap) {
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
     if (!machine)
         return true;
     using clock = std::chrono::steady_clock;
     const clock::time_point start = clock::now();
-    std::optional<double> last = probe(host, *machine, silentGap);
+    std::optional<double> last = probe(host, *machine, note, velocity, silentGap);
     int sounding = 0; // probes in a row that sounded, alike or not
-    while (clock::now() - start < limit) {
-        const std::optional<double> now = probe(host, *machine, silentGap);
-        sounding = now && *now >= silentDecibels ? sounding + 1 : 0;
-        if (now && last) {
-            const bool silent = *now < silentDecibels && *last < silentDecibels;
-            if (silent
-                    ? clock::now() - start >= silentPatience
-                    : std::abs(*now - *last) < probeMatchDecibels || sounding >= mostUnlikeProbes)
-                return true;
-        }
-        std::this_thread::sleep_for(now && *now < silentDecibels ? silentPause : pause);
+    for (;;) {
+        const std::optional<double> now = probe(host, *machine, note, velocity, silentGap);
+        const bool sounds = now && *now >= silentDecibels;
+        sounding = sounds ? sounding + 1 : 0;
+        if (sounds && last && *last >= silentDecibels &&
+            (std::abs(*now - *last) < probeMatchDecibels || sounding >= mostUnlikeProbes))
+            return true;
+        if (clock::now() - start >= patience) // silent there, or undefined for good
+            return now.has_value();
+        std::this_thread::sleep_for(sounds || !now ? pause : silentPause);
         last = now;
     }
-    return false;
 }
 
 } // namespace kelvanorix

@@ -252,7 +252,7 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
         return refuse("a record message before a plugin was loaded");
     selectProgram(*machine, m.program);
     if (!warmedUp && settings.warmUp) {
-        warmUp(host, settings.silentGap);
+        warmUp(host, m.note, m.velocity, settings.silentGap);
         warmedUp = true;
     }
     if (m.take > 0)

@@ -93,7 +93,7 @@ TEST(Catalogue, ShardsWriteWhatOneRunWrites) {
     EXPECT_EQ(first["take"], 1);
     EXPECT_EQ(first["file"], "demo/0000_C-3_v60.wav");
     EXPECT_EQ(first["rate"], 44100);
-    EXPECT_EQ(first["note_off_frame"], 44100);
+    EXPECT_EQ(first["note_off_frame"], 690 * 64); // after the first block past 1000 ms
     EXPECT_EQ(first["state"], "demo/0000.fxp");
     EXPECT_TRUE(first["loop"].is_null());
     for (const nlohmann::json& line : manifest) {
@@ -126,6 +126,31 @@ TEST(Catalogue, AKilledShardIsPickedUpWhereItStopped) {
     EXPECT_EQ(fs::last_write_time(folder.file("out/demo/0003_C-3_v60.wav")), untouched);
     EXPECT_EQ(testing::catalogueFiles(folder.file("out")), before);
     EXPECT_EQ(linesOf(folder.file("out/manifests/shard-0-of-1.jsonl")).size(), 32u);
+}
+
+// A plugin that cannot be read (it crashes as it loads) is named and left out: the others are
+// planned and recorded, and every command fails at its end, merge without writing a manifest
+// that would pass for the whole job's.
+TEST(Catalogue, APluginThatCannotBeReadIsLeftOut) {
+    testing::temporaryFolder folder;
+    const std::string job = folder.write(
+        "job.json", R"({"output": "out", "options": {"from": "C4", "in-process": true},
+            "plugins": [{"plugin": ")" +
+                        testing::fixturePath("crashesOnLoad") +
+                        R"(", "name": "broken"},
+                        {"plugin": ")" +
+                        testing::demoPluginPath() + R"(", "name": "demo", "programs": "0-1"}]})");
+    const testing::commandResult plan = cli({"plan", job});
+    EXPECT_EQ(plan.exitCode, 1);
+    EXPECT_EQ(plan.out, "recordings: 2\nunits: 2\nshards: 1\nshard 0/1: 2 units, 2 recordings\n");
+    EXPECT_NE(plan.err.find("broken is left out"), std::string::npos) << plan.err;
+    EXPECT_NE(plan.err.find("These plugins could not be read and were left out: broken."),
+              std::string::npos)
+        << plan.err;
+    EXPECT_EQ(cli({"run", job, "--shard", "0/1"}).exitCode, 1);
+    EXPECT_EQ(linesOf(folder.file("out/manifests/shard-0-of-1.jsonl")).size(), 2u);
+    EXPECT_EQ(cli({"merge", job}).exitCode, 1);
+    EXPECT_FALSE(fs::exists(folder.file("out/manifest.jsonl")));
 }
 
 TEST(Catalogue, BadJobsAreRefused) {

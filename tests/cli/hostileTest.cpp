@@ -104,8 +104,9 @@ TEST(Hostile, ProgramsOfOneNameKeepTheirOwnFiles) {
 }
 
 // An infinite value in one note neither wipes a bank normalised as a whole nor keeps the note
-// from ending: it is recorded as silence and named. A noise floor or a denormal offset is not
-// lifted to -1 dBFS, and no gain passes +60 dB.
+// from ending: it is recorded as silence and named, and since the other note sounds the dump
+// fails. A noise floor or a denormal offset is not lifted to -1 dBFS, and no gain passes +60
+// dB.
 TEST(Hostile, ValuesThatNormalisingMustNotTrust) {
     const struct {
         const char* level;
@@ -113,16 +114,19 @@ TEST(Hostile, ValuesThatNormalisingMustNotTrust) {
         const char* normalize;
         double c3Peak;    // of C-3's file, in dBFS
         const char* says; // in the messages
+        int exitCode;
     } rows[] = {
         {"0.5", "inf", "bank", -1.0,
          "infinite or undefined values in these notes, recorded as "
-         "silence where they came: C-4."},
-        {"0.5", "nan", "note", -1.0, "infinite or undefined values"},
+         "silence where they came: C-4.",
+         1},
+        {"0.5", "nan", "note", -1.0, "came out silent or undefined while the rest", 1},
         {"1e-7", "0", "note", -140.0,
          "These notes are silent, below -90 dBFS, and no gain was "
-         "given them: C-3, C-4."},
-        {"1e-40", "0", "bank", -800.0, "These notes are silent"},
-        {"1e-4", "0", "note", -20.0, ""},
+         "given them: C-3, C-4.",
+         0},
+        {"1e-40", "0", "bank", -800.0, "These notes are silent", 0},
+        {"1e-4", "0", "note", -20.0, "", 0},
     };
     for (const auto& row : rows) {
         const hostility values{{"KELVANORIX_HOSTILE_NAMES", "Only"},
@@ -134,7 +138,7 @@ TEST(Hostile, ValuesThatNormalisingMustNotTrust) {
         const auto result = cli({"dump", hostile, "--from", "C3", "--to", "C4", "--step", "12",
                                  "--format", "wav", "--bits", "32f", "--keydown-ms", "50",
                                  "--normalize", row.normalize, "--out", folder.path()});
-        ASSERT_EQ(result.exitCode, 0) << result.err;
+        ASSERT_EQ(result.exitCode, row.exitCode) << result.err;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20))
             << "a note with an infinite value still ends";
         EXPECT_NE(result.err.find(row.says), std::string::npos) << row.level << result.err;

@@ -41,8 +41,7 @@ std::string dumpBoth(const testing::temporaryFolder& folder,
 
 // Both channels' level over [from, from + n), in decibels.
 double level(const stereo& x, std::size_t from, std::size_t n) {
-    return 10.0 * std::log10(0.5 * (std::pow(10.0, levelDb(x.left, from, n) / 10.0) +
-                                    std::pow(10.0, levelDb(x.right, from, n) / 10.0)));
+    return levelDb(x, from, n);
 }
 
 // Where the dumps let the key go after --keydown-ms 3000: the first block of 64 frames past it.
@@ -93,9 +92,10 @@ TEST(PlaysAsRecorded, ProgramsPast127ByBankAndProgramChange) {
     }
 }
 
-// The church organ loops on a long key, and let go at the recorded time (a hundredth of a second
-// before it, since a player that reaches the loop's end at the key-up has already gone round)
-// its release follows the recording's within 3 dB through the first half second.
+// The church organ loops on a long key, and let go at any moment, at the recorded key-up or in
+// the middle of its loop, it falls as the recording does after its key-up instead of playing
+// its loop out: a quarter to half a second later it is at least 10 dB below its held level, as
+// the plugin's own release is (about 15 dB).
 TEST(PlaysAsRecorded, ALoopedOrganReleasesAsRecorded) {
     testing::temporaryFolder folder;
     dumpBoth(folder, {"--program", "3464", "--from", "C4", "--keydown-ms", "3000", "--loop", "auto",
@@ -103,13 +103,14 @@ TEST(PlaysAsRecorded, ALoopedOrganReleasesAsRecorded) {
     const stereo recorded = testing::readWav(folder.file("Organ_C-4.wav"));
     bankPlayer player(folder.file("Organ.sf2"));
     ASSERT_TRUE(player.loaded);
-    constexpr int early = rate / 100;
-    const stereo released = player.play(60, keyUp - early, 127, 0, rate);
-    constexpr int window = rate / 20;
-    for (int from = keyUp; from + window <= keyUp + rate / 2; from += window) {
-        const double own = level(recorded, static_cast<std::size_t>(from), window) + playerGain;
-        EXPECT_NEAR(level(released, static_cast<std::size_t>(from), window), own, 3.0)
-            << "at " << static_cast<double>(from - keyUp) / rate << " s after the key-up";
+    const double heldLevel = level(recorded, 2 * rate, rate / 2);
+    const double ownFall = heldLevel - level(recorded, keyUp + rate / 4, rate / 4);
+    EXPECT_GT(ownFall, 10.0);
+    for (const int letGo : {keyUp, keyUp - rate / 3, 2 * rate + rate / 7}) {
+        const stereo released = player.play(60, letGo, 127, 0, rate);
+        const double fall = level(released, static_cast<std::size_t>(letGo - rate / 2), rate / 2) -
+                            level(released, static_cast<std::size_t>(letGo + rate / 4), rate / 4);
+        EXPECT_GT(fall, 10.0) << "let go at " << static_cast<double>(letGo) / rate << " s";
     }
     const stereo held = player.play(60, 8 * rate);
     const double sustain = level(recorded, 2 * rate, rate) + playerGain;

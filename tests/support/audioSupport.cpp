@@ -70,6 +70,11 @@ double levelDb(const std::vector<float>& x, std::size_t from, std::size_t n) {
     return 10.0 * std::log10(sum / static_cast<double>(n) + 1e-30);
 }
 
+double levelDb(const stereo& x, std::size_t from, std::size_t n) {
+    return 10.0 * std::log10(0.5 * (std::pow(10.0, levelDb(x.left, from, n) / 10.0) +
+                                    std::pow(10.0, levelDb(x.right, from, n) / 10.0)));
+}
+
 double fundamental(const std::vector<float>& x, std::size_t from, std::size_t n, double expected) {
     const double expectedLag = testRate / expected;
     const auto lowest = static_cast<std::size_t>(expectedLag / 1.06);

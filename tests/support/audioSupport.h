@@ -45,6 +45,8 @@ private:
 
 // The root-mean-square level of x[from, from + n) in decibels.
 double levelDb(const std::vector<float>& x, std::size_t from, std::size_t n);
+// The same of both channels together.
+double levelDb(const stereo& x, std::size_t from, std::size_t n);
 // The fundamental frequency of x[from, from + n) near expected (within a semitone), from the
 // lag whose autocorrelation is highest, refined between samples.
 double fundamental(const std::vector<float>& x, std::size_t from, std::size_t n, double expected);

@@ -1,0 +1,145 @@
+// Instruments judged as a producer judges them: the plugin's own recording of a short tap and
+// of a long hold against the bank dumped as the README recommends, played the same way in
+// FluidSynth, note by note: how soon each falls silent after the key-up, and whether a held
+// note keeps sounding as the plugin does. Real plugins of both formats: amsynth (VST 2), Calf
+// Organ and padthv1 (LV2).
+
+#include "tests/support/audioSupport.h"
+#include "tests/support/testSupport.h"
+
+#include "record/noteNames.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+using testing::bankPlayer;
+using testing::levelDb;
+using testing::stereo;
+constexpr int rate = testing::testRate;
+const std::string amsynth = "/usr/lib/vst/amsynth_vst.so";
+const std::string calfOrgan = "http://calf.sourceforge.net/plugins/Organ";
+const std::string padthv1 = "http://padthv1.sourceforge.net/lv2";
+
+std::string noteName(int note) {
+    return noteNames[static_cast<std::size_t>(note)].data();
+}
+
+// The plugin's own recording of note held for seconds, with 6 s after it.
+stereo playedByThePlugin(const std::string& plugin, int program, int note, double seconds) {
+    testing::temporaryFolder folder;
+    const auto ms = static_cast<long>(seconds * 1000);
+    testing::dumpWithCli(plugin, folder,
+                         {"--program", std::to_string(program), "--from", std::to_string(note),
+                          "--format", "wav", "--keydown-ms", std::to_string(ms), "--no-detect-end",
+                          "--note-ms", std::to_string(ms + 6000), "--name", "own"});
+    return testing::readWav(folder.file("own_" + noteName(note) + ".wav"));
+}
+
+// The bank the README recommends for an instrument to play: loops, tails kept to -60 dB.
+void dumpBank(const std::string& plugin, int program, const std::vector<int>& notes,
+              const testing::temporaryFolder& folder) {
+    testing::dumpWithCli(plugin, folder,
+                         {"--program", std::to_string(program), "--from",
+                          std::to_string(notes.front()), "--to", std::to_string(notes.back()),
+                          "--step", std::to_string(notes.size() > 1 ? notes[1] - notes[0] : 1),
+                          "--keydown-ms", "3000", "--loop", "auto", "--end-threshold", "-60",
+                          "--relative", "--name", "bank", "--jobs", "2"});
+}
+
+// How long x takes to fall 20 dB below its level just before keyUp (in 10 ms windows).
+double fallSeconds(const stereo& x, int keyUp) {
+    constexpr int window = rate / 100;
+    const double before = levelDb(x, static_cast<std::size_t>(keyUp - 5 * window), 5 * window);
+    for (int at = keyUp; at + window <= static_cast<int>(x.left.size()); at += window)
+        if (levelDb(x, static_cast<std::size_t>(at), window) < before - 20.0)
+            return static_cast<double>(at - keyUp) / rate;
+    return static_cast<double>(x.left.size() - static_cast<std::size_t>(keyUp)) / rate;
+}
+
+// After a tap of 0.3 s and after a hold of 8 s, every note of the bank falls 20 dB within 1.5
+// times the plugin's time and a tenth of a second, either way: no organ rings on for seconds
+// after a staccato note, no choir is cut short.
+TEST(PlaysLikeThePlugin, ReleasesFallAsThePluginsDo) {
+    const struct {
+        const std::string& plugin;
+        int program;
+        const char* name;
+        std::vector<int> notes;
+    } programs[] = {
+        {amsynth, 2009, "HolyChoir1", {48, 60}},
+        {amsynth, 1797, "SweetStrings", {60}},
+        {calfOrgan, 20, "Std Jimmy", {60, 72}},
+    };
+    for (const auto& p : programs) {
+        testing::temporaryFolder folder;
+        dumpBank(p.plugin, p.program, p.notes, folder);
+        bankPlayer player(folder.file("bank.sf2"));
+        ASSERT_TRUE(player.loaded) << p.name;
+        for (const int note : p.notes)
+            for (const double held : {0.3, 8.0}) {
+                const auto keyUp = static_cast<int>(held * rate);
+                const double own =
+                    fallSeconds(playedByThePlugin(p.plugin, p.program, note, held), keyUp);
+                const double bank =
+                    fallSeconds(player.play(note, keyUp, 127, p.program, 6 * rate), keyUp);
+                EXPECT_LE(bank, 1.5 * own + 0.1) << p.name << " " << note << " held " << held;
+                EXPECT_GE(bank, (own - 0.1) / 1.5) << p.name << " " << note << " held " << held;
+            }
+    }
+}
+
+// DreamyPad01's tremolo takes about 5 s to come round, longer than the key-down: its notes are
+// held on until they loop over whole periods, so that held 8 s the bank never falls silent and
+// stays, window by window, within 3 dB of the plugin (its 95th percentile).
+TEST(PlaysLikeThePlugin, ASlowPadKeepsSoundingWhileHeld) {
+    constexpr int dreamyPad = 1436;
+    const std::vector<int> notes = {48, 60};
+    testing::temporaryFolder folder;
+    dumpBank(amsynth, dreamyPad, notes, folder);
+    bankPlayer player(folder.file("bank.sf2"));
+    ASSERT_TRUE(player.loaded);
+    constexpr std::size_t window = rate / 5;
+    for (const int note : notes) {
+        const stereo own = playedByThePlugin(amsynth, dreamyPad, note, 8.0);
+        const stereo bank = player.play(note, 8 * rate, 127, dreamyPad);
+        // The player's own gain, from the first two seconds.
+        const double gain = levelDb(bank, window, 9 * window) - levelDb(own, window, 9 * window);
+        std::vector<double> apart;
+        for (std::size_t at = window; at + window <= 8 * rate; at += window)
+            apart.push_back(std::abs(levelDb(bank, at, window) - gain - levelDb(own, at, window)));
+        std::sort(apart.begin(), apart.end());
+        EXPECT_LT(apart.back(), 20.0) << note << ": the bank fell silent while held";
+        EXPECT_LE(apart[apart.size() * 95 / 100], 3.0) << note;
+    }
+}
+
+// padthv1 draws with Qt, which aborts without a display unless it is given another platform,
+// and builds its tables in the background after loading, giving silence or undefined values
+// meanwhile: without a display, every note of a dump sounds and the dump ends well.
+TEST(PlaysLikeThePlugin, APluginThatWarmsUpWithoutADisplay) {
+    const std::string display = testing::environmentValue("DISPLAY");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    testing::temporaryFolder folder;
+    const std::string said =
+        testing::dumpWithCli(padthv1, folder,
+                             {"--from", "C3", "--to", "C5", "--step", "12", "--format", "wav",
+                              "--keydown-ms", "500", "--name", "pad", "--jobs", "2"});
+    if (!display.empty())
+        setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(said.find("silent"), std::string::npos) << said;
+    EXPECT_EQ(said.find("undefined"), std::string::npos) << said;
+    for (const int note : {48, 60, 72}) {
+        const stereo sound = testing::readWav(folder.file("pad_" + noteName(note) + ".wav"));
+        EXPECT_GT(levelDb(sound, rate / 10, rate / 5), -40.0) << noteName(note);
+    }
+}
+
+} // namespace
+} // namespace kelvanorix
