@@ -36,6 +36,9 @@ inline constexpr double longestRelease = 100.0;
 inline constexpr double soundFontReleaseDecibels = 96.0;
 inline constexpr double sfzReleaseDecibels = 78.2;
 
+// With a release sample, the recording's own region only gives way to it, over this long.
+inline constexpr double releaseSampleCrossfade = 0.03;
+
 // The release time to give a player whose release falls releaseDecibels over it, so that the
 // sound falls 60 dB in seconds60.
 double envelopeRelease(double seconds60, double releaseDecibels);

@@ -91,6 +91,7 @@ struct dumpOptions {
     std::optional<std::string> programs;
     std::string loop = "off";
     long maxKeyDownMs = 20000;
+    bool releaseSamples = false;
     bool removeDc = false;
     std::string velocityTracking = "auto";
     std::string bits = "16";
@@ -297,6 +298,7 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     if (o.maxKeyDownMs < 0)
         throw usageError{"--max-keydown-ms cannot be negative"};
     s.maxKeyDownMs = o.maxKeyDownMs;
+    s.releaseSamples = o.releaseSamples;
     s.removeDc = o.removeDc;
     s.velocityTrack = o.velocityTracking == "on"    ? velocityTracking::on
                       : o.velocityTracking == "off" ? velocityTracking::off
@@ -619,6 +621,9 @@ int main(int argc, char** argv) {
         ->add_option("--loop", o.loop,
                      "auto: find a sustain loop in each bank recording (default off)")
         ->check(CLI::IsMember({"auto", "off"}));
+    dumpCommand->add_flag("--release-samples", o.releaseSamples,
+                          "SFZ and Decent Sampler: each recording's release also as a sample "
+                          "of its own, played when the key is let go");
     dumpCommand->add_option("--max-keydown-ms", o.maxKeyDownMs,
                             "with loops, hold a note still sounding at its key-down time until "
                             "it can be looped, up to this long (default 20000)");

@@ -112,13 +112,13 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
             flush();
         programIndex = r.programIndex;
     }
+    current = plan.describe(r); // what a failure from here on names
     if (!warmedUp && settings.warmUp) {
         warmUp(host, r.note, r.velocity, settings.silentGap);
         warmedUp = true;
     }
     if (r.take > 0)
         preRoll(host, r.note, r.velocity, settings.silentGap);
-    current = plan.describe(r);
     dumpProgress place;
     place.index = static_cast<int>(index);
     place.count = static_cast<int>(plan.recordings.size());

@@ -33,18 +33,33 @@ std::string attribute(const char* name, long long value) {
     return attribute(name, std::to_string(value));
 }
 
-std::string sampleText(const mappedRecording& r, const std::string& path) {
+// A sample element's path, keys and velocities.
+std::string sampleStart(const mappedRecording& r, const std::string& path) {
     std::string text = "      <sample" + attribute("path", path) + attribute("rootNote", r.rootKey);
     if (r.keyRange)
         text += attribute("loNote", r.keys.lo) + attribute("hiNote", r.keys.hi);
-    text += attribute("loVel", r.velocities.lo) + attribute("hiVel", r.velocities.hi);
+    return text + attribute("loVel", r.velocities.lo) + attribute("hiVel", r.velocities.hi);
+}
+
+// The sample a key-up starts: the recording's release, played once.
+std::string releaseSampleText(const mappedRecording& r, const std::string& path) {
+    std::string text = sampleStart(r, path) + attribute("loopEnabled", "false");
+    if (r.seqLength > 1)
+        text += attribute("seqPosition", r.seqPosition);
+    return text + "/>\n";
+}
+
+std::string sampleText(const mappedRecording& r, const std::string& path) {
+    std::string text = sampleStart(r, path);
     if (r.loop)
         text += attribute("loopStart", r.loop->start) + attribute("loopEnd", r.loop->end - 1) +
                 attribute("loopCrossfade", r.loop->crossfadeFrames) +
                 attribute("loopEnabled", "true");
     else
         text += attribute("loopEnabled", "false");
-    if (r.releaseSeconds > 0.0)
+    if (r.releaseSample)
+        text += attribute("release", numberText(releaseSampleCrossfade, 4));
+    else if (r.releaseSeconds > 0.0)
         text += attribute("release",
                           numberText(envelopeRelease(r.releaseSeconds, sfzReleaseDecibels), 4));
     if (r.seqLength > 1)
@@ -98,11 +113,15 @@ std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording
         "  <groups>\n";
     for (std::size_t p = 0; p < plan.programs.size(); ++p) {
         std::string samples;
+        std::string releases;
         bool tracksVelocity = true;
         int takes = 1;
         for (const mappedRecording& r : recordings)
             if (r.programIndex == static_cast<int>(p)) {
                 samples += sampleText(r, samplesFolder + "/" + plan.wavFileName(r.recording));
+                if (r.releaseSample)
+                    releases += releaseSampleText(r, samplesFolder + "/" +
+                                                         plan.releaseFileName(r.recording));
                 tracksVelocity = r.tracksVelocity;
                 takes = std::max(takes, r.seqLength);
             }
@@ -111,9 +130,13 @@ std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording
         // The player counts the notes of a group, and plays the samples whose place it is.
         const std::string roundRobin =
             takes > 1 ? attribute("seqMode", "round_robin") + attribute("seqLength", takes) : "";
-        text += "    <group" + attribute("name", plan.programs[p].baseName) +
-                attribute("ampVelTrack", tracksVelocity ? 1 : 0) + roundRobin + ">\n" + samples +
-                "    </group>\n";
+        const std::string velocity = attribute("ampVelTrack", tracksVelocity ? 1 : 0);
+        text += "    <group" + attribute("name", plan.programs[p].baseName) + velocity +
+                roundRobin + ">\n" + samples + "    </group>\n";
+        if (!releases.empty())
+            text += "    <group" + attribute("name", plan.programs[p].baseName + " release") +
+                    attribute("trigger", "release") + velocity + roundRobin + ">\n" + releases +
+                    "    </group>\n";
     }
     return text + "  </groups>\n</DecentSampler>\n";
 }

@@ -55,7 +55,9 @@ public:
     virtual std::optional<sustainLoop> prepare(h8v2_sample& sample, int note,
                                                const renderedNote& rendered) = 0;
     // Whether recordings must be seen whole before they are written (prepare has work to do).
-    bool preparesRecordings() const { return settings.findLoops || settings.removeDc; }
+    bool preparesRecordings() const {
+        return settings.findLoops || settings.removeDc || writesReleaseSamples(settings);
+    }
     // The gain a recording of peak gets (1 without normalisation); loudest is the loudest peak
     // of the dump.
     virtual double gain(float peak, float loudest) const = 0;

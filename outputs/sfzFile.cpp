@@ -9,7 +9,8 @@ namespace kelvanorix {
 
 namespace {
 
-std::string regionText(const mappedRecording& r, const std::string& sample) {
+// A region's keys and velocities: "<region> lokey=.. hikey=.. pitch_keycenter=.. lovel=..".
+std::string regionStart(const mappedRecording& r) {
     char line[512];
     std::string text = "<region>";
     if (r.keyRange) {
@@ -22,6 +23,21 @@ std::string regionText(const mappedRecording& r, const std::string& sample) {
         std::snprintf(line, sizeof line, " lovel=%d hivel=%d", r.velocities.lo, r.velocities.hi);
         text += line;
     }
+    return text;
+}
+
+// Its turn among the takes, and how the player's velocity plays it.
+std::string takeAndVelocity(const mappedRecording& r) {
+    std::string text;
+    if (r.seqLength > 1)
+        text += " seq_length=" + std::to_string(r.seqLength) +
+                " seq_position=" + std::to_string(r.seqPosition);
+    return text + (r.tracksVelocity ? " amp_veltrack=100" : " amp_veltrack=0");
+}
+
+std::string regionText(const mappedRecording& r, const std::string& sample) {
+    char line[512];
+    std::string text = regionStart(r);
     // The loop plays on after the key is let go, while the release envelope takes it down as the
     // plugin's release fell.
     if (r.loop) {
@@ -31,16 +47,19 @@ std::string regionText(const mappedRecording& r, const std::string& sample) {
     } else {
         text += " loop_mode=no_loop";
     }
-    if (r.seqLength > 1) {
-        std::snprintf(line, sizeof line, " seq_length=%d seq_position=%d", r.seqLength,
-                      r.seqPosition);
-        text += line;
-    }
-    text += r.tracksVelocity ? " amp_veltrack=100" : " amp_veltrack=0";
-    if (r.releaseSeconds > 0.0)
+    text += takeAndVelocity(r);
+    if (r.releaseSample)
+        text += " ampeg_release=" + numberText(releaseSampleCrossfade, 4);
+    else if (r.releaseSeconds > 0.0)
         text += " ampeg_release=" +
                 numberText(envelopeRelease(r.releaseSeconds, sfzReleaseDecibels), 4);
     return text + "\nsample=" + sample + "\n";
+}
+
+// The region a key-up starts: the recording's release, played once.
+std::string releaseRegionText(const mappedRecording& r, const std::string& sample) {
+    return regionStart(r) + " trigger=release loop_mode=no_loop" + takeAndVelocity(r) +
+           "\nsample=" + sample + "\n";
 }
 
 } // namespace
@@ -57,6 +76,8 @@ std::string sfzText(const dumpPlan& plan, const std::vector<mappedRecording>& re
                     "\n<group>\n";
         }
         text += "\n" + regionText(r, samplesFolder + "/" + plan.wavFileName(r.recording));
+        if (r.releaseSample)
+            text += releaseRegionText(r, samplesFolder + "/" + plan.releaseFileName(r.recording));
     }
     return text;
 }

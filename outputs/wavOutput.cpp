@@ -28,6 +28,9 @@ namespace kelvanorix {
 
 namespace {
 
+// A release sample fades in over its first frames (about 6 ms).
+constexpr std::int32_t releaseFadeInFrames = 256;
+
 // Closes the shared WAV writer on every way out of a file, an exception included, so the next
 // dump starts with a closed writer.
 class writerCloser {
@@ -265,7 +268,36 @@ dumpResult wavOutput::writeFile(std::size_t index, h8v2_sample& sample, const re
         fadeOut(channel.data() + sample.frames - fade, fade);
     }
     writer.writeFrames(sample.channelData[0].data(), sample.channelData[1].data(), sample.frames);
-    writer.setInstrument(instrumentOf(map.add(index, note, loop)));
+    const mappedRecording& mapped = map.add(index, note, loop);
+    writer.setInstrument(instrumentOf(mapped));
+    if (!writer.close())
+        return dump.cannot("write", file.finalPath(), writer.riff.failureText());
+    if (!file.commit())
+        return dump.cannot("write", file.finalPath(), file.error());
+    dump.observer.fileWritten(file.finalPath());
+    return mapped.releaseSample ? writeRelease(mapped, sample, note.noteOffFrame)
+                                : dumpResult::written;
+}
+
+dumpResult wavOutput::writeRelease(const mappedRecording& mapped, h8v2_sample& sample,
+                                   long long noteOffFrame) {
+    stagedFile file(folder, dump.plan.releaseFileName(mapped.recording));
+    if (const dumpResult opened = begin(file); opened != dumpResult::written)
+        return opened;
+    const writerCloser closer(writer);
+    const auto from = static_cast<std::size_t>(noteOffFrame);
+    const auto frames = static_cast<std::int32_t>(sample.frames - noteOffFrame);
+    // It starts where the player's loop happens to be, not where the recording was: a fade-in
+    // as short as a click keeps the join quiet.
+    const std::int32_t fade = std::min(releaseFadeInFrames, frames);
+    for (std::vector<float>& channel : sample.channelData)
+        for (std::int32_t i = 0; i < fade; ++i)
+            channel[from + static_cast<std::size_t>(i)] *= static_cast<float>(i) / fade;
+    writer.writeFrames(sample.channelData[0].data() + from, sample.channelData[1].data() + from,
+                       frames);
+    wavInstrument instrument = instrumentOf(mapped);
+    instrument.looped = false;
+    writer.setInstrument(instrument);
     if (!writer.close())
         return dump.cannot("write", file.finalPath(), writer.riff.failureText());
     if (!file.commit())
@@ -292,6 +324,9 @@ dumpResult wavOutput::dropRepeatedTakes() {
             return dump.cannot("remove", path(index), error.message());
         dump.observer.fileRemoved(path(index));
         programs.insert(dump.plan.recordings[index].programIndex);
+        const std::string release = joinPath(folder, dump.plan.releaseFileName(index));
+        if (std::filesystem::remove(release, error))
+            dump.observer.fileRemoved(release);
     }
     std::string where;
     if (programs.size() < dump.plan.programs.size())
@@ -305,10 +340,16 @@ dumpResult wavOutput::dropRepeatedTakes() {
 dumpResult wavOutput::coverSkippedKeys() {
     for (const std::size_t changed : map.coverSkippedKeys()) {
         const mappedRecording& m = map.recordings()[changed];
-        const std::string path = joinPath(folder, fileName(m.recording));
-        if (const std::string problem = rewriteKeyRange(path, m.keys.lo, m.keys.hi);
-            !problem.empty())
-            return dump.cannot("write", path, problem);
+        for (const std::string& name :
+             {fileName(m.recording),
+              m.releaseSample ? dump.plan.releaseFileName(m.recording) : std::string()}) {
+            if (name.empty())
+                continue;
+            const std::string path = joinPath(folder, name);
+            if (const std::string problem = rewriteKeyRange(path, m.keys.lo, m.keys.hi);
+                !problem.empty())
+                return dump.cannot("write", path, problem);
+        }
     }
     return dumpResult::written;
 }

@@ -70,6 +70,9 @@ private:
     // Writes sample, scaled by gain and faded out at its end, as recording index's file.
     dumpResult writeFile(std::size_t index, h8v2_sample& sample, const renderedNote& note,
                          double gain, const std::optional<sustainLoop>& loop);
+    // The release of recording mapped, sample from noteOffFrame on, as a file of its own.
+    dumpResult writeRelease(const mappedRecording& mapped, h8v2_sample& sample,
+                            long long noteOffFrame);
     // The file that maps the WAV files, BASE.sfz or BASE.dspreset.
     dumpResult writeInstrument();
     // Takes away the later takes of a program whose plugin played them all alike, and says so.

@@ -137,6 +137,11 @@ std::string dumpPlan::sharedOutputFile(const dumpSettings& settings) const {
     return "";
 }
 
+std::string dumpPlan::releaseFileName(std::size_t index) const {
+    const std::string name = wavFileName(index);
+    return name.substr(0, name.size() - 4) + "_release.wav";
+}
+
 std::vector<std::string> dumpPlan::outputFiles(const dumpSettings& settings) const {
     const std::string& folder = settings.outDirectory;
     const outputFormatFacts& facts = factsOf(settings.format);
@@ -146,8 +151,11 @@ std::vector<std::string> dumpPlan::outputFiles(const dumpSettings& settings) con
     if (!facts.recordingFiles)
         return files;
     const std::string wavFolder = facts.ownFolder ? joinPath(folder, settings.outBaseName) : folder;
-    for (std::size_t i = 0; i < recordings.size(); ++i)
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
         files.push_back(joinPath(wavFolder, wavFileName(i)));
+        if (writesReleaseSamples(settings))
+            files.push_back(joinPath(wavFolder, releaseFileName(i)));
+    }
     return files;
 }
 

@@ -62,6 +62,8 @@ public:
     std::string fileTag(const plannedRecording& r) const;
     // The WAV file of recording index: its program's base name and its tag, "Piano_C-4.wav".
     std::string wavFileName(std::size_t index) const;
+    // The file of recording index's release sample: its WAV file's name with "_release".
+    std::string releaseFileName(std::size_t index) const;
     // The keys each recording answers for once some were not made (made[i] false: the plugin
     // failed on recording i): the notes made of each program and layer (in any take) share the
     // keys as the plan's notes do, so a note left out leaves no hole. Recordings not made keep

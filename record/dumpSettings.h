@@ -59,6 +59,9 @@ struct dumpSettings {
     // it will (warmUp): some plugins build their sound in the background after loading. Tests
     // that count every call a plugin gets leave it off.
     bool warmUp = true;
+    // Each recording's release (what follows its key-up) also as a sample of its own, which the
+    // player starts when the key is let go (formats with release triggers).
+    bool releaseSamples = false;
     // With loops, a note still sounding at its key-down time is held on until it can be looped,
     // up to this long.
     long maxKeyDownMs = 20000;

@@ -29,6 +29,7 @@ const mappedRecording& instrumentMap::add(std::size_t index, const renderedNote&
                            ? note.releaseSeconds
                            : tailRelease(note.frames - note.noteOffFrame, settings.sampleRate);
     m.tracksVelocity = settings.tracksVelocity();
+    m.releaseSample = writesReleaseSamples(settings) && note.noteOffFrame < note.frames;
     mapped.push_back(m);
     return mapped.back();
 }

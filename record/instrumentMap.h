@@ -26,6 +26,9 @@ struct mappedRecording {
     // How long the sound takes to fall 60 dB once the key is let go, as the plugin's did (each
     // writer turns it into its player's release); 0: none, the player's default.
     double releaseSeconds = 0.0;
+    // Its release is a sample of its own too (plan.releaseFileName), which the player starts as
+    // the key is let go; the recording itself then only crossfades into it.
+    bool releaseSample = false;
     bool tracksVelocity = true; // false: each layer plays at its recorded level
     // Its place, from 1, among the takes kept of its note and layer, which a player plays in
     // turn, and how many there are (numberTakes).

@@ -7,11 +7,12 @@ namespace kelvanorix {
 const std::vector<outputFormatFacts>& outputFormats() {
     static const std::vector<outputFormatFacts> table = {
         {outputFormat::soundFont, "sf2", ".sf2 multisample", ".sf2", false, false, false, true,
-         false},
-        {outputFormat::wavSeries, "wav", ".wav series", "", true, false, true, false, true},
-        {outputFormat::sfz, "sfz", ".sfz + .wav series", ".sfz", true, true, true, false, true},
+         false, false},
+        {outputFormat::wavSeries, "wav", ".wav series", "", true, false, true, false, true, false},
+        {outputFormat::sfz, "sfz", ".sfz + .wav series", ".sfz", true, true, true, false, true,
+         true},
         {outputFormat::decentSampler, "dspreset", "Decent Sampler (.dspreset + .wav series)",
-         ".dspreset", true, true, true, false, true},
+         ".dspreset", true, true, true, false, true, true},
     };
     return table;
 }
@@ -40,6 +41,10 @@ std::string formatNames() {
 
 int takesOf(const dumpSettings& settings) {
     return factsOf(settings.format).roundRobins ? settings.roundRobins : 1;
+}
+
+bool writesReleaseSamples(const dumpSettings& settings) {
+    return settings.releaseSamples && factsOf(settings.format).releaseTriggers;
 }
 
 bool flushesAfterEachNote(const dumpSettings& settings) {

@@ -25,7 +25,8 @@ struct outputFormatFacts {
     // A flush after every recording, a single note's too: a bank's samples must not hear one
     // another. The others flush between the notes of a range only.
     bool flushEveryNote;
-    bool roundRobins; // several takes of a note, played in turn
+    bool roundRobins;     // several takes of a note, played in turn
+    bool releaseTriggers; // samples a player starts when the key is let go
 };
 
 const std::vector<outputFormatFacts>& outputFormats();
@@ -38,6 +39,9 @@ std::string formatNames();
 // The takes of each note a dump of settings records: its round robins where the format holds
 // them, else one.
 int takesOf(const dumpSettings& settings);
+// Whether the dump writes each recording's release as a sample of its own (releaseSamples, in a
+// format with release triggers).
+bool writesReleaseSamples(const dumpSettings& settings);
 // Whether a flush follows every recording of a dump of settings.
 bool flushesAfterEachNote(const dumpSettings& settings);
 // Whether the format of settings holds its samples (a bank holds no float). Each front end

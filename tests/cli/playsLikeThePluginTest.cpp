@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -91,6 +92,62 @@ TEST(PlaysLikeThePlugin, ReleasesFallAsThePluginsDo) {
                 EXPECT_LE(bank, 1.5 * own + 0.1) << p.name << " " << note << " held " << held;
                 EXPECT_GE(bank, (own - 0.1) / 1.5) << p.name << " " << note << " held " << held;
             }
+    }
+}
+
+// SFZ played in sfizz falls as the plugin does too, by its release envelope or, with
+// --release-samples, by the recorded release that a key-up starts (its region crossfading into
+// it); a Decent Sampler instrument gets the release samples as a group the key-up triggers.
+TEST(PlaysLikeThePlugin, SfzReleasesByEnvelopeOrRecordedRelease) {
+    constexpr int holyChoir = 2009;
+    const int note = 60;
+    for (const bool releaseSamples : {false, true}) {
+        testing::temporaryFolder folder;
+        std::vector<std::string> options = {"--program",
+                                            std::to_string(holyChoir),
+                                            "--from",
+                                            std::to_string(note),
+                                            "--format",
+                                            "sfz",
+                                            "--keydown-ms",
+                                            "3000",
+                                            "--loop",
+                                            "auto",
+                                            "--end-threshold",
+                                            "-60",
+                                            "--relative",
+                                            "--name",
+                                            "choir"};
+        if (releaseSamples)
+            options.push_back("--release-samples");
+        testing::dumpWithCli(amsynth, folder, options);
+        const std::string sfz = testing::readFile(folder.file("choir.sfz"));
+        EXPECT_EQ(sfz.find("trigger=release") != std::string::npos, releaseSamples) << sfz;
+        EXPECT_EQ(std::filesystem::exists(folder.file("choir/choir_C-4_release.wav")),
+                  releaseSamples);
+        for (const double held : {0.3, 8.0}) {
+            const auto keyUp = static_cast<int>(held * rate);
+            const double own =
+                fallSeconds(playedByThePlugin(amsynth, holyChoir, note, held), keyUp);
+            const stereo played = testing::playSfz(folder.file("choir.sfz"), note, keyUp, 6 * rate);
+            ASSERT_GT(played.left.size(), static_cast<std::size_t>(keyUp + rate));
+            const double sfzFall = fallSeconds(played, keyUp);
+            EXPECT_LE(sfzFall, 1.5 * own + 0.1) << "held " << held << ", " << releaseSamples;
+            EXPECT_GE(sfzFall, (own - 0.1) / 1.5) << "held " << held << ", " << releaseSamples;
+        }
+    }
+    testing::temporaryFolder folder;
+    testing::dumpWithCli(amsynth, folder,
+                         {"--program", std::to_string(holyChoir), "--from", "C4", "--to", "C5",
+                          "--step", "12", "--format", "dspreset", "--keydown-ms", "3000", "--loop",
+                          "auto", "--release-samples", "--name", "choir"});
+    const std::string preset = testing::readFile(folder.file("choir.dspreset"));
+    const std::size_t group = preset.find("<group name=\"choir release\" trigger=\"release\"");
+    ASSERT_NE(group, std::string::npos) << preset;
+    for (const char* file : {"choir/choir_C-4_release.wav", "choir/choir_C-5_release.wav"}) {
+        EXPECT_NE(preset.find(std::string("path=\"") + file + "\"", group), std::string::npos)
+            << file;
+        EXPECT_TRUE(std::filesystem::exists(folder.file(file))) << file;
     }
 }
 

@@ -1,6 +1,9 @@
 #include "tests/support/audioSupport.h"
 
+#include "tests/support/testSupport.h"
+
 #include <cmath>
+#include <cstdlib>
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -60,6 +63,61 @@ stereo bankPlayer::play(int key, int heldFrames, int velocity, int program, int 
     fluid_synth_all_sounds_off(synth, 0);
     std::vector<float> rest(4096);
     fluid_synth_write_float(synth, 4096, rest.data(), 0, 1, rest.data(), 0, 1);
+    return r;
+}
+
+namespace {
+
+// A MIDI file of one track: key at velocity from the start, let go after heldFrames, the track
+// ending releaseFrames later (at 120 beats a minute and 480 ticks a beat, a tick is 1/960 s).
+std::string oneNote(int key, int velocity, int heldFrames, int releaseFrames) {
+    const auto ticks = [](int frames) {
+        return static_cast<unsigned>(std::lround(frames * 960.0 / testRate));
+    };
+    const auto variable = [](unsigned n) {
+        std::string bytes(1, static_cast<char>(n & 0x7F));
+        while (n >>= 7)
+            bytes.insert(bytes.begin(), static_cast<char>((n & 0x7F) | 0x80));
+        return bytes;
+    };
+    std::string track = std::string("\0\xFF\x51\x03\x07\xA1\x20", 7) + '\0' + '\x90' +
+                        static_cast<char>(key) + static_cast<char>(velocity) +
+                        variable(ticks(heldFrames)) + '\x80' + static_cast<char>(key) + '\x40' +
+                        variable(ticks(releaseFrames)) + std::string("\xFF\x2F\0", 3);
+    const auto big32 = [](std::size_t n) {
+        return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                           static_cast<char>(n >> 8), static_cast<char>(n)};
+    };
+    return std::string("MThd\0\0\0\x06\0\0\0\x01\x01\xE0", 14) + "MTrk" + big32(track.size()) +
+           track;
+}
+
+} // namespace
+
+stereo playSfz(const std::string& sfz, int key, int heldFrames, int releaseFrames, int velocity) {
+    const temporaryFolder folder;
+    const std::string midi =
+        folder.write("note.mid", oneNote(key, velocity, heldFrames, releaseFrames));
+    const std::string out = folder.file("played.wav");
+    const std::string command = "'" + std::string(KELVANORIX_SFIZZ_RENDER) + "' --sfz '" + sfz +
+                                "' --midi '" + midi + "' --wav '" + out + "' -s " +
+                                std::to_string(testRate) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << out;
+    if (!file || info.channels != 2) {
+        sf_close(file);
+        return {};
+    }
+    std::vector<float> frames(static_cast<std::size_t>(info.frames) * 2);
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    stereo r;
+    for (std::size_t i = 0; i < frames.size(); i += 2) {
+        r.left.push_back(frames[i]);
+        r.right.push_back(frames[i + 1]);
+    }
     return r;
 }
 

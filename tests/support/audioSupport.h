@@ -43,6 +43,12 @@ private:
     fluid_synth_t* synth = nullptr;
 };
 
+// sfizz_render, a real SFZ player (from the shared tools beside the project), playing one key
+// of an SFZ instrument held for heldFrames and let go, then releaseFrames more: its output as
+// stereo at testRate, nothing when it could not play.
+stereo playSfz(const std::string& sfz, int key, int heldFrames, int releaseFrames,
+               int velocity = 127);
+
 // The root-mean-square level of x[from, from + n) in decibels.
 double levelDb(const std::vector<float>& x, std::size_t from, std::size_t n);
 // The same of both channels together.
