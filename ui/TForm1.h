@@ -100,6 +100,7 @@ public:
     QLabel* GapLabel;             // "After each note"
     QComboBox* GapBox;            // a full flush, or until silent
     QCheckBox* LoopBox;           // "Find sustain loops" (banks)
+    QCheckBox* ReleaseBox;        // "Release samples" (SFZ, Decent Sampler)
     QGroupBox* GroupBox5;         // "Output"
     QComboBox* BitsBox;           // 16-bit, 24-bit, 32-bit float
     QComboBox* RateBox;           // 44100 .. 96000 Hz

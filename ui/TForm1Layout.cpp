@@ -138,6 +138,9 @@ void TForm1::buildControls() {
     GapLabel = new QLabel("After each note", GroupBox2);
     GapBox = comboBox(GroupBox2, {"a full flush", "wait for silence"});
     LoopBox = new QCheckBox("Find sustain loops (banks)", GroupBox2);
+    ReleaseBox = new QCheckBox("Release samples (SFZ, Decent Sampler)", GroupBox2);
+    ReleaseBox->setToolTip("Each recording's release also as a sample of its own, which the "
+                           "player starts when the key is let go");
     auto* timing = new QGridLayout(GroupBox2);
     timing->addWidget(Label1, 0, 0);
     timing->addWidget(Edit1, 0, 1);
@@ -155,6 +158,7 @@ void TForm1::buildControls() {
     timing->addWidget(GapLabel, 6, 0);
     timing->addWidget(GapBox, 6, 1, 1, 2);
     timing->addWidget(LoopBox, 7, 0, 1, 3);
+    timing->addWidget(ReleaseBox, 8, 0, 1, 3);
 
     // How loud.
     GroupBox4 = new QGroupBox("Velocity", client);
@@ -339,6 +343,7 @@ void TForm1::nameControls() {
                                                       {RelativeBox, "RelativeBox"},
                                                       {GapBox, "GapBox"},
                                                       {LoopBox, "LoopBox"},
+                                                      {ReleaseBox, "ReleaseBox"},
                                                       {BitsBox, "BitsBox"},
                                                       {RateBox, "RateBox"},
                                                       {NormalizeBox, "NormalizeBox"},
@@ -372,6 +377,7 @@ void TForm1::orderTabs() {
                               RelativeBox,
                               GapBox,
                               LoopBox,
+                              ReleaseBox,
                               ComboBox5,
                               PresetFilter,
                               PresetList,

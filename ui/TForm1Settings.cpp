@@ -88,6 +88,7 @@ dumpSettings TForm1::controlSettings() const {
     s.relativeEnd = RelativeBox->isChecked();
     s.silentGap = GapBox->currentIndex() == 1;
     s.findLoops = LoopBox->isChecked();
+    s.releaseSamples = ReleaseBox->isChecked();
     s.removeDc = DcBox->isChecked();
     s.velocityTrack = TrackingBox->currentIndex() == 1   ? velocityTracking::on
                       : TrackingBox->currentIndex() == 2 ? velocityTracking::off
@@ -192,6 +193,7 @@ void TForm1::DefaultsButtonClick() {
     RelativeBox->setChecked(false);
     GapBox->setCurrentIndex(0);
     LoopBox->setChecked(false);
+    ReleaseBox->setChecked(false);
     BitsBox->setCurrentIndex(0);
     RateBox->setCurrentIndex(0);
     NormalizeBox->setCurrentIndex(0);
@@ -239,6 +241,7 @@ void TForm1::saveSettings() const {
         {"relative", RelativeBox->isChecked()},
         {"gap", GapBox->currentIndex()},
         {"loops", LoopBox->isChecked()},
+        {"releaseSamples", ReleaseBox->isChecked()},
         {"bits", BitsBox->currentIndex()},
         {"rate", RateBox->currentIndex()},
         {"normalize", NormalizeBox->currentIndex()},
@@ -293,6 +296,7 @@ void TForm1::restoreSettings() {
     check(RelativeBox, "relative");
     index(GapBox, "gap");
     check(LoopBox, "loops");
+    check(ReleaseBox, "releaseSamples");
     index(BitsBox, "bits");
     index(RateBox, "rate");
     index(NormalizeBox, "normalize");

@@ -83,6 +83,8 @@ TEST_F(WindowTest, EveryOptionReachesTheSettings) {
          [](const dumpSettings& s) { return s.silentGap; }},
         {"LoopBox", [](TForm1& w) { w.LoopBox->setChecked(true); },
          [](const dumpSettings& s) { return s.findLoops; }},
+        {"ReleaseBox", [](TForm1& w) { w.ReleaseBox->setChecked(true); },
+         [](const dumpSettings& s) { return s.releaseSamples; }},
         {"BitsBox 24", [](TForm1& w) { w.BitsBox->setCurrentIndex(1); },
          [](const dumpSettings& s) { return s.samples == sampleFormat::pcm24; }},
         // As chosen; a bank refuses it when the dump starts (DumpButton tests).
@@ -151,6 +153,7 @@ TEST_F(WindowTest, SettingsComeBackAfterARestart) {
     window.LayerCountBox->setValue(5);
     window.ResponseBox->setCurrentIndex(2);
     window.RoundRobinBox->setValue(4);
+    window.ReleaseBox->setChecked(true);
     window.saveSettings();
 
     TForm1 restarted;
@@ -171,6 +174,7 @@ TEST_F(WindowTest, SettingsComeBackAfterARestart) {
     EXPECT_EQ(restarted.LayerCountBox->value(), 5);
     EXPECT_EQ(restarted.ResponseBox->currentIndex(), 2);
     EXPECT_EQ(restarted.RoundRobinBox->value(), 4);
+    EXPECT_TRUE(restarted.ReleaseBox->isChecked());
 
     restarted.DefaultsButton->click();
     EXPECT_EQ(restarted.ComboBox2->currentIndex(), 3);
