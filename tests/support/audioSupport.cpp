@@ -10,6 +10,23 @@
 
 namespace kelvanorix::testing {
 
+namespace {
+
+// The frames of a stereo file opened as info says; closes it.
+stereo framesOf(SNDFILE* file, const SF_INFO& info) {
+    std::vector<float> frames(static_cast<std::size_t>(info.frames) * 2);
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    stereo r;
+    for (std::size_t i = 0; i < frames.size(); i += 2) {
+        r.left.push_back(frames[i]);
+        r.right.push_back(frames[i + 1]);
+    }
+    return r;
+}
+
+} // namespace
+
 stereo readWav(const std::string& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -20,15 +37,7 @@ stereo readWav(const std::string& path) {
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     EXPECT_EQ(info.frames % 64, 0) << path;
-    std::vector<float> frames(static_cast<std::size_t>(info.frames) * 2);
-    sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    stereo r;
-    for (std::size_t i = 0; i < frames.size(); i += 2) {
-        r.left.push_back(frames[i]);
-        r.right.push_back(frames[i + 1]);
-    }
-    return r;
+    return framesOf(file, info);
 }
 
 bankPlayer::bankPlayer(const std::string& path) {
@@ -110,15 +119,7 @@ stereo playSfz(const std::string& sfz, int key, int heldFrames, int releaseFrame
         sf_close(file);
         return {};
     }
-    std::vector<float> frames(static_cast<std::size_t>(info.frames) * 2);
-    sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    stereo r;
-    for (std::size_t i = 0; i < frames.size(); i += 2) {
-        r.left.push_back(frames[i]);
-        r.right.push_back(frames[i + 1]);
-    }
-    return r;
+    return framesOf(file, info);
 }
 
 double levelDb(const std::vector<float>& x, std::size_t from, std::size_t n) {

@@ -1,0 +1,54 @@
+#include "analysis/sustainJudge.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <numbers>
+
+namespace kelvanorix {
+namespace {
+
+constexpr int blockFrames = 64;
+constexpr int rate = 44100;
+
+// The first second at which the judge lets a note of level(t) (dBFS) go, asked every tenth of a
+// second from the key-down time on, as the renderer asks; -1 when it holds on to the end.
+double letGoAt(const std::function<double(double)>& level, double keyDown, double longest) {
+    sustainJudge judge(blockFrames, rate, static_cast<std::size_t>(longest * rate / blockFrames));
+    constexpr double blockSeconds = static_cast<double>(blockFrames) / rate;
+    double nextJudgement = keyDown;
+    for (double t = 0.0; t < longest; t += blockSeconds) {
+        judge.add(static_cast<float>(std::pow(10.0, level(t) / 10.0)));
+        if (t >= nextJudgement) {
+            if (judge.mayLetGo())
+                return t;
+            nextJudgement += 0.1;
+        }
+    }
+    return -1.0;
+}
+
+TEST(SustainJudge, HoldsASustainedNoteUntilItCanBeLooped) {
+    const auto steady = [](double t) { return t < 0.05 ? -40.0 : -12.0; };
+    // A tremolo of 10 dB that takes 5 s to come round: its trough, at the key-down, looks
+    // steady on its own.
+    const auto slowTremolo = [](double t) {
+        return -16.0 + 5.0 * std::cos(2.0 * std::numbers::pi * t / 5.0);
+    };
+    const auto decaying = [](double t) { return -6.0 - 12.0 * t; };
+    const auto settling = [](double t) { return -20.0 - 20.0 * std::exp(-t / 2.0); };
+    EXPECT_NEAR(letGoAt(steady, 3.0, 20.0), 3.0, 0.01) << "a steady sound goes at once";
+    EXPECT_NEAR(letGoAt(decaying, 3.0, 20.0), 3.0, 0.01) << "a died-away sound goes at once";
+    const double tremolo = letGoAt(slowTremolo, 3.0, 20.0);
+    EXPECT_GE(tremolo, 2 * 5.0) << "two whole periods at least";
+    EXPECT_LT(tremolo, 20.0) << "and not held to the end";
+    // Settled once it drifts under 1 dB in the last second and its later half holds within
+    // 3 dB: about 7 s in, not at 3 s.
+    EXPECT_GT(letGoAt(settling, 3.0, 20.0), 4.6);
+    // A swell that keeps growing never settles: it is held to the longest key-down.
+    const auto restless = [](double t) { return -30.0 + 1.5 * t; };
+    EXPECT_EQ(letGoAt(restless, 3.0, 12.0), -1.0);
+}
+
+} // namespace
+} // namespace kelvanorix
