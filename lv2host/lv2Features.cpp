@@ -1,5 +1,7 @@
 #include "lv2host/lv2Features.h"
 
+#include "lv2host/lv2EventBuffer.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/parameters/parameters.h>
@@ -12,14 +14,23 @@ namespace kelvanorix {
 namespace {
 
 constexpr std::size_t responseRoom = 1 << 16;
-// The URID map's forerunner, deprecated and still required by older plugins.
+// The URID map's forerunner and the event ports that came before atom sequences, deprecated
+// and still required by older plugins.
 constexpr const char* uriMapFeature = "http://lv2plug.in/ns/ext/uri-map";
+constexpr const char* eventFeature = "http://lv2plug.in/ns/ext/event";
 
 // The features this host gives, and those plugins may ask for that need nothing.
 constexpr const char* givenFeatures[] = {
-    LV2_URID__map,           LV2_URID__unmap,         uriMapFeature,
-    LV2_OPTIONS__options,    LV2_WORKER__schedule,    LV2_BUF_SIZE__boundedBlockLength,
-    LV2_CORE__hardRTCapable, LV2_CORE__inPlaceBroken, LV2_CORE__isLive,
+    LV2_URID__map,
+    LV2_URID__unmap,
+    uriMapFeature,
+    eventFeature,
+    LV2_OPTIONS__options,
+    LV2_WORKER__schedule,
+    LV2_BUF_SIZE__boundedBlockLength,
+    LV2_CORE__hardRTCapable,
+    LV2_CORE__inPlaceBroken,
+    LV2_CORE__isLive,
 };
 
 } // namespace
@@ -46,6 +57,7 @@ lv2Features::lv2Features(lv2World& world, float sampleRate, std::int32_t longest
         LV2_Feature{LV2_URID__map, world.mapFeature()},
         LV2_Feature{LV2_URID__unmap, world.unmapFeature()},
         LV2_Feature{uriMapFeature, &uris},
+        LV2_Feature{eventFeature, lv2EventBuffer::hostFeature()},
         LV2_Feature{LV2_OPTIONS__options, options.data()},
         LV2_Feature{LV2_WORKER__schedule, &scheduler},
         LV2_Feature{LV2_BUF_SIZE__boundedBlockLength, nullptr},

@@ -14,7 +14,8 @@
 namespace kelvanorix {
 
 // What an LV2 instance is given of the host: the URID map (also as the deprecated URI map that
-// older plugins such as Foo YC20 still ask for), the options (block lengths and
+// older plugins such as Foo YC20 still ask for, with the event extension's reference counting
+// for their event ports), the options (block lengths and
 // sample rate), bounded block lengths, and the worker. Recording is offline, nothing waits on
 // the plugin's work: the worker does it at once, on the thread that schedules it, and keeps the
 // responses until the run is over, when the plugin gets them.
@@ -57,8 +58,8 @@ private:
     std::array<LV2_Options_Option, 5> options{};
     LV2_Worker_Schedule scheduler{};
     uriMap uris{};
-    std::array<LV2_Feature, 6> given{};
-    std::array<const LV2_Feature*, 7> features{};
+    std::array<LV2_Feature, 7> given{};
+    std::array<const LV2_Feature*, 8> features{};
     LV2_Handle workerHandle = nullptr;
     const LV2_Worker_Interface* worker = nullptr;
     // Responses waiting for the end of the run, each its size then its bytes; room for them

@@ -1,6 +1,7 @@
 #include "lv2host/lv2Machine.h"
 
 #include "kernel/sampleRoutines.h"
+#include "lv2host/lv2EventBuffer.h"
 #include "platform/assertion.h"
 #include "platform/fixedText.h"
 
@@ -28,7 +29,17 @@ constexpr std::size_t mostEvents = 32;
 } // namespace
 
 struct lv2Machine::port {
-    enum class role { audioIn, audioOut, controlIn, controlOut, atomIn, atomOut, unconnected };
+    enum class role {
+        audioIn,
+        audioOut,
+        controlIn,
+        controlOut,
+        atomIn,
+        atomOut,
+        eventIn, // the deprecated event extension's ports, which older plugins take MIDI by
+        eventOut,
+        unconnected
+    };
     std::uint32_t index = 0;
     role kind = role::unconnected;
     std::string symbol;
@@ -38,7 +49,8 @@ struct lv2Machine::port {
     float defaultValue = 0.0f;
     bool whole = false;         // integer, toggled or enumeration: the plugin takes whole values
     std::vector<float> samples; // audio and CV ports
-    std::vector<std::uint64_t> atoms; // atom ports: 8-byte aligned
+    std::vector<std::uint64_t> atoms;       // atom ports: 8-byte aligned
+    std::shared_ptr<lv2EventBuffer> events; // event ports
 };
 
 void lv2Machine::instanceFree::operator()(LilvInstance* made) const {
@@ -101,6 +113,7 @@ bool lv2Machine::readPorts() {
     const lv2Node control = world.uri(LV2_CORE__ControlPort);
     const lv2Node cv = world.uri(LV2_CORE__CVPort);
     const lv2Node atom = world.uri(LV2_ATOM__AtomPort);
+    const lv2Node event = world.uri("http://lv2plug.in/ns/ext/event#EventPort");
     const lv2Node input = world.uri(LV2_CORE__InputPort);
     const lv2Node optional = world.uri(LV2_CORE__connectionOptional);
     const lv2Node midi = world.uri(LV2_MIDI__MidiEvent);
@@ -139,6 +152,11 @@ bool lv2Machine::readPorts() {
         } else if (lilv_port_is_a(plugin, p, atom.get())) {
             made.kind = in ? role::atomIn : role::atomOut;
             made.atoms.assign(sequenceBytes / sizeof(std::uint64_t), 0);
+            if (in && midiIn < 0 && lilv_port_supports_event(plugin, p, midi.get()))
+                midiIn = static_cast<std::ptrdiff_t>(i);
+        } else if (lilv_port_is_a(plugin, p, event.get())) {
+            made.kind = in ? role::eventIn : role::eventOut;
+            made.events = std::make_shared<lv2EventBuffer>(sequenceBytes);
             if (in && midiIn < 0 && lilv_port_supports_event(plugin, p, midi.get()))
                 midiIn = static_cast<std::ptrdiff_t>(i);
         } else if (!lilv_port_has_property(plugin, p, optional.get())) {
@@ -217,6 +235,8 @@ void lv2Machine::connectPorts() {
             buffer = p.samples.data();
         else if (!p.atoms.empty())
             buffer = p.atoms.data();
+        else if (p.events)
+            buffer = p.events->port();
         else if (p.kind != port::role::unconnected)
             buffer = &p.value;
         lilv_instance_connect_port(instance.get(), p.index, buffer);
@@ -359,6 +379,8 @@ bool lv2Machine::setSampleRate(int at) {
 
 void lv2Machine::prepareSequences() {
     for (port& p : ports) {
+        if (p.events)
+            p.events->clear();
         if (p.atoms.empty())
             continue;
         auto* const sequence = reinterpret_cast<LV2_Atom_Sequence*>(p.atoms.data());
@@ -379,6 +401,13 @@ void lv2Machine::prepareSequences() {
         return;
     }
     port& events = ports[static_cast<std::size_t>(midiIn)];
+    if (events.events) {
+        for (std::size_t e = 0; e < pending; ++e)
+            events.events->addMidi(pendingMidi.data() + 3 * e, 3,
+                                   static_cast<std::uint16_t>(midiEventType));
+        pending = 0;
+        return;
+    }
     auto* const sequence = reinterpret_cast<LV2_Atom_Sequence*>(events.atoms.data());
     const auto capacity = static_cast<std::uint32_t>(events.atoms.size() * sizeof(std::uint64_t));
     struct {

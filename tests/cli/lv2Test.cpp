@@ -134,6 +134,17 @@ TEST(Lv2, PresetsAreProgramsWithTheirOwnSound) {
     EXPECT_NEAR(difference, 20.0 * std::log10(0.9 / 0.1), 0.5);
 }
 
+// Foo YC20, an older plugin, asks for the deprecated URI map and takes its MIDI through an
+// event port of the deprecated event extension: it loads and plays its notes.
+TEST(Lv2, AnOlderPluginWithTheUriMapAndEventPorts) {
+    testing::temporaryFolder folder;
+    testing::dumpWithCli("http://studionumbersix.com/foo/lv2/yc20", folder,
+                         {"--from", "C4", "--format", "wav", "--no-detect-end", "--note-ms", "500",
+                          "--name", "yc20"});
+    const testing::stereo organ = testing::readWav(folder.file("yc20_C-4.wav"));
+    EXPECT_GT(testing::levelDb(organ, 4410, 8820), -50.0);
+}
+
 // A plugin that crashes on C4 costs that note only; the notes around it are recorded. One that
 // needs blocks of a fixed length is refused, with the feature named.
 TEST(Lv2, ACrashCostsItsNoteAndAMissingFeatureIsNamed) {
