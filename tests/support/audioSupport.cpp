@@ -3,8 +3,10 @@
 #include "tests/support/testSupport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fluidsynth.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -108,10 +110,19 @@ stereo playSfz(const std::string& sfz, int key, int heldFrames, int releaseFrame
     const std::string midi =
         folder.write("note.mid", oneNote(key, velocity, heldFrames, releaseFrames));
     const std::string out = folder.file("played.wav");
-    const std::string command = "'" + std::string(KELVANORIX_SFIZZ_RENDER) + "' --sfz '" + sfz +
+    // sfizz streams its samples from disk on threads of its own, and on a busy machine ends a
+    // voice whose data came late: a copy beside the instrument (its sample paths are relative)
+    // asks it to hold every sample in memory first.
+    const std::string copy = sfz + ".played.sfz";
+    {
+        std::ofstream written(copy, std::ios::binary);
+        written << "<control> hint_ram_based=1\n" << readFile(sfz);
+    }
+    const std::string command = "'" + std::string(KELVANORIX_SFIZZ_RENDER) + "' --sfz '" + copy +
                                 "' --midi '" + midi + "' --wav '" + out + "' -s " +
                                 std::to_string(testRate) + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::remove(copy.c_str());
     SF_INFO info{};
     SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
     EXPECT_NE(file, nullptr) << out;
