@@ -87,7 +87,7 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
         observer.remark("A SoundFont bank has no round robins, so it keeps one take of each note.");
     if (settings.releaseSamples && !writesReleaseSamples(settings))
         observer.remark(std::string("The format ") + factsOf(settings.format).name +
-                        " has no release triggers, so each release is played by its envelope.");
+                        " has no release triggers, so no release samples are written.");
     dumpContext dump(settings, plan, host, *machine, observer, spares);
     if (!dump.start())
         return dump.stoppedEarly() ? dumpResult::stopped : dumpResult::failed;
