@@ -219,16 +219,16 @@ childProcess::childProcess(const std::string& program, const std::vector<std::st
     (void)ignoringBrokenPipes;
     int toChild[2] = {-1, -1};
     int fromChild[2] = {-1, -1};
-    if (pipe(toChild) != 0)
+    // Every end closes on exec, from the moment it exists: ours must not leak into the child,
+    // nor into other children, and the child's own must not outlive their copies on its
+    // standard input and output (dup2 makes those without the flag) into what it starts.
+    if (pipe2(toChild, O_CLOEXEC) != 0)
         return;
-    if (pipe(fromChild) != 0) {
+    if (pipe2(fromChild, O_CLOEXEC) != 0) {
         close(toChild[0]);
         close(toChild[1]);
         return;
     }
-    // Our ends must not leak into the child, nor into the other children.
-    fcntl(toChild[1], F_SETFD, FD_CLOEXEC);
-    fcntl(fromChild[0], F_SETFD, FD_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);

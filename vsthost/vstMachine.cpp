@@ -236,7 +236,7 @@ void vstMachine::queue(int channel, std::uint8_t status, int note, std::uint8_t 
 
 bool vstMachine::noteOn(int channel, std::int8_t note, int velocity) {
     KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "vsthost");
-    if (note > 120)
+    if (note < 0) // MIDI has notes 0 to 127, the top octave's (C#9 to G9) among them
         return false;
     queue(channel, 0x90, note, static_cast<std::uint8_t>(velocity), 127);
     lastNote[static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(note);

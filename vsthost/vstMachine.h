@@ -50,7 +50,7 @@ public:
     float getParameter(int index) override;
     bool setParameter(int index, float value) override;
     bool getParameterDisplay(int index, char* text) override;
-    // Queues a note-on; notes above 120 are refused. A 33rd event without a delivery between
+    // Queues a note-on of any MIDI note (0 to 127). A 33rd event without a delivery between
     // is lost, though the note is still remembered for noteOff.
     bool noteOn(int channel, std::int8_t note, int velocity) override;
     // Queues a note-off for the channel's remembered note; false when there is none.

@@ -11,11 +11,14 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <set>
 #include <sndfile.h>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -215,6 +218,47 @@ TEST(Hostile, ACrashIsSeenThoughTheHelperLivesOn) {
         << result.err;
     // The helpers hold nothing of ours: end them.
     std::system("pkill -f 'sleep 30' >/dev/null 2>&1");
+}
+
+// The descriptors of this process that a program it starts inherits (not closed on exec).
+std::set<int> inheritedDescriptors() {
+    std::set<int> open;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            open.insert(fd);
+    }
+    return open;
+}
+
+// A program the plugin starts holds only its standard streams and what the test itself passed
+// down: no end of the protocol's pipes (a worker's, or a front end's), in a worker or in the
+// front end's own process. It lists its descriptors on the plugin's standard output, which the
+// dump sends to its standard error.
+TEST(Hostile, AProgramThePluginStartsInheritsNoPipeOfOurs) {
+    std::set<int> allowed = inheritedDescriptors();
+    allowed.insert({0, 1, 2});
+    const hostility helper{{"KELVANORIX_HOSTILE_NAMES", "Only"},
+                           {"KELVANORIX_HOSTILE_HELPER", "exec ls -l /proc/self/fd"}};
+    for (const char* mode : {"--jobs=1", "--in-process"}) {
+        testing::temporaryFolder folder;
+        const auto dump = cli({"dump", hostile, mode, "--no-detect-end", "--note-ms", "20",
+                               "--format", "wav", "--out", folder.path()});
+        ASSERT_EQ(dump.exitCode, 0) << dump.err;
+        std::istringstream said(dump.err);
+        int listed = 0;
+        for (std::string line; std::getline(said, line);) {
+            const std::size_t arrow = line.find(" -> ");
+            // ls's own look at the folder it lists is no inheritance.
+            if (arrow == std::string::npos || line.find("/fd", arrow) != std::string::npos)
+                continue;
+            const int fd = std::atoi(line.c_str() + line.rfind(' ', arrow - 1) + 1);
+            ++listed;
+            EXPECT_TRUE(allowed.contains(fd)) << mode << ": " << line;
+        }
+        EXPECT_GE(listed, 3) << mode << ": " << dump.err;
+    }
 }
 
 // A front end killed outright while it records takes its workers with it, and the capture

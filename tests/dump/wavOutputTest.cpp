@@ -1,5 +1,9 @@
 #include "tests/dump/dumpTestSupport.h"
 
+#include "tests/support/audioSupport.h"
+
+#include <algorithm>
+
 namespace kelvanorix {
 namespace {
 
@@ -30,6 +34,24 @@ TEST_F(WavOutput, ASeriesFlushesAfterEveryNote) {
     // Each note-on arrives after the previous note's flush.
     ASSERT_EQ(log->events.size(), 26u);
     EXPECT_EQ(log->events[2].frame, 128 + 1024 * 256);
+}
+
+// Every MIDI note reaches a VST 2 plugin, the top octave's too (G9 is note 127): a plugin that
+// sounds only while a note is held sounds in each recording.
+TEST_F(WavOutput, EveryMidiNotePlays) {
+    load("gated");
+    settings = shortNotes(false);
+    setRange(settings, 118, 127);
+    settings.keyDownMs = 10;
+    settings.noteTimeMs = 10;
+    ASSERT_EQ(run(), dumpResult::written);
+    ASSERT_EQ(observer.reports.empty(), false);
+    EXPECT_TRUE(observer.messages.empty()) << observer.messages.front();
+    ASSERT_EQ(observer.files.size(), 10u);
+    for (const std::string& file : observer.files) {
+        const testing::stereo sound = testing::readWav(file);
+        EXPECT_GT(*std::max_element(sound.left.begin(), sound.left.end()), 0.4f) << file;
+    }
 }
 
 TEST_F(WavOutput, SharpsAndStartAboveEnd) {

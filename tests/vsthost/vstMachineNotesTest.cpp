@@ -77,11 +77,12 @@ TEST_F(VstMachineNotes, NoteOffEventBytes) {
     EXPECT_EQ(machine.lastNote[3], vstMachine::noNote);
 }
 
-TEST_F(VstMachineNotes, RefusesNotesAbove120) {
-    EXPECT_FALSE(machine.noteOn(0, 121, 100));
-    EXPECT_TRUE(machine.noteOn(0, 120, 100));
+// Every MIDI note is played, the top octave's (121 to 127) too; no note below 0 exists.
+TEST_F(VstMachineNotes, PlaysEveryMidiNote) {
+    EXPECT_FALSE(machine.noteOn(0, -1, 100));
+    EXPECT_TRUE(machine.noteOn(0, 127, 100));
     EXPECT_EQ(machine.nEvents, 1);
-    EXPECT_EQ(machine.lastNote[0], 120);
+    EXPECT_EQ(machine.lastNote[0], 127);
 }
 
 TEST_F(VstMachineNotes, SecondNoteOnReplacesTheRememberedNote) {
