@@ -18,9 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-// The options a job sets for each unit itself.
-constexpr std::array<std::string_view, 8> unitOptions = {"plugin", "program", "programs", "sound",
-                                                         "out",    "name",    "manifest", "jobs"};
+// The options a job sets for each unit itself, and dry-run, which would record nothing.
+constexpr std::array<std::string_view, 9> unitOptions = {
+    "plugin", "program", "programs", "sound", "out", "name", "manifest", "jobs", "dry-run"};
+// What the output root holds of its own, beside the plugins' folders.
+constexpr std::array<std::string_view, 3> rootNames = {"manifest.jsonl", "manifests",
+                                                       ".kelvanorix"};
 
 std::string text(const json& value, const std::string& what) {
     if (!value.is_string())
@@ -97,6 +100,9 @@ jobPlugin readPlugin(const json& entry, const fs::path& folder, const std::strin
     p.name = entry.contains("name") ? text(entry["name"], where + "\"name\"") : nameOf(p.plugin);
     if (!usableName(p.name))
         throw jobError(where + "\"" + p.name + "\" cannot name a folder");
+    for (const std::string_view root : rootNames)
+        if (foldedName(p.name) == root)
+            throw jobError(where + "\"" + p.name + "\" is a name the output root keeps for itself");
     if (entry.contains("programs"))
         p.programs = text(entry["programs"], where + "\"programs\"");
     if (entry.contains("sounds")) {

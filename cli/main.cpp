@@ -383,6 +383,22 @@ void chooseSound(const dumpOptions& options, const machineBody& machine, dumpSet
     settings.soundFile = copy->path();
 }
 
+// A manifest written over one of the dump's own files would lose that file once the dump
+// had written it: refused before anything is recorded.
+void refuseManifestAmongFiles(const std::string& manifest, const dumpSettings& settings,
+                              const dumpPlan& plan) {
+    std::vector<std::string> files = plan.outputFiles(settings);
+    for (const char* sound : {".fxp", ".fxb"})
+        files.push_back(joinPath(settings.outDirectory, settings.outBaseName + sound));
+    std::error_code ignored;
+    const fs::path where = fs::weakly_canonical(fs::absolute(manifest), ignored);
+    for (const std::string& file : files)
+        if (fs::weakly_canonical(fs::absolute(file), ignored) == where)
+            throw usageError{"the manifest \"" + manifest +
+                             "\" would be written over a file of "
+                             "the dump"};
+}
+
 int dump(const dumpOptions& options) {
     checkPluginNamed(options.plugin);
     dumpSettings settings = settingsFrom(options);
@@ -417,6 +433,8 @@ int dump(const dumpOptions& options) {
     std::unique_ptr<temporaryFile> soundCopy;
     chooseSound(options, machine, settings, soundCopy);
     const dumpPlan plan = planOf(settings, machine);
+    if (options.manifest)
+        refuseManifestAmongFiles(*options.manifest, settings, plan);
     if (options.dryRun) {
         std::fprintf(ownOutput, "recordings: %zu\n", plan.recordings.size());
         return 0;

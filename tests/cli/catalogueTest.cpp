@@ -106,6 +106,20 @@ TEST(Catalogue, ShardsWriteWhatOneRunWrites) {
     EXPECT_EQ(manifest.back()["file"], "organs/0005/0005_C-4_v127.wav");
 }
 
+// A dump's manifest may not be written over one of the files the dump writes.
+TEST(Catalogue, AManifestOverADumpsOwnFileIsRefused) {
+    testing::temporaryFolder folder;
+    for (const char* file : {"P_C-3.wav", "P.fxp"}) {
+        const testing::commandResult dump =
+            cli({"dump", testing::demoPluginPath(), "--format", "wav", "--out", folder.path(),
+                 "--name", "P", "--manifest", folder.file(file)});
+        EXPECT_EQ(dump.exitCode, 2) << file;
+        EXPECT_NE(dump.err.find("would be written over a file of the dump"), std::string::npos)
+            << dump.err;
+        EXPECT_TRUE(fs::is_empty(folder.path())) << file;
+    }
+}
+
 // A shard killed while it recorded a program left that program's files unfinished and no entry
 // for it: run again, it records that program again, and only that one.
 TEST(Catalogue, AKilledShardIsPickedUpWhereItStopped) {
@@ -171,6 +185,14 @@ TEST(Catalogue, BadJobsAreRefused) {
          "\"../up\" cannot name a folder"},
         {R"({"output": "out", "options": {"out": "/tmp"}, "plugins": [{"plugin": "x"}]})",
          "the option \"out\" is the job's to set"},
+        // A dry run records nothing, and the root's own names would break the merge.
+        {R"({"output": "out", "options": {"dry-run": true}, "plugins": [{"plugin": "x"}]})",
+         "the option \"dry-run\" is the job's to set"},
+        {R"({"output": "out", "plugins": [{"plugin": ")" + demo + R"(", "name": "Manifests"}]})",
+         "\"Manifests\" is a name the output root keeps for itself"},
+        {R"({"output": "out", "plugins": [{"plugin": ")" + demo +
+             R"(", "name": "manifest.jsonl"}]})",
+         "\"manifest.jsonl\" is a name the output root keeps for itself"},
         {R"({"output": "out", "plugins": [{"plugin": ")" + demo +
              R"(", "options": {"step": [1]}}]})",
          "the option \"step\" must be a text, a number or true"},
