@@ -207,17 +207,21 @@ TEST(Hostile, NamesAndPrintingStayInTheirPlace) {
 // A plugin that leaves a helper running, holding whatever it inherited, and then crashes: the
 // crash is seen when the worker ends, not when the helper lets go of the pipe.
 TEST(Hostile, ACrashIsSeenThoughTheHelperLivesOn) {
-    const hostility helper{{"KELVANORIX_HOSTILE_NAMES", "Only"},
-                           {"KELVANORIX_HOSTILE_HELPER", "sleep 30 &"},
-                           {"KELVANORIX_HOSTILE_CRASH_NOTE", "48"}};
     testing::temporaryFolder folder;
+    const std::string pidFile = folder.file("helper.pid");
+    const hostility helper{{"KELVANORIX_HOSTILE_NAMES", "Only"},
+                           {"KELVANORIX_HOSTILE_HELPER", "sleep 30 & echo $! >>'" + pidFile + "'"},
+                           {"KELVANORIX_HOSTILE_CRASH_NOTE", "48"}};
     const auto result = cli({"dump", hostile, "--from", "C3", "--to", "D3", "--no-detect-end",
                              "--note-ms", "20", "--plugin-timeout", "20", "--out", folder.path()});
     EXPECT_NE(result.err.find("The plugin crashed while recording C-3 (signal 11)"),
               std::string::npos)
         << result.err;
-    // The helpers hold nothing of ours: end them.
-    std::system("pkill -f 'sleep 30' >/dev/null 2>&1");
+    // The helpers hold nothing of ours: end the ones this test's plugin started, by their ids.
+    std::istringstream pids(testing::readFile(pidFile));
+    for (pid_t pid = 0; pids >> pid;)
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
 }
 
 // The descriptors of this process that a program it starts inherits (not closed on exec).
