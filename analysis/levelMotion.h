@@ -23,6 +23,10 @@ struct motionScratch {
     }
 };
 
+// The fewest windows a motion is looked for in, and a level averaged over when it holds still
+// (about a quarter of a second).
+inline constexpr std::size_t fewestWindows = 10;
+
 // A power (mean square) in decibels; silence is about -300 dB.
 double decibelsOf(double power);
 

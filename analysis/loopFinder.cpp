@@ -141,12 +141,12 @@ std::optional<sustainLoop> loopFinder::find(const float* left, const float* righ
     const std::size_t mostWindows = static_cast<std::size_t>(10 * rate / w);
     const std::size_t from = std::max(
         curve.size() / 4, curve.size() > mostWindows ? curve.size() - mostWindows : std::size_t{0});
-    if (curve.size() - from < 10)
+    if (curve.size() - from < fewestWindows)
         return std::nullopt;
     motionScratch scratch;
     const double period = motionPeriod(curve, from, scratch);
-    const auto averaging = std::max<std::size_t>(static_cast<std::size_t>(std::lround(period)),
-                                                 static_cast<std::size_t>(10));
+    const auto averaging =
+        std::max<std::size_t>(static_cast<std::size_t>(std::lround(period)), fewestWindows);
     const std::size_t p = std::min(averaging, curve.size());
     const std::size_t first = steadyFrom(curve, p, static_cast<std::size_t>(rate / w),
                                          steadyDecibels, driftDecibels, scratch);

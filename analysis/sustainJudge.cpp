@@ -1,6 +1,7 @@
 #include "analysis/sustainJudge.h"
 
 #include "analysis/levelMotion.h"
+#include "analysis/loopFinder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,16 +10,15 @@ namespace kelvanorix {
 
 namespace {
 
-// Windows of about 1024 frames, as the loop finder measures levels.
-constexpr double windowFrames = 1024.0 / 44100.0;
+// The loop finder's windows, about 23 ms.
+constexpr double windowSeconds = loopFinder::levelWindow / 44100.0;
 constexpr double silentDecibels = -90.0;
-constexpr std::size_t shortestStretch = 10; // windows a motion is looked for in, at least
 
 } // namespace
 
 sustainJudge::sustainJudge(int blockFrames, int rate, std::size_t longestBlocks)
     : windowBlocks(std::max<std::size_t>(
-          1, static_cast<std::size_t>(std::lround(windowFrames * rate / blockFrames)))),
+          1, static_cast<std::size_t>(std::lround(windowSeconds * rate / blockFrames)))),
       second(std::max<std::size_t>(1, static_cast<std::size_t>(rate) /
                                           (windowBlocks * static_cast<std::size_t>(blockFrames)))) {
     const std::size_t windows = longestBlocks / windowBlocks + 2;
@@ -63,21 +63,22 @@ bool sustainJudge::mayLetGo() {
     const std::size_t n = curve.size();
     const std::size_t tenSeconds = 10 * second;
     const std::size_t from = std::max(n / 2, n > tenSeconds ? n - tenSeconds : std::size_t{0});
-    if (n - from < shortestStretch)
+    if (n - from < fewestWindows)
         return false;
     const double period = motionPeriod(curve, from, scratch);
-    const std::size_t p = std::max(static_cast<std::size_t>(std::lround(period)), shortestStretch);
-    if (n < p + shortestStretch)
+    const std::size_t p = std::max(static_cast<std::size_t>(std::lround(period)), fewestWindows);
+    if (n < p + fewestWindows)
         return false;
     averaged.clear();
     for (std::size_t i = std::max(from, p - 1); i < n; ++i)
         averaged.push_back(averagedLevel(curve, i, p));
     const auto [low, high] = std::minmax_element(averaged.begin(), averaged.end());
-    if (*high - *low > steadyDecibels ||
+    if (*high - *low > loopFinder::steadyDecibels ||
         drift(averaged, averaged.size() - std::min(averaged.size(), second), second) >=
             settledDecibels)
         return false;
-    const std::size_t first = steadyFrom(curve, p, second, steadyDecibels, driftDecibels, scratch);
+    const std::size_t first = steadyFrom(curve, p, second, loopFinder::steadyDecibels,
+                                         loopFinder::driftDecibels, scratch);
     if (first >= n)
         return false;
     // Two periods of the motion (a quarter second of a still sound) and the crossfade before

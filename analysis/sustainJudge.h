@@ -20,9 +20,9 @@ class sustainJudge {
 public:
     static constexpr double sustainedDecibels = 20.0; // below the loudest: no longer sustained
     static constexpr double settledDecibels = 1.0;    // drift over the last second
-    static constexpr double steadyDecibels = 3.0;
-    static constexpr double driftDecibels = 1.5;
     static constexpr std::size_t leastPeriods = 2;
+    // Steady as the loop finder would find the note: loopFinder::steadyDecibels and
+    // driftDecibels, judged on its windows (loopFinder::levelWindow).
 
     // Blocks of blockFrames at rate, for a note of at most longestBlocks blocks.
     sustainJudge(int blockFrames, int rate, std::size_t longestBlocks);

@@ -57,11 +57,8 @@ std::string sampleText(const mappedRecording& r, const std::string& path) {
                 attribute("loopEnabled", "true");
     else
         text += attribute("loopEnabled", "false");
-    if (r.releaseSample)
-        text += attribute("release", numberText(releaseSampleCrossfade, 4));
-    else if (r.releaseSeconds > 0.0)
-        text += attribute("release",
-                          numberText(envelopeRelease(r.releaseSeconds, sfzReleaseDecibels), 4));
+    if (const double release = r.releaseFor(sfzReleaseDecibels); release > 0.0)
+        text += attribute("release", numberText(release, 4));
     if (r.seqLength > 1)
         text += attribute("seqPosition", r.seqPosition);
     return text + "/>\n";

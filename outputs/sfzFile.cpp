@@ -48,11 +48,8 @@ std::string regionText(const mappedRecording& r, const std::string& sample) {
         text += " loop_mode=no_loop";
     }
     text += takeAndVelocity(r);
-    if (r.releaseSample)
-        text += " ampeg_release=" + numberText(releaseSampleCrossfade, 4);
-    else if (r.releaseSeconds > 0.0)
-        text += " ampeg_release=" +
-                numberText(envelopeRelease(r.releaseSeconds, sfzReleaseDecibels), 4);
+    if (const double release = r.releaseFor(sfzReleaseDecibels); release > 0.0)
+        text += " ampeg_release=" + numberText(release, 4);
     return text + "\nsample=" + sample + "\n";
 }
 

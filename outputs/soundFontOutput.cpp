@@ -74,7 +74,7 @@ void addRecordingZones(sf_instrumentHeader& instrument, int sampleIndex,
                               static_cast<std::uint8_t>(facts.velocities.hi)));
         add(sf_gen::value(sfgPan, side ? 500 : -500));
         if (const std::int16_t release =
-                releaseTimecents(envelopeRelease(facts.releaseSeconds, soundFontReleaseDecibels));
+                releaseTimecents(facts.releaseFor(soundFontReleaseDecibels));
             release != 0)
             add(sf_gen::value(sfgReleaseVolEnv, release));
         if (facts.loop)

@@ -125,6 +125,15 @@ std::string wavOutput::fileName(std::size_t index) const {
     return dump.plan.wavFileName(index);
 }
 
+std::vector<std::string> wavOutput::filesOf(std::size_t index) const {
+    std::vector<std::string> files = {joinPath(folder, fileName(index))};
+    std::error_code ignored;
+    if (const std::string release = joinPath(folder, dump.plan.releaseFileName(index));
+        writesReleaseSamples(dump.settings) && std::filesystem::exists(release, ignored))
+        files.push_back(release);
+    return files;
+}
+
 wavInstrument wavOutput::instrumentOf(const mappedRecording& m) {
     wavInstrument instrument;
     instrument.rootKey = m.rootKey;
@@ -318,15 +327,14 @@ dumpResult wavOutput::dropRepeatedTakes() {
         return dumpResult::written;
     std::set<int> programs;
     for (const std::size_t index : dropped) {
-        std::error_code error;
-        std::filesystem::remove(path(index), error);
-        if (error)
-            return dump.cannot("remove", path(index), error.message());
-        dump.observer.fileRemoved(path(index));
+        for (const std::string& file : filesOf(index)) {
+            std::error_code error;
+            std::filesystem::remove(file, error);
+            if (error)
+                return dump.cannot("remove", file, error.message());
+            dump.observer.fileRemoved(file);
+        }
         programs.insert(dump.plan.recordings[index].programIndex);
-        const std::string release = joinPath(folder, dump.plan.releaseFileName(index));
-        if (std::filesystem::remove(release, error))
-            dump.observer.fileRemoved(release);
     }
     std::string where;
     if (programs.size() < dump.plan.programs.size())
@@ -340,16 +348,10 @@ dumpResult wavOutput::dropRepeatedTakes() {
 dumpResult wavOutput::coverSkippedKeys() {
     for (const std::size_t changed : map.coverSkippedKeys()) {
         const mappedRecording& m = map.recordings()[changed];
-        for (const std::string& name :
-             {fileName(m.recording),
-              m.releaseSample ? dump.plan.releaseFileName(m.recording) : std::string()}) {
-            if (name.empty())
-                continue;
-            const std::string path = joinPath(folder, name);
+        for (const std::string& path : filesOf(m.recording))
             if (const std::string problem = rewriteKeyRange(path, m.keys.lo, m.keys.hi);
                 !problem.empty())
                 return dump.cannot("write", path, problem);
-        }
     }
     return dumpResult::written;
 }

@@ -81,6 +81,9 @@ private:
     // and in the instrument chunks of the files written already.
     dumpResult coverSkippedKeys();
     std::string fileName(std::size_t index) const;
+    // The paths of recording index's files: its WAV file, and its release sample where one was
+    // written.
+    std::vector<std::string> filesOf(std::size_t index) const;
     static wavInstrument instrumentOf(const mappedRecording& m);
 
     dumpRecordings& dump;

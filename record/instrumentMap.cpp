@@ -34,6 +34,12 @@ const mappedRecording& instrumentMap::add(std::size_t index, const renderedNote&
     return mapped.back();
 }
 
+double mappedRecording::releaseFor(double releaseDecibels) const {
+    if (releaseSample)
+        return releaseSampleCrossfade;
+    return releaseSeconds > 0.0 ? envelopeRelease(releaseSeconds, releaseDecibels) : 0.0;
+}
+
 std::vector<std::size_t> instrumentMap::coverSkippedKeys() {
     std::vector<std::size_t> changed;
     if (!mapped.empty() && !mapped.front().keyRange)

@@ -26,6 +26,9 @@ struct mappedRecording {
     // How long the sound takes to fall 60 dB once the key is let go, as the plugin's did (each
     // writer turns it into its player's release); 0: none, the player's default.
     double releaseSeconds = 0.0;
+    // The release time for a player whose release envelope falls releaseDecibels over it (see
+    // analysis/releaseTime); with a release sample, the short crossfade into it; 0: none.
+    double releaseFor(double releaseDecibels) const;
     // Its release is a sample of its own too (plan.releaseFileName), which the player starts as
     // the key is let go; the recording itself then only crossfades into it.
     bool releaseSample = false;

@@ -63,6 +63,13 @@ double fallSeconds(const stereo& x, int keyUp) {
     return static_cast<double>(x.left.size() - static_cast<std::size_t>(keyUp)) / rate;
 }
 
+// Whether an instrument falls 20 dB in played seconds where the plugin took own: within 1.5
+// times and a tenth of a second, either way.
+void expectFallsLike(double played, double own, const std::string& what) {
+    EXPECT_LE(played, 1.5 * own + 0.1) << what;
+    EXPECT_GE(played, (own - 0.1) / 1.5) << what;
+}
+
 // After a tap of 0.3 s and after a hold of 8 s, every note of the bank falls 20 dB within 1.5
 // times the plugin's time and a tenth of a second, either way: no organ rings on for seconds
 // after a staccato note, no choir is cut short.
@@ -89,8 +96,9 @@ TEST(PlaysLikeThePlugin, ReleasesFallAsThePluginsDo) {
                     fallSeconds(playedByThePlugin(p.plugin, p.program, note, held), keyUp);
                 const double bank =
                     fallSeconds(player.play(note, keyUp, 127, p.program, 6 * rate), keyUp);
-                EXPECT_LE(bank, 1.5 * own + 0.1) << p.name << " " << note << " held " << held;
-                EXPECT_GE(bank, (own - 0.1) / 1.5) << p.name << " " << note << " held " << held;
+                expectFallsLike(bank, own,
+                                std::string(p.name) + " " + std::to_string(note) + " held " +
+                                    std::to_string(held));
             }
     }
 }
@@ -132,8 +140,9 @@ TEST(PlaysLikeThePlugin, SfzReleasesByEnvelopeOrRecordedRelease) {
             const stereo played = testing::playSfz(folder.file("choir.sfz"), note, keyUp, 6 * rate);
             ASSERT_GT(played.left.size(), static_cast<std::size_t>(keyUp + rate));
             const double sfzFall = fallSeconds(played, keyUp);
-            EXPECT_LE(sfzFall, 1.5 * own + 0.1) << "held " << held << ", " << releaseSamples;
-            EXPECT_GE(sfzFall, (own - 0.1) / 1.5) << "held " << held << ", " << releaseSamples;
+            expectFallsLike(sfzFall, own,
+                            "held " + std::to_string(held) +
+                                (releaseSamples ? ", release samples" : ", envelope"));
         }
     }
     testing::temporaryFolder folder;

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* prefix = "urn:kelvanorix:fixture:";
 constexpr const char* uriMapFeature = "http://lv2plug.in/ns/ext/uri-map";
 
-// The deprecated URI map's feature data, as its specification lays it out.
+// The deprecated URI map's feature data, laid out as the extension has it.
 struct uriMap {
     void* data;
     std::uint32_t (*uriToId)(void* data, const char* map, const char* uri);
