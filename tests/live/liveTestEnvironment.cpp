@@ -22,14 +22,15 @@ std::string display;
 class liveServers : public ::testing::Environment {
 public:
     void SetUp() override {
-        // Xvfb writes the number of the display it took on its standard output.
+        // Xvfb writes the number of the display it took on its standard output and closes it:
+        // the end of that output may come with the number.
         x = std::make_unique<childProcess>(
             "/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-br",
                                                       "-screen", "0", "1366x768x24"});
         ASSERT_TRUE(x->started()) << "Xvfb (Debian's xvfb) did not start";
         std::vector<std::string> lines;
-        for (int i = 0; i < 100 && lines.empty(); ++i)
-            ASSERT_TRUE(x->receive(lines, 100)) << "Xvfb ended at once";
+        for (int i = 0; i < 100 && lines.empty() && x->receive(lines, 100); ++i) {
+        }
         ASSERT_FALSE(lines.empty()) << "Xvfb named no display";
         display = ":" + lines.front();
         setenv("DISPLAY", display.c_str(), 1);
