@@ -184,11 +184,16 @@ TEST(Slurm, AnArrayJobOfShardsRecordsWhatOneRunRecords) {
     localCluster cluster(folder);
     ASSERT_TRUE(cluster.ready()) << cluster.logs();
 
-    const std::string job = writeJob(folder, "job.json", "sharded");
+    // The job's folder has a name a shell or Slurm would take apart: a space, a '%', a newline,
+    // a command substitution, quotes and a letter outside ASCII, submitted in the C locale.
+    const fs::path jobFolder = folder / "My Samples 100%x\n$(touch pwned) 'q\" \xc3\xbc";
+    fs::create_directories(jobFolder);
+    const std::string job = writeJob(jobFolder, "job.json", "sharded");
     const std::string cli = (build / "bin" / "kelvanorix-cli").string();
     bool submitted = false;
     const std::string ids =
-        output(cluster.environment + "KELVANORIX_CLI=" + shellQuoted(cli) + " " +
+        output("cd " + shellQuoted(folder.string()) + " && LC_ALL=C " + cluster.environment +
+                   "KELVANORIX_CLI=" + shellQuoted(cli) + " " +
                    shellQuoted(KELVANORIX_SOURCE_DIR "/scripts/slurm/submit") + " " +
                    shellQuoted(job) + " 4 --cpus-per-task=1",
                &submitted);
@@ -198,12 +203,16 @@ TEST(Slurm, AnArrayJobOfShardsRecordsWhatOneRunRecords) {
     const std::string jobs = ids.substr(0, newline) + "," +
                              ids.substr(newline + 1, ids.find('\n', newline + 1) - newline - 1);
     ASSERT_TRUE(cluster.finished(jobs, 600)) << cluster.logs();
-    ASSERT_TRUE(fs::exists(folder / "sharded" / "manifest.jsonl"))
-        << output("cat " + shellQuoted((folder / "slurm-logs").string()) + "/*.log")
+    ASSERT_TRUE(fs::exists(jobFolder / "sharded" / "manifest.jsonl"))
+        << output("cat " + shellQuoted((jobFolder / "slurm-logs").string()) + "/*.log")
         << cluster.logs();
-    for (int k = 0; k < 4; ++k)
-        EXPECT_TRUE(fs::exists(folder / "sharded" / "manifests" /
+    EXPECT_FALSE(fs::exists(folder / "pwned"));
+    EXPECT_FALSE(fs::exists(jobFolder / "pwned"));
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_TRUE(fs::exists(jobFolder / "sharded" / "manifests" /
                                ("shard-" + std::to_string(k) + "-of-4.jsonl")));
+        EXPECT_TRUE(fs::exists(jobFolder / "slurm-logs" / ("shard-" + std::to_string(k) + ".log")));
+    }
 
     // One process, the same job into another root: the same files and the same manifest.
     const testing::commandResult one =
@@ -212,7 +221,7 @@ TEST(Slurm, AnArrayJobOfShardsRecordsWhatOneRunRecords) {
     ASSERT_EQ(
         testing::runProgram("kelvanorix-cli", {"merge", (folder / "one.json").string()}).exitCode,
         0);
-    const auto sharded = testing::catalogueFiles((folder / "sharded").string());
+    const auto sharded = testing::catalogueFiles((jobFolder / "sharded").string());
     const auto single = testing::catalogueFiles((folder / "one").string());
     ASSERT_EQ(sharded.size(), single.size());
     EXPECT_EQ(sharded.size(), 6u * (4 + 1) + 4u * (4 + 2) + 1); // WAV files, the sound, SFZ
