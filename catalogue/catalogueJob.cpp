@@ -8,8 +8,10 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string_view>
+#include <vector>
 
 namespace kelvanorix {
 
@@ -22,8 +24,8 @@ using json = nlohmann::json;
 constexpr std::array<std::string_view, 9> unitOptions = {
     "plugin", "program", "programs", "sound", "out", "name", "manifest", "jobs", "dry-run"};
 // What the output root holds of its own, beside the plugins' folders.
-constexpr std::array<std::string_view, 3> rootNames = {"manifest.jsonl", "manifests",
-                                                       ".kelvanorix"};
+constexpr std::array<std::string_view, 4> rootNames = {"manifest.jsonl", "failures.jsonl",
+                                                       "manifests", ".kelvanorix"};
 
 std::string text(const json& value, const std::string& what) {
     if (!value.is_string())
@@ -123,13 +125,29 @@ jobPlugin readPlugin(const json& entry, const fs::path& folder, const std::strin
     return p;
 }
 
+// A parser callback refusing a key given twice in one object: JSON readers differ on which of
+// the two counts, so a job says what it means once.
+json::parser_callback_t refuseRepeatedKeys() {
+    auto open = std::make_shared<std::vector<std::set<std::string>>>();
+    return [open](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start)
+            open->emplace_back();
+        else if (event == json::parse_event_t::object_end && !open->empty())
+            open->pop_back();
+        else if (event == json::parse_event_t::key && !open->empty() &&
+                 !open->back().insert(parsed.get<std::string>()).second)
+            throw jobError("the key \"" + parsed.get<std::string>() + "\" is given twice");
+        return true;
+    };
+}
+
 } // namespace
 
 catalogueJob readCatalogueJob(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw jobError("cannot read the job file \"" + path + "\"");
-    const json document = json::parse(in, nullptr, false);
+    const json document = json::parse(in, refuseRepeatedKeys(), false);
     if (document.is_discarded() || !document.is_object())
         throw jobError("the job file \"" + path + "\" is not a JSON object");
     const fs::path folder = fs::absolute(path).parent_path();

@@ -1,5 +1,7 @@
 #include "catalogue/catalogueUnits.h"
 
+#include "catalogue/contentHash.h"
+
 #include "platform/paths.h"
 #include "record/dumpSettings.h"
 #include "record/programChoice.h"
@@ -38,30 +40,63 @@ bool readNumber(std::string_view text, int& value) {
     return error == std::errc() && at == end && !text.empty();
 }
 
-} // namespace
-
-std::string catalogueUnit::folder(const catalogueJob& job) const {
-    return job.plugins[plugin].name;
+// What a unit's files depend on of its plugin, with what tells its program or sound: the
+// unit's name and count are added once it has them.
+std::string fingerprintOf(const jobPlugin& plugin, const pluginFacts& facts,
+                          const std::string& which) {
+    contentHash hash;
+    hash.add(plugin.plugin).add(facts.fileFingerprint).add(facts.shownFingerprint);
+    for (const std::string& option : plugin.options)
+        hash.add(option);
+    return hash.add(which).hex();
 }
 
-std::string catalogueUnit::entry(const catalogueJob& job) const {
-    return joinPath(joinPath(joinPath(".kelvanorix", "units"), folder(job)), baseName + ".jsonl");
+// The sound file s of a plugin as its unit's fingerprint takes it: its path and its bytes.
+std::string soundOf(const pluginFacts& facts, const std::vector<std::string>& sounds,
+                    std::size_t s) {
+    return contentHash()
+        .add(sounds[s])
+        .add(s < facts.soundFingerprints.size() ? facts.soundFingerprints[s] : "")
+        .hex();
+}
+
+} // namespace
+
+std::string catalogueUnit::folder(const std::vector<jobPlugin>& plugins) const {
+    return plugins[plugin].name;
+}
+
+std::string catalogueUnit::mark(const std::vector<jobPlugin>& plugins, const char* ending) const {
+    return joinPath(joinPath(joinPath(".kelvanorix", "units"), folder(plugins)), baseName + ending);
 }
 
 std::vector<catalogueUnit> catalogueUnits(const catalogueJob& job,
                                           const std::vector<pluginFacts>& facts) {
     std::vector<catalogueUnit> units;
     for (std::size_t p = 0; p < job.plugins.size(); ++p) {
-        if (!facts[p].readable)
+        const pluginFacts& plugin = facts[p];
+        if (!plugin.readable)
             continue;
-        const long long recordings = facts[p].recordingsPerUnit;
+        const long long recordings = plugin.recordingsPerUnit;
         std::set<std::string> taken;
-        for (const std::string& sound : job.plugins[p].sounds)
-            units.push_back({p, -1, sound, soundBase(sound, taken), recordings});
-        if (job.plugins[p].sounds.empty())
-            for (const int program : facts[p].programs)
-                units.push_back({p, program, "", programBase(program), recordings});
+        const std::vector<std::string>& sounds = job.plugins[p].sounds;
+        for (std::size_t s = 0; s < sounds.size(); ++s)
+            units.push_back({p, -1, sounds[s], soundBase(sounds[s], taken), recordings,
+                             fingerprintOf(job.plugins[p], plugin, soundOf(plugin, sounds, s)),
+                             plugin.takes});
+        if (sounds.empty())
+            for (const int program : plugin.programs)
+                units.push_back({p, program, "", programBase(program), recordings,
+                                 fingerprintOf(job.plugins[p], plugin, std::to_string(program)),
+                                 plugin.takes});
     }
+    for (catalogueUnit& unit : units)
+        unit.fingerprint = contentHash()
+                               .add(unit.fingerprint)
+                               .add(unit.baseName)
+                               .add(unit.recordings)
+                               .add(unit.takes)
+                               .hex();
     return units;
 }
 

@@ -35,14 +35,44 @@ std::string manifestLine(const manifestRecording& r) {
     return line(value);
 }
 
+bool readManifestLine(const std::string& line, manifestRecording& r) {
+    const json value = json::parse(line, nullptr, false);
+    if (!value.is_object())
+        return false;
+    const auto number = [&](const char* key, long long lowest, long long highest) {
+        return value.contains(key) && value[key].is_number_integer() &&
+               value[key].get<long long>() >= lowest && value[key].get<long long>() <= highest;
+    };
+    const auto text = [&](const char* key) {
+        return value.contains(key) && value[key].is_string() &&
+               !value[key].get<std::string>().empty();
+    };
+    if (!text("plugin") || !text("file") || !number("program", -1, 1 << 30) ||
+        !number("note", 0, 127) || !number("velocity", 1, 127) || !number("take", 1, 1 << 20) ||
+        !number("frames", 0, 1LL << 40) || !number("rate", 1, 1 << 24))
+        return false;
+    manifestRecording read = r;
+    read.plugin = value["plugin"].get<std::string>();
+    read.program = value["program"].get<int>();
+    read.note = value["note"].get<int>();
+    read.velocity = value["velocity"].get<int>();
+    read.take = value["take"].get<int>();
+    read.file = value["file"].get<std::string>();
+    read.frames = value["frames"].get<long long>();
+    read.rate = value["rate"].get<int>();
+    r = std::move(read);
+    return true;
+}
+
 std::string catalogueLines(const std::string& lines, const std::string& pluginName,
                            const std::string& folder) {
     std::istringstream in(lines);
     std::string out;
     for (std::string text; std::getline(in, text);) {
-        json value = json::parse(text, nullptr, false);
-        if (value.is_discarded() || !value.is_object() || !value.contains("file"))
+        manifestRecording recording;
+        if (!readManifestLine(text, recording))
             throw std::runtime_error("not a line of a manifest: " + text.substr(0, 80));
+        json value = json::parse(text);
         value["plugin"] = pluginName;
         for (const char* key : {"file", "state"})
             if (value.contains(key) && value[key].is_string())

@@ -28,6 +28,10 @@ struct manifestRecording {
 // The recording as one line of JSON, ending in '\n'.
 std::string manifestLine(const manifestRecording& r);
 
+// The recording a manifest line tells of (the fields a catalogue checks: plugin, program, note,
+// velocity, take, file, frames, rate); false, with r unchanged, when line is not a recording's.
+bool readManifestLine(const std::string& line, manifestRecording& r);
+
 // A dump's manifest lines moved into a catalogue: "plugin" becomes pluginName, and "file" and
 // "state" are put under folder. Throws std::runtime_error for a line that is not a manifest's.
 std::string catalogueLines(const std::string& lines, const std::string& pluginName,

@@ -1,19 +1,29 @@
 #include "cli/catalogueCommands.h"
 
+#include "catalogue/cataloguePlan.h"
 #include "catalogue/catalogueUnits.h"
+#include "catalogue/contentHash.h"
 #include "catalogue/recordingManifest.h"
+#include "catalogue/unitClaim.h"
+#include "catalogue/unitEntry.h"
 #include "platform/childProcess.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
+#include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
 #include "record/valueLists.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kelvanorix {
@@ -33,11 +43,15 @@ struct childRun {
     std::vector<std::string> lines;
 };
 
-childRun runCli(const std::vector<std::string>& arguments) {
-    childProcess child(siblingProgram("kelvanorix-cli"), arguments);
+// Runs kelvanorix-cli with arguments, to its end; it ends with this process if this ends first.
+// meanwhile is called about every second while it runs.
+childRun runCli(const std::vector<std::string>& arguments,
+                const std::function<void()>& meanwhile = {}) {
+    childProcess child(siblingProgram("kelvanorix-cli"), arguments, {endingWithThisProcess()});
     childRun run;
-    while (child.receive(run.lines, 1000)) {
-    }
+    while (child.receive(run.lines, 1000))
+        if (meanwhile)
+            meanwhile();
     run.exitCode = child.wait();
     return run;
 }
@@ -61,15 +75,30 @@ public:
     using jobError::jobError;
 };
 
+// What can be known of plugin p without loading it: the fingerprints of its file and sound
+// files.
+pluginFacts fileFactsOf(const jobPlugin& plugin) {
+    pluginFacts facts;
+    facts.fileFingerprint = fileFingerprint(plugin.plugin);
+    for (const std::string& sound : plugin.sounds)
+        facts.soundFingerprints.push_back(fileFingerprint(sound));
+    return facts;
+}
+
 // The programs the job records of plugin p, and the recordings each unit of it makes: the
 // plugin's programs from info, the count from a dry run of its options.
 pluginFacts factsOf(const catalogueJob& job, std::size_t p) {
     const jobPlugin& plugin = job.plugins[p];
-    pluginFacts facts;
+    pluginFacts facts = fileFactsOf(plugin);
     const childRun info = runCli({"info", plugin.plugin});
     const long long count = numberAfter(info.lines, "programs: ");
     if (info.exitCode != 0 || count < 0)
         throw unreadablePlugin("cannot read the programs of \"" + plugin.plugin + "\"");
+    contentHash shown;
+    for (const std::string& line : info.lines)
+        shown.add(line);
+    facts.shownFingerprint = shown.hex();
+    facts.programCount = static_cast<int>(count);
     if (plugin.sounds.empty()) {
         std::vector<std::string> names(static_cast<std::size_t>(count)); // from "N: name"
         for (const std::string& line : info.lines) {
@@ -95,14 +124,22 @@ pluginFacts factsOf(const catalogueJob& job, std::size_t p) {
     dry.insert(dry.end(), {"--out", fs::path(job.path).parent_path().string(), "--dry-run"});
     const childRun planned = runCli(dry);
     facts.recordingsPerUnit = numberAfter(planned.lines, "recordings: ");
+    facts.takes = static_cast<int>(std::max(numberAfter(planned.lines, "takes: "), 1LL));
     if (planned.exitCode != 0 || facts.recordingsPerUnit < 0)
         throw jobError(plugin.name + ": its options do not make a dump");
     return facts;
 }
 
+cataloguePlan planFrom(const catalogueJob& job, std::vector<pluginFacts> facts) {
+    cataloguePlan plan{job.root, job.plugins, std::move(facts), {}};
+    plan.units = catalogueUnits(job, plan.facts);
+    return plan;
+}
+
+// The job as it is now, with its plugins as this machine reads them.
 struct catalogue {
     catalogueJob job;
-    std::vector<catalogueUnit> units;
+    cataloguePlan plan;
     std::vector<std::string> unreadable; // the names of the plugins left out
 };
 
@@ -118,10 +155,11 @@ catalogue catalogueOf(const std::string& jobPath) {
         } catch (const unreadablePlugin& e) {
             say(std::string(e.what()) + ": " + c.job.plugins[p].name + " is left out.");
             c.unreadable.push_back(c.job.plugins[p].name);
-            facts.push_back({{}, 0, false});
+            facts.push_back(fileFactsOf(c.job.plugins[p]));
+            facts.back().readable = false;
         }
     }
-    c.units = catalogueUnits(c.job, facts);
+    c.plan = planFrom(c.job, std::move(facts));
     return c;
 }
 
@@ -136,8 +174,12 @@ int leftOut(const catalogue& c) {
     return failed;
 }
 
-std::string unitLabel(const catalogueJob& job, const catalogueUnit& unit) {
-    return unit.folder(job) + "/" + unit.baseName;
+std::string unitLabel(const cataloguePlan& plan, const catalogueUnit& unit) {
+    return plan.plugins[unit.plugin].name + "/" + unit.baseName;
+}
+
+std::string unitMark(const cataloguePlan& plan, const catalogueUnit& unit, const char* ending) {
+    return unit.mark(plan.plugins, ending);
 }
 
 // The text of the file at path, or nothing when there is none.
@@ -150,28 +192,84 @@ std::optional<std::string> contentsOf(const std::string& path) {
     return text.str();
 }
 
-// Writes text as the file relative under root, staged; false, with the user told, when it
-// cannot.
+// Writes text as the file relative under root, staged and synced to the disk; false, with the
+// user told, when it cannot. Staged files that killed processes left there go first.
 bool writeIn(const std::string& root, const std::string& relative, const std::string& text) {
     const fs::path path = fs::path(root) / relative;
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
+    removeAbandonedTemporaryFiles(path.parent_path().string());
     const std::string error =
-        writeStaged(path.parent_path().string(), path.filename().string(), text);
+        writeStaged(path.parent_path().string(), path.filename().string(), text, durability::disk);
     if (!error.empty())
         say("Cannot write the file \"" + path.string() + "\": " + error + ".");
     return error.empty();
 }
 
-// Records unit by a dump of its own; answers its manifest lines, or none when it failed.
-std::optional<std::string> recordUnit(const catalogueJob& job, const catalogueUnit& unit, int jobs,
-                                      std::FILE* out) {
-    const jobPlugin& plugin = job.plugins[unit.plugin];
-    const std::string folder = joinPath(job.root, unit.folder(job));
-    const std::string manifest = joinPath(job.root, unit.entry(job)) + ".dump";
+void removeIn(const std::string& root, const std::string& relative) {
+    std::error_code ignored;
+    fs::remove(fs::path(root) / relative, ignored);
+}
+
+// The job's frozen plan, or none when it has not been planned.
+std::optional<cataloguePlan> frozenPlan(const std::string& root) {
+    const std::optional<std::string> text = contentsOf(joinPath(root, planFileName));
+    if (!text)
+        return std::nullopt;
+    return readPlan(*text);
+}
+
+// Freezes plan unless a plan is there already (another shard's, a moment earlier): answers the
+// plan that holds.
+cataloguePlan frozenOrFirst(const cataloguePlan& plan) {
+    if (std::optional<cataloguePlan> frozen = frozenPlan(plan.root))
+        return *frozen;
+    const fs::path path = fs::path(plan.root) / planFileName;
+    const std::string draftName = std::string(planFileName) + "." + machineName() + "-" +
+                                  std::to_string(thisProcessId()) + ".draft";
+    if (!writeIn(plan.root, draftName, planText(plan)))
+        throw jobError("cannot write the job's plan");
+    const fs::path draft = fs::path(plan.root) / draftName;
+    std::error_code error;
+    fs::create_hard_link(draft, path, error); // fails when a plan is there: that one holds
+    fs::remove(draft);
+    if (std::optional<cataloguePlan> frozen = frozenPlan(plan.root))
+        return *frozen;
+    throw jobError("cannot write the job's plan \"" + path.string() + "\": " + error.message());
+}
+
+// Refuses, in words, a job or machine that disagrees with the plan.
+void agreeWith(const cataloguePlan& frozen, const cataloguePlan& now, bool shown) {
+    if (const std::string difference = planDifference(frozen, now, shown); !difference.empty())
+        throw jobError(
+            "The job \"" + std::string(planFileName) +
+            "\" was planned for differs from the job or its plugins here: " + difference +
+            ". Plan it again with plan --replace; the units that " + "change are recorded again.");
+}
+
+// The manifest lines of a complete unit, or none; says why an entry there does not count.
+std::optional<std::string> completeLines(const cataloguePlan& plan, const catalogueUnit& unit,
+                                         bool tell) {
+    const std::optional<std::string> entry =
+        contentsOf(joinPath(plan.root, unitMark(plan, unit, ".jsonl")));
+    if (!entry)
+        return std::nullopt;
+    std::string problem;
+    std::optional<std::string> lines = entryLines(*entry, unit, plan.root, problem);
+    if (!lines && tell)
+        say(unitLabel(plan, unit) + " is recorded again: " + problem + ".");
+    return lines;
+}
+
+// Records unit by a dump of its own, its claim renewed meanwhile; answers its manifest lines,
+// or none when it failed, the reason kept for merge --partial.
+std::optional<std::string> recordUnit(const cataloguePlan& plan, const catalogueUnit& unit,
+                                      unitClaim& claim, int jobs, std::FILE* out) {
+    const jobPlugin& plugin = plan.plugins[unit.plugin];
+    const std::string folder = joinPath(plan.root, plugin.name);
+    const std::string manifest = joinPath(plan.root, unitMark(plan, unit, ".dump"));
     std::error_code error;
     fs::create_directories(folder, error);
-    fs::create_directories(fs::path(manifest).parent_path(), error);
     if (error) {
         say("Cannot create the folder \"" + folder + "\": " + error.message() + ".");
         return std::nullopt;
@@ -184,37 +282,108 @@ std::optional<std::string> recordUnit(const catalogueJob& job, const catalogueUn
         arguments.insert(arguments.end(), {"--sound", unit.sound});
     arguments.insert(arguments.end(), {"--out", folder, "--name", unit.baseName, "--manifest",
                                        manifest, "--jobs", std::to_string(jobs)});
-    const childRun dump = runCli(arguments);
+    const childRun dump = runCli(arguments, [&] { claim.renew(); });
     for (const std::string& line : dump.lines)
         std::fprintf(out, "%s\n", line.c_str());
     std::fflush(out);
     const std::optional<std::string> lines = contentsOf(manifest);
     fs::remove(manifest, error);
+    std::string reason;
     if (dump.exitCode != 0 || !lines) {
-        say("The dump of " + unitLabel(job, unit) + " failed (exit code " +
-            std::to_string(dump.exitCode) + "); it is recorded again the next run.");
-        return std::nullopt;
+        reason = "its dump failed (exit code " + std::to_string(dump.exitCode) + ")";
+    } else {
+        const std::string entry =
+            unitEntryText(unit, catalogueLines(*lines, plugin.name, plugin.name));
+        if (std::optional<std::string> checked = entryLines(entry, unit, plan.root, reason)) {
+            if (!writeIn(plan.root, unitMark(plan, unit, ".jsonl"), entry))
+                return std::nullopt;
+            removeIn(plan.root, unitMark(plan, unit, ".failed"));
+            return checked;
+        }
     }
-    return catalogueLines(*lines, plugin.name, unit.folder(job));
+    say(unitLabel(plan, unit) + " failed: " + reason + "; it is recorded again the next run.");
+    writeIn(plan.root, unitMark(plan, unit, ".failed"), reason + "\n");
+    return std::nullopt;
+}
+
+// What became of one unit of a run.
+enum class unitOutcome { complete, failed, heldElsewhere };
+
+unitOutcome takeUnit(const cataloguePlan& plan, const catalogueUnit& unit, int jobs, std::FILE* out,
+                     std::string& manifest) {
+    if (std::optional<std::string> lines = completeLines(plan, unit, true)) {
+        std::fprintf(stderr, "%s: recorded already\n", unitLabel(plan, unit).c_str());
+        manifest += *lines;
+        return unitOutcome::complete;
+    }
+    const std::string claimPath = joinPath(plan.root, unitMark(plan, unit, ".claim"));
+    std::error_code ignored;
+    fs::create_directories(fs::path(claimPath).parent_path(), ignored);
+    unitClaim claim(claimPath);
+    if (!claim.held()) {
+        say(unitLabel(plan, unit) + " is being recorded by another run (" + claim.holder() +
+            "); it is taken once that run is done with it.");
+        return unitOutcome::heldElsewhere;
+    }
+    // Another run may have completed it between the look and the claim.
+    std::optional<std::string> lines = completeLines(plan, unit, false);
+    if (!lines)
+        lines = recordUnit(plan, unit, claim, jobs, out);
+    if (!lines)
+        return unitOutcome::failed;
+    manifest += *lines;
+    return unitOutcome::complete;
+}
+
+// The units of a run waiting for another run's claim: waits for each claim to be released or
+// go stale, then takes the unit.
+int takeHeldUnits(const cataloguePlan& plan, const std::vector<const catalogueUnit*>& held,
+                  int jobs, std::FILE* out, std::string& manifest) {
+    int failures = 0;
+    for (const catalogueUnit* unit : held) {
+        const std::string claimPath = joinPath(plan.root, unitMark(plan, *unit, ".claim"));
+        unitOutcome outcome = unitOutcome::heldElsewhere;
+        while (outcome == unitOutcome::heldElsewhere) {
+            while (unitClaim::claimed(claimPath))
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            outcome = takeUnit(plan, *unit, jobs, out, manifest);
+        }
+        failures += outcome == unitOutcome::failed;
+    }
+    return failures;
 }
 
 } // namespace
 
-int planCatalogue(const std::string& jobPath, int shards, std::FILE* out) {
+int planCatalogue(const std::string& jobPath, int shards, bool replace, std::FILE* out) {
     try {
         const catalogue c = catalogueOf(jobPath);
+        const std::optional<cataloguePlan> frozen = frozenPlan(c.job.root);
+        if (frozen && !replace)
+            agreeWith(*frozen, c.plan, true);
+        if (frozen && replace) {
+            if (!writeIn(c.job.root, planFileName, planText(c.plan)))
+                return failed;
+            std::size_t kept = 0;
+            for (const catalogueUnit& unit : c.plan.units)
+                kept += completeLines(c.plan, unit, false).has_value();
+            say("The plan is replaced: " + std::to_string(c.plan.units.size() - kept) + " of " +
+                std::to_string(c.plan.units.size()) + " units are to be recorded.");
+        } else if (!frozen) {
+            frozenOrFirst(c.plan);
+        }
         long long total = 0;
-        for (const catalogueUnit& unit : c.units)
+        for (const catalogueUnit& unit : c.plan.units)
             total += unit.recordings;
-        std::fprintf(out, "recordings: %lld\nunits: %zu\nshards: %d\n", total, c.units.size(),
+        std::fprintf(out, "recordings: %lld\nunits: %zu\nshards: %d\n", total, c.plan.units.size(),
                      shards);
-        const std::vector<int> shardOf = shardsOf(c.units, shards);
+        const std::vector<int> shardOf = shardsOf(c.plan.units, shards);
         for (int k = 0; k < shards; ++k) {
             long long recordings = 0;
             int units = 0;
-            for (std::size_t u = 0; u < c.units.size(); ++u)
+            for (std::size_t u = 0; u < c.plan.units.size(); ++u)
                 if (shardOf[u] == k) {
-                    recordings += c.units[u].recordings;
+                    recordings += c.plan.units[u].recordings;
                     ++units;
                 }
             std::fprintf(out, "shard %d/%d: %d units, %lld recordings\n", k, shards, units,
@@ -230,29 +399,31 @@ int planCatalogue(const std::string& jobPath, int shards, std::FILE* out) {
 int runCatalogue(const std::string& jobPath, int shard, int shards, int jobs, std::FILE* out) {
     try {
         const catalogue c = catalogueOf(jobPath);
-        const std::vector<int> shardOf = shardsOf(c.units, shards);
+        const cataloguePlan plan = frozenOrFirst(c.plan);
+        agreeWith(plan, c.plan, true);
+        const std::vector<int> shardOf = shardsOf(plan.units, shards);
         std::string manifest;
         int failures = 0;
-        for (std::size_t u = 0; u < c.units.size(); ++u) {
-            if (shardOf[u] != shard)
-                continue;
-            const catalogueUnit& unit = c.units[u];
-            const std::string entry = joinPath(c.job.root, unit.entry(c.job));
-            std::optional<std::string> lines = contentsOf(entry);
-            if (lines) {
-                std::fprintf(stderr, "%s: recorded already\n", unitLabel(c.job, unit).c_str());
-            } else if ((lines = recordUnit(c.job, unit, jobs, out))) {
-                if (!writeIn(c.job.root, unit.entry(c.job), *lines))
-                    return failed;
-            } else {
+        std::vector<const catalogueUnit*> held;
+        for (std::size_t u = 0; u < plan.units.size(); ++u) {
+            const catalogueUnit& unit = plan.units[u];
+            if (shardOf[u] != shard || !c.plan.facts[unit.plugin].readable)
+                continue; // another shard's, or of a plugin left out here
+            switch (takeUnit(plan, unit, jobs, out, manifest)) {
+            case unitOutcome::complete:
+                break;
+            case unitOutcome::failed:
                 ++failures;
-                continue;
+                break;
+            case unitOutcome::heldElsewhere:
+                held.push_back(&unit);
+                break;
             }
-            manifest += *lines;
         }
+        failures += takeHeldUnits(plan, held, jobs, out, manifest);
         const std::string name =
             "manifests/shard-" + std::to_string(shard) + "-of-" + std::to_string(shards) + ".jsonl";
-        if (!writeIn(c.job.root, name, manifest))
+        if (!writeIn(plan.root, name, manifest))
             return failed;
         if (failures > 0)
             say(std::to_string(failures) + " of the shard's units failed; run the shard " +
@@ -264,29 +435,65 @@ int runCatalogue(const std::string& jobPath, int shard, int shards, int jobs, st
     }
 }
 
-int mergeCatalogue(const std::string& jobPath, std::FILE* out) {
+int mergeCatalogue(const std::string& jobPath, bool partial, std::FILE* out) {
     try {
-        const catalogue c = catalogueOf(jobPath);
+        const catalogueJob job = readCatalogueJob(jobPath);
+        const std::optional<cataloguePlan> frozen = frozenPlan(job.root);
+        if (!frozen)
+            throw jobError("The job has not been planned or run yet: nothing to merge.");
+        std::vector<pluginFacts> files;
+        for (const jobPlugin& plugin : job.plugins)
+            files.push_back(fileFactsOf(plugin));
+        agreeWith(*frozen, planFrom(job, std::move(files)), false);
+        const cataloguePlan& plan = *frozen;
+
         std::string manifest;
+        std::string failures;
         std::vector<std::string> missing;
-        for (const catalogueUnit& unit : c.units) {
-            if (const auto lines = contentsOf(joinPath(c.job.root, unit.entry(c.job))))
+        const auto fail = [&](const std::string& unit, const std::string& reason) {
+            missing.push_back(unit);
+            failures += nlohmann::ordered_json{{"unit", unit}, {"reason", reason}}.dump(
+                            -1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                        "\n";
+        };
+        std::size_t unreadable = 0;
+        for (std::size_t p = 0; p < plan.plugins.size(); ++p)
+            if (!plan.facts[p].readable) {
+                ++unreadable;
+                say("\"" + plan.plugins[p].name + "\" could not be read when the job was " +
+                    "planned: plan it again with plan --replace where it can be read.");
+                fail(plan.plugins[p].name, "the plugin could not be read when the job was planned");
+            }
+        for (const catalogueUnit& unit : plan.units) {
+            if (const auto lines = completeLines(plan, unit, false)) {
                 manifest += *lines;
-            else
-                missing.push_back(unitLabel(c.job, unit));
+                continue;
+            }
+            const auto reason = contentsOf(joinPath(plan.root, unitMark(plan, unit, ".failed")));
+            fail(unitLabel(plan, unit),
+                 reason ? reason->substr(0, reason->find('\n')) : "not recorded yet");
         }
-        if (!missing.empty()) {
-            say(std::to_string(missing.size()) + " of the job's " + std::to_string(c.units.size()) +
-                " units are not recorded yet, " + missing.front() +
-                " first: run their shards, then merge again.");
+        if (!missing.empty() && !partial) {
+            const std::size_t units = missing.size() - unreadable;
+            if (units > 0)
+                say(std::to_string(units) + " of the job's " + std::to_string(plan.units.size()) +
+                    " units are not recorded yet, " + missing[unreadable] + " first: run their " +
+                    "shards, then merge again (or merge --partial for what is complete).");
             return failed;
         }
-        if (leftOut(c) != 0) // its manifest would not be the whole job's
+        if (!writeIn(plan.root, "manifest.jsonl", manifest))
             return failed;
-        if (!writeIn(c.job.root, "manifest.jsonl", manifest))
+        std::fprintf(out, "%s\n", joinPath(plan.root, "manifest.jsonl").c_str());
+        if (missing.empty()) {
+            removeIn(plan.root, "failures.jsonl");
+            return 0;
+        }
+        if (!writeIn(plan.root, "failures.jsonl", failures))
             return failed;
-        std::fprintf(out, "%s\n", joinPath(c.job.root, "manifest.jsonl").c_str());
-        return 0;
+        std::fprintf(out, "%s\n", joinPath(plan.root, "failures.jsonl").c_str());
+        say("The manifest holds what is complete; " + std::to_string(missing.size()) +
+            " units are not, listed with why in failures.jsonl.");
+        return failed;
     } catch (const std::exception& e) {
         say(e.what());
         return failed;

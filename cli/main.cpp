@@ -19,6 +19,7 @@
 #include "dump/pluginLoading.h"
 #include "dump/soundKeeper.h"
 #include "kernel/machineHost.h"
+#include "platform/childProcess.h"
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
 #include "platform/headlessDisplay.h"
@@ -436,7 +437,8 @@ int dump(const dumpOptions& options) {
     if (options.manifest)
         refuseManifestAmongFiles(*options.manifest, settings, plan);
     if (options.dryRun) {
-        std::fprintf(ownOutput, "recordings: %zu\n", plan.recordings.size());
+        std::fprintf(ownOutput, "recordings: %zu\ntakes: %d\n", plan.recordings.size(),
+                     settings.roundRobins);
         return 0;
     }
     soundKeeper sound(settings, spares, program);
@@ -515,6 +517,9 @@ int saveSound(const dumpOptions& options, const std::string& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A dump a catalogue's run started ends with that run, however the run ends.
+    if (!endWithStarter())
+        return exitFailed;
     offerHeadlessDisplay();
     setupFloatingPoint();
     setMessageHandler(printMessage);
@@ -676,6 +681,9 @@ int main(int argc, char** argv) {
     planCommand->add_option("JOB", jobFile, "the job file (JSON)")->required();
     planCommand->add_option("--shards", shardCount, "the shards to share it (default 1)")
         ->check(CLI::Range(1, 100000));
+    bool replacePlan = false;
+    planCommand->add_flag("--replace", replacePlan,
+                          "plan a changed job again: units it changes are recorded again");
     std::string shard = "0/1";
     int runJobs = 0;
     CLI::App* runCommand = app.add_subcommand(
@@ -689,6 +697,10 @@ int main(int argc, char** argv) {
     CLI::App* mergeCommand = app.add_subcommand(
         "merge", "write a catalogue's manifest once every program of its job is recorded");
     mergeCommand->add_option("JOB", jobFile, "the job file (JSON)")->required();
+    bool mergePartial = false;
+    mergeCommand->add_flag("--partial", mergePartial,
+                           "write the manifest of what is complete, and failures.jsonl of the "
+                           "rest, and fail");
 
     std::string soundOut;
     CLI::App* saveCommand = app.add_subcommand(
@@ -726,7 +738,7 @@ int main(int argc, char** argv) {
         if (*listCommand)
             return list(listAll, listInProcess);
         if (*planCommand)
-            return planCatalogue(jobFile, shardCount, ownOutput);
+            return planCatalogue(jobFile, shardCount, replacePlan, ownOutput);
         if (*runCommand) {
             int k = 0;
             int n = 1;
@@ -735,7 +747,7 @@ int main(int argc, char** argv) {
             return runCatalogue(jobFile, k, n, runJobs, ownOutput);
         }
         if (*mergeCommand)
-            return mergeCatalogue(jobFile, ownOutput);
+            return mergeCatalogue(jobFile, mergePartial, ownOutput);
         if (*saveCommand)
             return saveSound(o, soundOut);
         if (noteMs->count() > 0 && o.detectEnd)

@@ -44,8 +44,10 @@ dumpPlan planOf(const dumpSettings& settings, const machineBody& machine) {
 }
 
 dumpResult dumpEngine::run(const dumpSettings& settings) {
-    // Capture files of dumps that were killed outright are of no use to anyone.
+    // Capture files and staged output files of processes that were killed outright are of no
+    // use to anyone.
     removeAbandonedTemporaryFiles();
+    removeAbandonedTemporaryFiles(settings.outDirectory.empty() ? "." : settings.outDirectory);
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
     if (!machine) {
         observer.message("VSTi not loaded!");

@@ -1,5 +1,7 @@
 #include "platform/childProcess.h"
 
+#include <cstdlib>
+
 #ifdef _WIN32
 #include <cstring>
 #include <windows.h>
@@ -9,6 +11,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -331,5 +336,52 @@ void childProcess::waitForAny(const std::vector<childProcess*>& children, int mi
 }
 
 #endif
+
+namespace {
+constexpr const char* starterVariable = "KELVANORIX_ENDS_WITH";
+}
+
+long thisProcessId() {
+#ifdef _WIN32
+    return static_cast<long>(GetCurrentProcessId());
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
+bool processLives(long pid) {
+    if (pid <= 0)
+        return false;
+#ifdef _WIN32
+    const HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+#else
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+#endif
+}
+
+std::string endingWithThisProcess() {
+    return std::string(starterVariable) + "=" + std::to_string(thisProcessId());
+}
+
+bool endWithStarter() {
+#ifdef __linux__
+    const char* const starter = std::getenv(starterVariable);
+    if (!starter)
+        return true;
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
+        return false;
+    // The starter may have ended before the request was made.
+    return getppid() == static_cast<pid_t>(std::atol(starter));
+#else
+    return true;
+#endif
+}
 
 } // namespace kelvanorix

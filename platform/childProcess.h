@@ -73,4 +73,19 @@ private:
 #endif
 };
 
+// This process's number.
+long thisProcessId();
+
+// Whether the process numbered pid on this machine runs (or may: when it cannot be asked).
+bool processLives(long pid);
+
+// A child that must not outlive this process: an environment entry for its childProcess that
+// asks it to end with this process (see endWithStarter).
+std::string endingWithThisProcess();
+
+// When this process was started with that entry, has it sent SIGTERM as soon as its starter
+// ends, however that ends; false when the starter has already gone. Elsewhere than on Linux
+// it does nothing and answers true.
+bool endWithStarter();
+
 } // namespace kelvanorix

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/systemError.h"
+#include "platform/temporaryFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +48,7 @@ stagedFile::stagedFile(const std::string& folder, const std::string& name)
     }
     staging = buffer;
 #else
-    std::string pattern = joinPath(where, ".kelvanorix-XXXXXX");
+    std::string pattern = ownedFilePattern(where);
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) {
         reason = systemErrorText(errno);
@@ -102,21 +104,47 @@ bool stagedFile::commit() {
     return true;
 }
 
-std::string writeStaged(const std::string& folder, const std::string& name,
-                        const std::string& text) {
+namespace {
+
+// Takes what was written to out (or, with out null, the entries of folder) to the disk.
+bool synced(std::FILE* out, const std::string& folder) {
+#ifdef _WIN32
+    (void)folder;
+    return !out || (std::fflush(out) == 0 && _commit(_fileno(out)) == 0);
+#else
+    if (out)
+        return std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+    const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool done = fsync(descriptor) == 0;
+    close(descriptor);
+    return done;
+#endif
+}
+
+} // namespace
+
+std::string writeStaged(const std::string& folder, const std::string& name, const std::string& text,
+                        durability kept) {
     stagedFile file(folder, name);
     if (!file.isReady())
         return file.error();
     std::FILE* const out = std::fopen(file.stagingPath().c_str(), "wb");
     if (!out)
         return systemErrorText(errno);
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+                         (kept == durability::system || synced(out, folder));
     const int writeError = errno;
     if (std::fclose(out) != 0)
         return systemErrorText(errno);
     if (!written)
         return systemErrorText(writeError);
-    return file.commit() ? std::string() : file.error();
+    if (!file.commit())
+        return file.error();
+    if (kept == durability::disk && !synced(nullptr, folder))
+        return systemErrorText(errno);
+    return {};
 }
 
 } // namespace kelvanorix

@@ -39,9 +39,14 @@ private:
     std::string reason;
 };
 
+// How far a written file is taken before it counts as written: to the system, or, for a file
+// that marks others complete, to the disk (the file and then its folder's entry), so that a
+// machine that fails a moment later cannot leave the mark without what it marks.
+enum class durability { system, disk };
+
 // Writes text as the file name in folder, staged: the file is there whole, or not changed at
 // all. Answers the reason it could not be, or an empty text.
-std::string writeStaged(const std::string& folder, const std::string& name,
-                        const std::string& text);
+std::string writeStaged(const std::string& folder, const std::string& name, const std::string& text,
+                        durability kept = durability::system);
 
 } // namespace kelvanorix

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 
+#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -28,7 +29,46 @@ std::string systemTemporaryFolder() {
     return error ? std::string(".") : folder.string();
 }
 
+#ifndef _WIN32
+// Whether a file named ".kelvanorix-PID-[HOST-]XXXXXX" was left by a process of this machine
+// that has ended. Without a host, the name is of this machine's (its temporary folder's).
+bool abandoned(std::string_view name) {
+    if (!name.starts_with(prefix))
+        return false;
+    const std::string_view rest = name.substr(std::string_view(prefix).size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || rest.find_first_not_of("0123456789") != dash)
+        return false; // not named by a process we can ask after
+    const std::string_view tail = rest.substr(dash + 1);
+    constexpr std::size_t uniquePart = 7; // "-XXXXXX"
+    if (tail.size() > uniquePart && tail[tail.size() - uniquePart] == '-' &&
+        tail.substr(0, tail.size() - uniquePart) != machineName())
+        return false; // another machine's
+    const long owner = std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
+    return owner > 0 && ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH;
+}
+#endif
+
 } // namespace
+
+const std::string& machineName() {
+    static const std::string name = [] {
+        char host[256] = {};
+#ifdef _WIN32
+        DWORD size = sizeof host - 1;
+        if (!GetComputerNameA(host, &size))
+            return std::string("host");
+#else
+        if (gethostname(host, sizeof host - 1) != 0)
+            return std::string("host");
+#endif
+        std::string kept;
+        for (const char* c = host; *c && kept.size() < 32; ++c)
+            kept += std::isalnum(static_cast<unsigned char>(*c)) || *c == '.' ? *c : '_';
+        return kept.empty() ? std::string("host") : kept;
+    }();
+    return name;
+}
 
 temporaryFile::temporaryFile(const std::string& folder) {
     const std::string where = folder.empty() ? systemTemporaryFolder() : folder;
@@ -41,9 +81,7 @@ temporaryFile::temporaryFile(const std::string& folder) {
     if (!file)
         std::remove(buffer);
 #else
-    // The creator's process number in the name tells a file whose dump was killed.
-    std::string pattern =
-        joinPath(where, std::string(prefix) + std::to_string(getpid()) + "-XXXXXX");
+    std::string pattern = ownedFilePattern(where);
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0)
         return;
@@ -56,6 +94,13 @@ temporaryFile::temporaryFile(const std::string& folder) {
 #endif
 }
 
+#ifndef _WIN32
+std::string ownedFilePattern(const std::string& folder) {
+    return joinPath(folder, std::string(prefix) + std::to_string(getpid()) + "-" + machineName() +
+                                "-XXXXXX");
+}
+#endif
+
 int removeAbandonedTemporaryFiles(const std::string& folder) {
 #ifdef _WIN32
     (void)folder;
@@ -66,16 +111,8 @@ int removeAbandonedTemporaryFiles(const std::string& folder) {
     int removed = 0;
     const std::string where = folder.empty() ? systemTemporaryFolder() : folder;
     for (fs::directory_iterator it(where, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(prefix))
-            continue;
-        const std::string rest = name.substr(std::string_view(prefix).size());
-        const std::size_t dash = rest.find('-');
-        if (dash == std::string::npos || dash == 0 || rest.find_first_not_of("0123456789") != dash)
-            continue; // not named by a process we can ask after
-        const long owner = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
-        if (owner <= 0 || ::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)
-            continue; // its process lives, or may
+        if (!abandoned(it->path().filename().string()))
+            continue; // not ours, or its process lives, or may
         std::error_code removal;
         if (fs::remove(it->path(), removal))
             ++removed;

@@ -24,9 +24,20 @@ private:
     std::string name;
 };
 
-// Removes the temporary files that processes now gone left in folder (the system's when empty):
-// a dump killed outright cannot remove its own. Answers how many. Files of processes that still
-// run stay. On Windows it removes nothing.
+// This machine's name as a file name may hold it (letters, digits, dots), at most 32 characters:
+// a process number means something only on its own machine.
+const std::string& machineName();
+
+#ifndef _WIN32
+// A name for mkstemp in folder: ".kelvanorix-PID-HOST-XXXXXX", the creator's process number and
+// machine telling a file whose process was killed, in a folder that machines may share.
+std::string ownedFilePattern(const std::string& folder);
+#endif
+
+// Removes the temporary and staged files that processes of this machine now gone left in folder
+// (the system's temporary folder when empty): a process killed outright cannot remove its own.
+// Answers how many. Files of processes that still run, or of other machines, stay. On Windows
+// it removes nothing.
 int removeAbandonedTemporaryFiles(const std::string& folder = {});
 
 } // namespace kelvanorix

@@ -17,7 +17,7 @@ namespace {
 std::vector<catalogueUnit> unitsOfCost(const std::vector<long long>& costs) {
     std::vector<catalogueUnit> units;
     for (const long long cost : costs)
-        units.push_back({0, static_cast<int>(units.size()), "", "", cost});
+        units.push_back({0, static_cast<int>(units.size()), "", "", cost, "", 1});
     return units;
 }
 
@@ -98,16 +98,20 @@ TEST(CatalogueJob, PathsOptionsAndUnits) {
               (std::vector<std::string>{folder.file("pads/warm.fxp"), "/elsewhere/warm.fxb",
                                         "/x/a<b=c.fxp"}));
 
-    const std::vector<catalogueUnit> units = catalogueUnits(job, {{{0, 1, 2, 7}, 12}, {{}, 30}});
+    std::vector<pluginFacts> facts(2);
+    facts[0].programs = {0, 1, 2, 7};
+    facts[0].recordingsPerUnit = 12;
+    facts[1].recordingsPerUnit = 30;
+    const std::vector<catalogueUnit> units = catalogueUnits(job, facts);
     std::vector<std::string> names;
     for (const catalogueUnit& unit : units)
-        names.push_back(unit.folder(job) + "/" + unit.baseName);
+        names.push_back(unit.folder(job.plugins) + "/" + unit.baseName);
     EXPECT_EQ(names,
               (std::vector<std::string>{"synth/0000", "synth/0001", "synth/0002", "synth/0007",
                                         "x pads/warm", "x pads/warm (2)", "x pads/a_b_c"}));
     EXPECT_EQ(units[4].sound, folder.file("pads/warm.fxp"));
     EXPECT_EQ(units[5].recordings, 30);
-    EXPECT_EQ(units[3].entry(job), ".kelvanorix/units/synth/0007.jsonl");
+    EXPECT_EQ(units[3].mark(job.plugins, ".jsonl"), ".kelvanorix/units/synth/0007.jsonl");
 }
 
 } // namespace

@@ -55,7 +55,11 @@ TEST(Catalogue, PlanCountsRecordingsAndShares) {
                         "shard 0/3: 3 units, 16 recordings\n"
                         "shard 1/3: 2 units, 12 recordings\n"
                         "shard 2/3: 3 units, 12 recordings\n");
-    EXPECT_FALSE(fs::exists(folder.file("out"))); // nothing recorded
+    // Nothing recorded: only the plan, frozen for the shards.
+    std::vector<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.file("out")))
+        written.push_back(fs::relative(entry.path(), folder.file("out")).string());
+    EXPECT_EQ(written, (std::vector<std::string>{".kelvanorix", ".kelvanorix/plan.json"}));
 }
 
 TEST(Catalogue, ShardsWriteWhatOneRunWrites) {
@@ -168,11 +172,12 @@ TEST(Catalogue, APluginThatCannotBeReadIsLeftOut) {
 }
 
 TEST(Catalogue, BadJobsAreRefused) {
-    testing::temporaryFolder folder;
     const std::string demo = testing::demoPluginPath();
     const struct {
         std::string job;
         const char* says;
+        // Merge loads no plugin: what it says of a job whose plugins could not be planned.
+        const char* mergeSays = nullptr;
     } rows[] = {
         {"[1, 2]", "is not a JSON object"},
         {R"({"output": "out"})", "names its \"output\" folder and its \"plugins\""},
@@ -197,25 +202,32 @@ TEST(Catalogue, BadJobsAreRefused) {
              R"(", "options": {"step": [1]}}]})",
          "the option \"step\" must be a text, a number or true"},
         {R"({"output": "out", "plugins": [{"plugin": ")" + demo + R"(", "programs": "9"}]})",
-         "kelvanorix-demo: program 9 does not exist"},
+         "kelvanorix-demo: program 9 does not exist", "has not been planned or run yet"},
         {R"({"output": "out", "plugins": [{"plugin": ")" + demo +
              R"(", "options": {"step": 99}}]})",
-         "kelvanorix-demo: its options do not make a dump"},
+         "kelvanorix-demo: its options do not make a dump", "has not been planned or run yet"},
         {R"({"output": "out", "plugins": [{"plugin": "/no/such.so"}]})",
-         "cannot read the programs of \"/no/such.so\""},
+         "cannot read the programs of \"/no/such.so\"",
+         "\"such\" could not be read when the job was planned"},
         {R"({"output": "out", "plugin": []})", "names its \"output\" folder"},
+        // Readers differ on which of two keys counts.
+        {R"({"output": "out", "plugins": [{"plugin": ")" + demo + R"(", "name": "a",
+             "name": "b"}]})",
+         "the key \"name\" is given twice"},
     };
     for (const auto& row : rows) {
+        testing::temporaryFolder folder;
         const std::string job = folder.write("bad.json", row.job);
-        for (const char* command : {"plan", "run", "merge"}) {
+        for (const std::string command : {"plan", "run", "merge"}) {
             const testing::commandResult result = cli({command, job});
+            const char* const says = command == "merge" && row.mergeSays ? row.mergeSays : row.says;
             EXPECT_EQ(result.exitCode, 1) << command << " " << row.job;
-            EXPECT_NE(result.err.find(row.says), std::string::npos)
-                << command << " " << row.job << "\n"
-                << result.err;
+            EXPECT_NE(result.err.find(says), std::string::npos) << command << " " << row.job << "\n"
+                                                                << result.err;
         }
     }
-    EXPECT_EQ(cli({"run", folder.file("bad.json"), "--shard", "4/4"}).exitCode, 2);
+    testing::temporaryFolder folder;
+    EXPECT_EQ(cli({"run", folder.write("bad.json", "{}"), "--shard", "4/4"}).exitCode, 2);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // may lose a recording without a word, reach the terminal as a control, break the SFZ file,
 // mix into the file list, or leave a process or a file behind.
 
+#include "tests/cli/hostileFixture.h"
 #include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
 
@@ -28,32 +29,9 @@ namespace kelvanorix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::hostility;
 
-const char* const settingNames[] = {
-    "KELVANORIX_HOSTILE_NAMES",        "KELVANORIX_HOSTILE_PRODUCT",
-    "KELVANORIX_HOSTILE_LEVEL",        "KELVANORIX_HOSTILE_ODD_NOTE",
-    "KELVANORIX_HOSTILE_ODD_VALUE",    "KELVANORIX_HOSTILE_CRASH_NOTE",
-    "KELVANORIX_HOSTILE_PRINTS",       "KELVANORIX_HOSTILE_HELPER",
-    "KELVANORIX_HOSTILE_LOAD_SECONDS",
-};
-
-// The hostile fixture's behaviour while it lives: NAME=VALUE settings for the programs the test
-// starts.
-class hostility {
-public:
-    hostility(std::initializer_list<std::pair<const char*, std::string>> settings) {
-        for (const auto& [name, value] : settings)
-            setenv(name, value.c_str(), 1);
-    }
-    ~hostility() {
-        for (const char* name : settingNames)
-            unsetenv(name);
-    }
-    hostility(const hostility&) = delete;
-    hostility& operator=(const hostility&) = delete;
-};
-
-const std::string hostile = testing::fixturePath("hostile");
+const std::string hostile = testing::hostilePlugin();
 
 testing::commandResult cli(const std::vector<std::string>& arguments) {
     return testing::runProgram("kelvanorix-cli", arguments);
