@@ -92,6 +92,7 @@ struct dumpOptions {
     std::optional<std::string> programs;
     std::string loop = "off";
     long maxKeyDownMs = 20000;
+    long long maxRecordings = 1000000;
     bool releaseSamples = false;
     bool removeDc = false;
     std::string velocityTracking = "auto";
@@ -272,6 +273,7 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     s.keyDownMs = o.keyDownMs;
     s.noteTimeMs = o.noteMs;
     s.maxNoteMs = o.maxNoteMs;
+    s.maxRecordings = o.maxRecordings;
     switch (checkSettings(s)) {
     case settingsFault::startAboveEnd:
         throw usageError{"the start note " + o.from + " lies above the end note " + *o.to};
@@ -287,6 +289,8 @@ dumpSettings settingsFrom(const dumpOptions& o) {
         throw usageError{"--max-note-ms must be above 0"};
     case settingsFault::takesOutOfRange:
         throw usageError{"--round-robin must be from 1 to " + std::to_string(mostRoundRobins)};
+    case settingsFault::tooManyRecordings:
+        throw usageError{tooManyRecordingsText(s, "--max-recordings")};
     case settingsFault::none:
         break;
     }
@@ -433,6 +437,9 @@ int dump(const dumpOptions& options) {
     }
     std::unique_ptr<temporaryFile> soundCopy;
     chooseSound(options, machine, settings, soundCopy);
+    // Counted before the plan is made: a plan of every program of a large bank may not fit.
+    if (recordingCount(settings) > settings.maxRecordings)
+        throw usageError{tooManyRecordingsText(settings, "--max-recordings")};
     const dumpPlan plan = planOf(settings, machine);
     if (options.manifest)
         refuseManifestAmongFiles(*options.manifest, settings, plan);
@@ -650,6 +657,10 @@ int main(int argc, char** argv) {
     dumpCommand->add_option("--max-keydown-ms", o.maxKeyDownMs,
                             "with loops, hold a note still sounding at its key-down time until "
                             "it can be looped, up to this long (default 20000)");
+    dumpCommand
+        ->add_option("--max-recordings", o.maxRecordings,
+                     "refuse a dump of more recordings than this (default 1000000)")
+        ->check(CLI::PositiveNumber);
     dumpCommand->add_flag("--remove-dc", o.removeDc,
                           "take each recording's DC offset away with a high-pass at 5 Hz");
     dumpCommand

@@ -5,6 +5,7 @@
 #include "record/programChoice.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace kelvanorix {
@@ -71,6 +72,37 @@ dumpPlan::dumpPlan(const dumpSettings& settings, const std::vector<std::string>&
                     recordings.push_back({static_cast<int>(p), notes[n], static_cast<int>(j),
                                           layers[j], take, keyRangeOf(notes, n),
                                           velocityRangeOf(layers, j)});
+}
+
+long long recordingCount(const dumpSettings& settings) {
+    const long long notes =
+        settings.singleNote
+            ? 1
+            : static_cast<long long>(
+                  recordedNotes(settings.startNote(), settings.endNote(), settings.noteStep)
+                      .size());
+    const long long programs =
+        std::max<long long>(1, static_cast<long long>(settings.programs.size()));
+    return programs * notes * static_cast<long long>(settings.layers().size()) *
+           std::max(1, settings.roundRobins);
+}
+
+std::string tooManyRecordingsText(const dumpSettings& settings, const std::string& raising) {
+    const long long count = recordingCount(settings);
+    // Each note lasts at least its key-down time, or the note time when it is fixed.
+    const long noteMs = settings.detectNoteEnd ? settings.keyDownMs : settings.noteTimeMs;
+    const double hours =
+        static_cast<double>(count) * static_cast<double>(std::max(noteMs, 1L)) / 3600000.0;
+    char length[64];
+    if (hours >= 48)
+        std::snprintf(length, sizeof length, "%.0f days", hours / 24);
+    else
+        std::snprintf(length, sizeof length, "%.1f hours", hours);
+    return "The dump would make " + std::to_string(count) + " recordings, at least " + length +
+           " of sound: more than the " + std::to_string(settings.maxRecordings) +
+           " a dump may make. Record fewer programs, notes, layers or takes, or raise the limit "
+           "with " +
+           raising + ".";
 }
 
 std::string dumpPlan::describe(const plannedRecording& r) const {

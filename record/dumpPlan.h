@@ -77,6 +77,13 @@ public:
     std::string sharedOutputFile(const dumpSettings& settings) const;
 };
 
+// How many recordings a dump of settings makes, counted without planning them: a plan of
+// millions takes long to make and much memory to hold.
+long long recordingCount(const dumpSettings& settings);
+// Says that a dump of settings would make more recordings than it may, with the count and the
+// least time of sound they hold; raising names how the limit is raised ("--max-recordings").
+std::string tooManyRecordingsText(const dumpSettings& settings, const std::string& raising);
+
 // The notes a range records: start, every step-th note after it, and end.
 std::vector<int> recordedNotes(int start, int end, int step);
 // The keys recorded note i of notes answers for: those nearer to it than to its neighbours (a

@@ -1,5 +1,7 @@
 #include "record/dumpSettings.h"
 
+#include "record/dumpPlan.h"
+
 #include <cstdlib>
 #include <string_view>
 
@@ -63,6 +65,8 @@ settingsFault checkSettings(const dumpSettings& s) {
         return settingsFault::noLongestNote;
     if (s.roundRobins < 1 || s.roundRobins > mostRoundRobins)
         return settingsFault::takesOutOfRange;
+    if (recordingCount(s) > s.maxRecordings)
+        return settingsFault::tooManyRecordings;
     return settingsFault::none;
 }
 

@@ -65,6 +65,10 @@ struct dumpSettings {
     // With loops, a note still sounding at its key-down time is held on until it can be looped,
     // up to this long.
     long maxKeyDownMs = 20000;
+    // The most recordings a dump may plan: a plan is a list in memory, and a mistaken option
+    // (every program, 16 layers, 8 takes) would otherwise take minutes and gigabytes to plan
+    // months of recording.
+    long long maxRecordings = 1000000;
     bool removeDc = false; // take every recording's DC offset away (removeDcOffset)
     velocityTracking velocityTrack = velocityTracking::automatic;
 
@@ -129,6 +133,7 @@ enum class settingsFault {
     negativeNoteTime,   // a negative note time
     noLongestNote,      // the longest note is not above 0 ms
     takesOutOfRange,    // round robins are not 1 to mostRoundRobins
+    tooManyRecordings,  // the dump would make more than maxRecordings (recordingCount)
 };
 settingsFault checkSettings(const dumpSettings& settings);
 

@@ -142,6 +142,9 @@ QString TForm1::settingsProblem() const {
     case settingsFault::negativeKeyDown:
     case settingsFault::negativeNoteTime:
         return "Times cannot be negative.";
+    case settingsFault::tooManyRecordings:
+        return QString::fromStdString(
+            tooManyRecordingsText(controlSettings(), "the command line's --max-recordings"));
     case settingsFault::stepOutOfRange: // the controls hold none of these
     case settingsFault::noLongestNote:
     case settingsFault::takesOutOfRange:
@@ -153,6 +156,11 @@ QString TForm1::settingsProblem() const {
     return inputProblem();
 }
 
+namespace {
+// The most recordings the keyboard strip draws: more are too narrow to see.
+constexpr long long stripRecordings = 20000;
+} // namespace
+
 void TForm1::updateStatus() {
     // A control whose value the dump would not use is not offered: the note time goes with
     // note-end detection off, the single velocity with no layers.
@@ -163,10 +171,13 @@ void TForm1::updateStatus() {
     Edit3->setEnabled(!counted && LayersEdit->text().trimmed().isEmpty());
     QString text = settingsProblem();
     if (text.isEmpty()) {
-        const dumpSettings s = controlSettings();
-        const dumpPlan plan(s, std::vector<std::string>(s.programs.size()));
-        Strip->showPlan(plan);
-        const std::size_t count = plan.recordings.size();
+        // Counted, not planned, on every change: the strip draws the plan of the first program
+        // alone once the whole would be more than it can show.
+        dumpSettings s = controlSettings();
+        const long long count = recordingCount(s);
+        if (count > stripRecordings && s.programs.size() > 1)
+            s.programs.resize(1);
+        Strip->showPlan(dumpPlan(s, std::vector<std::string>(s.programs.size())));
         text = QString("Ready: %1 recording%2.").arg(count).arg(count == 1 ? "" : "s");
     }
     Label7->setText(text);

@@ -323,5 +323,40 @@ TEST(Hostile, SaysWhatCannotBeDone) {
     EXPECT_EQ(testing::readFile(folder.file("Take")), "a file of the user's");
 }
 
+// A dump is counted before it is planned: one of tens of millions of recordings is refused at
+// once with its count and length, never built; the limit is the user's to set.
+TEST(Hostile, APlanTooLargeIsRefusedBeforeItIsMade) {
+    testing::temporaryFolder folder;
+    std::string names;
+    for (int i = 0; i < 4000; ++i)
+        names += "P" + std::to_string(i) + "\n";
+    const hostility many{{"KELVANORIX_HOSTILE_NAMES", names}};
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* says; // on standard error, or standard output when it succeeds
+    } rows[] = {
+        {{"--programs", "all", "--velocity-layers", "16", "--round-robin", "8", "--from", "C0",
+          "--to", "G9"},
+         2,
+         "the dump would make 59392000 recordings, at least 687 days of sound: more than the "
+         "1000000 a dump may make"},
+        {{"--from", "C3", "--to", "C4", "--step", "12", "--max-recordings", "1"},
+         2,
+         "would make 2 recordings"},
+        {{"--from", "C3", "--to", "C4", "--step", "12", "--max-recordings", "2"},
+         0,
+         "recordings: 2"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> arguments = {"dump", hostile, "--out", folder.path(), "--dry-run"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const auto result = cli(arguments);
+        EXPECT_EQ(result.exitCode, row.exitCode) << result.err;
+        EXPECT_NE((row.exitCode == 0 ? result.out : result.err).find(row.says), std::string::npos)
+            << result.err;
+    }
+}
+
 } // namespace
 } // namespace kelvanorix
