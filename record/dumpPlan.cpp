@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "record/noteNames.h"
+#include "record/outputFormats.h"
 #include "record/programChoice.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ long long recordingCount(const dumpSettings& settings) {
     const long long programs =
         std::max<long long>(1, static_cast<long long>(settings.programs.size()));
     return programs * notes * static_cast<long long>(settings.layers().size()) *
-           std::max(1, settings.roundRobins);
+           takesOf(settings);
 }
 
 std::string tooManyRecordingsText(const dumpSettings& settings, const std::string& raising) {
