@@ -2,28 +2,13 @@
 
 #include "analysis/releaseTime.h"
 #include "platform/numberText.h"
+#include "platform/utf8Text.h"
 
 #include <algorithm>
 
 namespace kelvanorix {
 
 namespace {
-
-// How many bytes the UTF-8 sequence at text[at] takes, or 0 when it is none.
-std::size_t sequenceLength(const std::string& text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80                    ? 1
-                               : lead >= 0xC2 && lead <= 0xDF ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length == 0 || at + length > text.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
 
 std::string attribute(const char* name, const std::string& value) {
     return std::string(" ") + name + "=\"" + xmlAttribute(value) + "\"";
@@ -69,12 +54,15 @@ std::string sampleText(const mappedRecording& r, const std::string& path) {
 std::string xmlAttribute(const std::string& text) {
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = sequenceLength(text, at);
+        const utf8Character character = utf8At(text, at);
         const char c = text[at];
-        if (length == 0)
-            out += '?';
-        else if (length > 1)
-            out.append(text, at, length);
+        at += std::max<std::size_t>(character.length, 1);
+        if (character.length == 0)
+            out += "\xEF\xBF\xBD"; // U+FFFD for a byte that is not text
+        else if (!nameCharacter(character.code))
+            out += ' ';
+        else if (character.length > 1)
+            out.append(text, at - character.length, character.length);
         else if (c == '&')
             out += "&amp;";
         else if (c == '<')
@@ -85,11 +73,8 @@ std::string xmlAttribute(const std::string& text) {
             out += "&quot;";
         else if (c == '\'')
             out += "&apos;";
-        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            out += ' ';
         else
             out += c;
-        at += length == 0 ? 1 : length;
     }
     return out;
 }

@@ -18,8 +18,9 @@ namespace kelvanorix {
 std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording>& recordings,
                          const std::string& samplesFolder, const std::string& title);
 
-// text as an XML attribute's value holds it: & < > " ' as entities, control characters (a tab,
-// a line end among them) as spaces, and bytes that are not UTF-8 as '?'.
+// text as an XML attribute's value holds it: & < > " ' as entities, characters no name may
+// hold (controls, a tab and a line end among them, and those XML refuses) as spaces, and bytes
+// that are not UTF-8 as U+FFFD.
 std::string xmlAttribute(const std::string& text);
 
 } // namespace kelvanorix

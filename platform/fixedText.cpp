@@ -1,12 +1,14 @@
 #include "platform/fixedText.h"
 
+#include "platform/utf8Text.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace kelvanorix {
 
 void copyPadded(char* field, std::size_t size, std::string_view text) {
-    const std::size_t kept = std::min(text.size(), size);
+    const std::size_t kept = utf8Prefix(text, size).size();
     std::memcpy(field, text.data(), kept);
     std::memset(field + kept, 0, size - kept);
 }
@@ -14,7 +16,7 @@ void copyPadded(char* field, std::size_t size, std::string_view text) {
 void copyTerminated(char* field, std::size_t size, std::string_view text) {
     if (size == 0)
         return;
-    copyPadded(field, size - 1, text.substr(0, size - 1));
+    copyPadded(field, size - 1, text);
     field[size - 1] = '\0';
 }
 

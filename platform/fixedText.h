@@ -6,7 +6,8 @@
 namespace kelvanorix {
 
 // Text into the fixed-size character fields of records and file formats. Both cut the text to
-// fit and fill the rest of the field with zeros, so no byte of it is left from before.
+// fit, never inside a UTF-8 character, and fill the rest of the field with zeros, so no byte of
+// it is left from before.
 
 // At most size - 1 characters: the field always ends in a zero (names the host reads back as C
 // strings).

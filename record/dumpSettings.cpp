@@ -1,5 +1,6 @@
 #include "record/dumpSettings.h"
 
+#include "platform/utf8Text.h"
 #include "record/dumpPlan.h"
 
 #include <cstdlib>
@@ -38,7 +39,8 @@ bool unsafeInNames(char c) {
 } // namespace
 
 std::string safeBaseName(const std::string& presetName, int program) {
-    std::string name = presetName.substr(0, presetName.find_last_not_of(' ') + 1);
+    const std::string clean = cleanName(presetName);
+    std::string name = clean.substr(0, clean.find_last_not_of(' ') + 1);
     if (name.empty())
         return "Program " + std::to_string(program);
     for (char& c : name)
@@ -74,6 +76,11 @@ std::string baseNameProblem(const std::string& baseName, outputFormat format) {
     for (const char c : baseName)
         if (leavesFolder(c))
             return "The base name \"" + baseName + "\" contains a path separator.";
+    // Every format names the files by it, and none can hold a line break or bytes that are
+    // not text.
+    if (cleanName(baseName) != baseName)
+        return "The base name \"" + cleanName(baseName, '?') +
+               "\" holds a control character or bytes that are not UTF-8 text.";
     // An SFZ file names its samples by the base name: '<' would start a header there, '=' an
     // opcode.
     if (format == outputFormat::sfz && baseName.find_first_of("<>=") != std::string::npos)

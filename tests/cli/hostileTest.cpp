@@ -7,6 +7,7 @@
 #include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
 
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sndfile.h>
 #include <sstream>
@@ -321,6 +323,65 @@ TEST(Hostile, SaysWhatCannotBeDone) {
         EXPECT_NE(result.err.find(row.says), std::string::npos) << result.err;
     }
     EXPECT_EQ(testing::readFile(folder.file("Take")), "a file of the user's");
+}
+
+// Program names in any bytes (a character XML refuses, a surrogate, Latin-1, a C1 control, a
+// tab, XML's own characters) become one file name each, valid UTF-8, and every format names
+// that very file: each reference in the SFZ file, the Decent Sampler file (read by an XML
+// reader) and the manifest (read by a strict JSON reader) resolves to a file, and info shows
+// the controls without acting on them.
+TEST(Hostile, HostileNamesResolveInEveryFormat) {
+    const std::string names = "Half\xEF\xBF\xBE\nSur\xED\xA0\x80g\nCaf\xE9\n\xC2\x9B"
+                              "31mRed\nTab\there\na<b>&\"c'\n\xD0\xA2\xD1\x91\xD0\xBF\xD0"
+                              "\xBB\xD1\x8B\xD0\xB9 \xD0\xBF\xD1\x8D\xD0\xB4";
+    const hostility hostileNames{{"KELVANORIX_HOSTILE_NAMES", names}};
+    const auto info = cli({"info", hostile});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out.find("\xC2\x9B"), std::string::npos);
+    EXPECT_NE(info.out.find("\\xC2\\x9B31mRed"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\xD0\xA2\xD1\x91\xD0\xBF"), std::string::npos); // Cyrillic stays
+
+    for (const char* format : {"sfz", "dspreset", "wav", "sf2"}) {
+        testing::temporaryFolder folder;
+        const auto dump = cli({"dump", hostile, "--programs", "all", "--format", format,
+                               "--no-detect-end", "--note-ms", "20", "--out", folder.path(),
+                               "--name", "Set", "--manifest", folder.file("m.jsonl")});
+        ASSERT_EQ(dump.exitCode, 0) << format << dump.err;
+        std::istringstream manifest(testing::readFile(folder.file("m.jsonl")));
+        int lines = 0;
+        for (std::string line; std::getline(manifest, line); ++lines) {
+            const auto file = nlohmann::json::parse(line)["file"].get<std::string>();
+            EXPECT_TRUE(fs::exists(folder.file(file))) << format << ": " << file;
+        }
+        EXPECT_EQ(lines, 7) << format;
+        std::vector<std::string> references; // relative to the folder
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            const std::string text = testing::readFile(entry.path().string());
+            if (entry.path().extension() == ".sfz") {
+                std::istringstream in(text);
+                for (std::string line; std::getline(in, line);)
+                    if (line.rfind("sample=", 0) == 0)
+                        references.push_back(line.substr(7));
+            } else if (entry.path().extension() == ".dspreset") {
+                QXmlStreamReader xml(QByteArray::fromStdString(text));
+                while (!xml.atEnd())
+                    if (xml.readNext() == QXmlStreamReader::StartElement &&
+                        xml.name().toString() == "sample")
+                        references.push_back(
+                            xml.attributes().value("path").toString().toStdString());
+                EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+            }
+        }
+        if (std::string(format) == "sfz" || std::string(format) == "dspreset") {
+            EXPECT_EQ(references.size(), 7u) << format;
+        }
+        for (const std::string& reference : references)
+            EXPECT_TRUE(fs::exists(folder.file(reference))) << format << ": " << reference;
+    }
+    const auto newline =
+        cli({"dump", hostile, "--name", "Two\nLines", "--out", testing::temporaryFolder().path()});
+    EXPECT_EQ(newline.exitCode, 2);
+    EXPECT_NE(newline.err.find("holds a control character"), std::string::npos) << newline.err;
 }
 
 // A dump is counted before it is planned: one of tens of millions of recordings is refused at

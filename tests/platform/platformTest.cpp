@@ -6,6 +6,8 @@
 #include "platform/numberText.h"
 #include "platform/paths.h"
 #include "platform/userMessage.h"
+#include "platform/utf8Text.h"
+#include "platform/utf8Text.h"
 #include "platform/wine.h"
 #include "tests/support/testSupport.h"
 
@@ -59,6 +61,11 @@ TEST(FixedText, CutsAndPadsTheField) {
         {"abc", std::string("abc\0\0\0", 6), std::string("abc\0\0\0", 6)},
         {"abcdef", std::string("abcde\0", 6), "abcdef"},
         {"abcdefgh", std::string("abcde\0", 6), "abcdef"},
+        // Never inside a UTF-8 character (a Cyrillic name): its bytes go whole or not at all.
+        {"ab\xD0\xA2\xD1\x91", std::string("ab\xD0\xA2\0\0", 6), "ab\xD0\xA2\xD1\x91"},
+        {"abcd\xE2\x82\xAC", std::string("abcd\0\0", 6), std::string("abcd\0\0", 6)},
+        // Bytes that are not UTF-8 (Latin-1) are cut where they fall.
+        {"abcd\xE9\xE9\xE9", std::string("abcd\xE9\0", 6), "abcd\xE9\xE9"},
     };
     for (const row& r : rows) {
         char field[6];
@@ -69,6 +76,30 @@ TEST(FixedText, CutsAndPadsTheField) {
         copyPadded(field, r.text);
         EXPECT_EQ(std::string(field, sizeof field), r.padded) << r.text;
     }
+}
+
+// Names in any bytes become text every writer holds: one replacement for each byte that is
+// not part of a well-formed character and for each character a name may not hold.
+TEST(Utf8Text, NamesBecomeTextEveryWriterHolds) {
+    const struct {
+        const char* text;
+        const char* clean;
+    } rows[] = {
+        {"Pad \xD0\xA2\xD1\x91", "Pad \xD0\xA2\xD1\x91"}, // Cyrillic stays
+        {"Caf\xE9", "Caf_"},                              // Latin-1
+        {"\xC0\xAFx", "__x"},                             // an overlong '/'
+        {"S\xED\xA0\x80", "S___"},                        // a surrogate
+        {"F\xEF\xBF\xBE", "F_"},                          // U+FFFE, which XML refuses
+        {"\xC2\x9B"
+         "31m",
+         "_31m"},                                 // C1's CSI
+        {"a\tb\nc\x7F", "a_b_c_"},                // C0 and DEL
+        {"\xF4\x90\x80\x80", "____"},             // past U+10FFFF
+        {"\xE2\x82", "__"},                       // cut short
+        {"\xF0\x9F\x8E\xB9", "\xF0\x9F\x8E\xB9"}, // outside the BMP
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(cleanName(row.text), row.clean) << row.text;
 }
 
 TEST(UserMessage, GoesToTheInstalledHandlerAndBack) {
