@@ -84,8 +84,7 @@ long long recordingCount(const dumpSettings& settings) {
                       .size());
     const long long programs =
         std::max<long long>(1, static_cast<long long>(settings.programs.size()));
-    return programs * notes * static_cast<long long>(settings.layers().size()) *
-           takesOf(settings);
+    return programs * notes * static_cast<long long>(settings.layers().size()) * takesOf(settings);
 }
 
 std::string tooManyRecordingsText(const dumpSettings& settings, const std::string& raising) {

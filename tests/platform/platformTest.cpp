@@ -7,7 +7,6 @@
 #include "platform/paths.h"
 #include "platform/userMessage.h"
 #include "platform/utf8Text.h"
-#include "platform/utf8Text.h"
 #include "platform/wine.h"
 #include "tests/support/testSupport.h"
 
