@@ -5,6 +5,7 @@
 #include "workers/workerProtocol.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace kelvanorix {
 
@@ -136,6 +137,9 @@ void workerPool::listen(worker& w) {
     std::vector<workerProtocol::fields> messages;
     const bool open = w.client->receive(messages, 0);
     for (const workerProtocol::fields& f : messages) {
+        // The plugin refused the dump's sound: every worker would, every note.
+        if (f[0] == "failed" && refusal.empty())
+            refusal = f.size() > 1 ? f[1] : std::string("The plugin refused the dump's sound.");
         workerProtocol::progressMessage progress;
         workerProtocol::doneMessage done;
         if (workerProtocol::read(f, progress) && progress.index == awaited.index &&
@@ -191,6 +195,8 @@ capturedRecording workerPool::take(std::size_t index) {
         std::erase_if(workers, [](const worker& w) { return !w.client; });
     };
     while (!stopped) {
+        if (!refusal.empty())
+            throw std::runtime_error(refusal);
         dropEnded();
         // A worker that has just finished gets its next recording before this one is handed
         // on, so that it records while the dump writes. A worker that fails there and cannot

@@ -45,7 +45,8 @@ public:
     // the plugin does not load in a worker, or crashes or hangs while loading.
     bool start();
     // Recording index of the plan: waits for it, keeping the workers busy with those after it.
-    // Asked for in the plan's order.
+    // Asked for in the plan's order. Throws std::runtime_error, with the plugin's words, when a
+    // worker refused the dump's sound: no note would be recorded with it.
     capturedRecording take(std::size_t index);
 
     // Why the start failed, or what happened to the first recording that was skipped: "The
@@ -87,6 +88,7 @@ private:
     std::map<std::size_t, capturedRecording> finished;
     std::map<std::size_t, std::string> skipped; // by the plan's index
     std::string firstFailure;
+    std::string refusal; // why a worker refused the dump's settings, which ends the dump
     bool stopped = false;
     dumpProgress awaited; // the recording take waits for, as progress reports it
     int currentProgram;

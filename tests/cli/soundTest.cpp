@@ -207,12 +207,18 @@ TEST(Sound, FilesAndValuesThatCannotBeUsed) {
         cli({"dump", demo, "--sound", program, "--programs", "0-1", "--out", folder.path()});
     EXPECT_EQ(several.exitCode, 2);
     EXPECT_NE(several.err.find("holds one program's sound"), std::string::npos) << several.err;
-    // Another plugin's file, when the user says so, is given to the plugin, which refuses it.
-    const auto ignored = cli({"dump", demo, "--sound", other, "--ignore-plugin-id", "--out",
-                              folder.path(), "--in-process"});
-    EXPECT_EQ(ignored.exitCode, 1);
-    EXPECT_NE(ignored.err.find("The sound sets 8 parameters; the plugin has 7."), std::string::npos)
-        << ignored.err;
+    // Another plugin's file, when the user says so, is given to the plugin, which refuses it,
+    // in a worker as in this process: the reason is said once, and nothing is recorded.
+    for (const char* where : {"--in-process", "--jobs=2"}) {
+        const auto ignored = cli({"dump", demo, "--sound", other, "--ignore-plugin-id", "--out",
+                                  folder.path(), "--from", "C3", "--to", "D3", where});
+        EXPECT_EQ(ignored.exitCode, 1) << where;
+        const std::string reason = "The sound sets 8 parameters; the plugin has 7.";
+        const std::size_t said = ignored.err.find(reason);
+        EXPECT_NE(said, std::string::npos) << where << ignored.err;
+        EXPECT_EQ(ignored.err.find(reason, said + 1), std::string::npos) << ignored.err;
+        EXPECT_EQ(ignored.err.find("skipped"), std::string::npos) << ignored.err;
+    }
 }
 
 } // namespace
