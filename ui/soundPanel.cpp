@@ -5,8 +5,10 @@
 #include "platform/temporaryFile.h"
 #include "workers/liveWorker.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -16,6 +18,9 @@ namespace {
 
 // How often the worker is asked what happened: an editor closed, a crash.
 constexpr int watchMilliseconds = 100;
+// How long the worker may take to answer before the window says so: an editor opening, a sound
+// saved, take a moment.
+constexpr double patienceSeconds = 1.5;
 
 } // namespace
 
@@ -62,6 +67,8 @@ bool soundPanel::startWorker() {
         return false;
     }
     worker = std::make_unique<liveWorker>();
+    worker->whileWaiting = [this](double seconds) { return waitingFor(seconds); };
+    worker->waitOver = [this] { waitDialog.reset(); };
     if (const std::string whyNot = worker->start(settings, currentProgram()); !whyNot.empty()) {
         worker.reset();
         say(QString::fromStdString(whyNot));
@@ -189,6 +196,29 @@ void soundPanel::poll() {
     case liveWorker::event::none:
         break;
     }
+}
+
+bool soundPanel::waitingFor(double seconds) {
+    if (seconds < patienceSeconds) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return false;
+    }
+    if (!waitDialog) {
+        // Modal: while the worker is asked something, nothing else may ask it, nor end it
+        // under the call.
+        waitDialog = std::make_unique<QProgressDialog>(this);
+        waitDialog->setWindowTitle("Kelvanorix");
+        waitDialog->setWindowModality(Qt::ApplicationModal);
+        waitDialog->setCancelButtonText("&End the plugin");
+        waitDialog->setRange(0, 0);
+        waitDialog->setMinimumDuration(0);
+        waitDialog->show();
+    }
+    waitDialog->setLabelText(
+        QString("The plugin has not answered for %1 s. End it, or wait for it.")
+            .arg(static_cast<int>(seconds)));
+    QCoreApplication::processEvents();
+    return waitDialog->wasCanceled();
 }
 
 void soundPanel::workerEnded(const QString& why) {

@@ -9,6 +9,7 @@
 #include <string>
 
 class QLabel;
+class QProgressDialog;
 class QPushButton;
 class QTimer;
 
@@ -72,8 +73,13 @@ private:
     // The worker has ended: why, and everything that needed it off.
     void workerEnded(const QString& why);
     void say(const QString& text);
+    // While the worker has not answered for seconds: the window's own events run (painting,
+    // timers), and after a moment a dialog says the plugin does not answer and offers to end
+    // it. True once the user chose to end it.
+    bool waitingFor(double seconds);
 
     std::unique_ptr<liveWorker> worker;
+    std::unique_ptr<QProgressDialog> waitDialog; // while the worker does not answer
     std::unique_ptr<bankPlayer> instrument;
     std::unique_ptr<audioOutput> instrumentOutput;
     std::string instrumentPath;

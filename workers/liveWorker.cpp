@@ -3,6 +3,7 @@
 #include "platform/childProcess.h"
 #include "workers/workerProtocol.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace kelvanorix {
@@ -22,6 +23,8 @@ bool liveWorker::send(const std::string& lines) {
 }
 
 std::string liveWorker::start(const dumpSettings& chosen, int program) {
+    if (waiting)
+        return "The plugin is still busy with the last request.";
     stop();
     lastEnding.clear(); // a worker started again has not ended
     settings = chosen;
@@ -42,7 +45,7 @@ std::string liveWorker::start(const dumpSettings& chosen, int program) {
 }
 
 void liveWorker::stop() {
-    if (!client)
+    if (!client || waiting) // a call that waits ends the worker itself when it must
         return;
     send(workerProtocol::line(workerProtocol::fields{"quit"}));
     client->kill();
@@ -58,17 +61,42 @@ void liveWorker::heard(const workerProtocol::fields& fields) {
     }
 }
 
+bool liveWorker::request(const std::string& line, std::initializer_list<std::string_view> answers,
+                         workerProtocol::fields& reply, std::string& whyNot) {
+    if (waiting) { // called from whileWaiting: the answer awaited must not go to this call
+        whyNot = "The plugin is still busy with the last request.";
+        return false;
+    }
+    if (!send(line)) {
+        whyNot = endedHow();
+        return false;
+    }
+    return await(answers, reply, whyNot);
+}
+
 bool liveWorker::await(std::initializer_list<std::string_view> answers,
                        workerProtocol::fields& reply, std::string& whyNot) {
     if (!client) {
         whyNot = endedHow();
         return false;
     }
+    const auto started = std::chrono::steady_clock::now();
+    client->stopRequested = [this, started] {
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - started;
+        return whileWaiting && whileWaiting(waited.count());
+    };
+    waiting = true;
     workerEnding problem;
-    if (client->await(answers, reply, problem))
+    const bool answered = client->await(answers, reply, problem);
+    waiting = false;
+    if (waitOver)
+        waitOver();
+    if (answered)
         return true;
-    whyNot = problem.what.empty() ? (problem.detail.empty() ? "The worker failed." : problem.detail)
-                                  : "The plugin " + problem.what + " " + problem.detail + ".";
+    whyNot = client->wasStopped() ? "The plugin did not answer and was ended."
+             : problem.what.empty()
+                 ? (problem.detail.empty() ? "The worker failed." : problem.detail)
+                 : "The plugin " + problem.what + " " + problem.detail + ".";
     lastEnding = whyNot;
     stop();
     return false;
@@ -86,9 +114,9 @@ std::string liveWorker::edit() {
         return {};
     workerProtocol::fields reply;
     std::string whyNot;
-    if (!send(workerProtocol::line(workerProtocol::fields{"edit"})) ||
-        !await({"editing", "uneditable"}, reply, whyNot))
-        return whyNot.empty() ? endedHow() : whyNot;
+    if (!request(workerProtocol::line(workerProtocol::fields{"edit"}), {"editing", "uneditable"},
+                 reply, whyNot))
+        return whyNot;
     if (reply[0] == "uneditable")
         return reply.size() > 1 ? reply[1] : "The plugin's editor did not open.";
     editorOpen = true;
@@ -99,9 +127,9 @@ std::string liveWorker::play(bool& playing) {
     playing = false;
     workerProtocol::fields reply;
     std::string whyNot;
-    if (!send(workerProtocol::line(workerProtocol::fields{"play"})) ||
-        !await({"playing", "silent"}, reply, whyNot))
-        return whyNot.empty() ? endedHow() : whyNot;
+    if (!request(workerProtocol::line(workerProtocol::fields{"play"}), {"playing", "silent"}, reply,
+                 whyNot))
+        return whyNot;
     workerProtocol::playingMessage live;
     if (!workerProtocol::read(reply, live))
         return reply.size() > 1 ? reply[1] : "No audio output.";
@@ -132,7 +160,7 @@ void liveWorker::giveSound(const dumpSettings& chosen, int program) {
 }
 
 liveWorker::event liveWorker::poll() {
-    if (!client)
+    if (!client || waiting)
         return event::none;
     std::vector<workerProtocol::fields> messages;
     const bool open = client->receive(messages, 0);
@@ -152,10 +180,10 @@ liveWorker::event liveWorker::poll() {
 std::string liveWorker::saveSound(const std::string& path) {
     workerProtocol::fields reply;
     std::string whyNot;
-    if (!send(workerProtocol::line(
-            workerProtocol::saveMessage{-1, false, workerSidePath(settings, path)})) ||
-        !await({"saved", "unsaved"}, reply, whyNot))
-        return whyNot.empty() ? endedHow() : whyNot;
+    if (!request(workerProtocol::line(
+                     workerProtocol::saveMessage{-1, false, workerSidePath(settings, path)}),
+                 {"saved", "unsaved"}, reply, whyNot))
+        return whyNot;
     if (reply[0] == "unsaved")
         return reply.size() > 1 ? reply[1] : "The plugin gave no sound.";
     return {};
@@ -165,8 +193,8 @@ liveWorker::meterReading liveWorker::meter() {
     workerProtocol::fields reply;
     std::string whyNot;
     workerProtocol::meterMessage reading;
-    if (!send(workerProtocol::line(workerProtocol::fields{"meter"})) ||
-        !await({"meter"}, reply, whyNot) || !workerProtocol::read(reply, reading))
+    if (!request(workerProtocol::line(workerProtocol::fields{"meter"}), {"meter"}, reply, whyNot) ||
+        !workerProtocol::read(reply, reading))
         return {};
     return {reading.frames, reading.peak};
 }

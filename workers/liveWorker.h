@@ -3,6 +3,7 @@
 #include "record/dumpSettings.h"
 #include "workers/workerClient.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -16,10 +17,19 @@ namespace kelvanorix {
 // of its own and plays it live through the audio output. A crash in the plugin ends only it.
 //
 // Everything runs on the front end's thread. The calls that need an answer wait for it at
-// most the plugin timeout; the rest send and go on, and poll reads what the worker said since.
+// most the plugin timeout, calling whileWaiting meanwhile, so that the front end's window lives
+// on and its user can end a worker that hangs; the rest send and go on, and poll reads what the
+// worker said since. While one call waits, another that needs an answer is refused ("busy")
+// and poll reads nothing, so the answer goes to the call that waits for it.
 class liveWorker {
 public:
     liveWorker();
+    // Called about every 20 ms while a call waits for the worker's answer, with the seconds it
+    // has waited; answering true ends the worker (the call then says it was ended).
+    std::function<bool(double seconds)> whileWaiting;
+    // Called when a wait is over, answered or not.
+    std::function<void()> waitOver;
+
     ~liveWorker();
     liveWorker(const liveWorker&) = delete;
     liveWorker& operator=(const liveWorker&) = delete;
@@ -65,6 +75,9 @@ public:
 
 private:
     bool send(const std::string& lines);
+    // Sends line and awaits its answer, unless a call waits already.
+    bool request(const std::string& line, std::initializer_list<std::string_view> answers,
+                 workerProtocol::fields& reply, std::string& whyNot);
     // Waits for a line of a kind in answers; false when the worker failed, ended or timed out
     // first, with why in whyNot (the worker is then stopped).
     bool await(std::initializer_list<std::string_view> answers, workerProtocol::fields& reply,
@@ -76,6 +89,7 @@ private:
     bool editorOpen = false;
     bool closedSincePoll = false;
     std::string lastEnding; // how the last worker went, once it is stopped
+    bool waiting = false;   // a call waits for an answer
 };
 
 } // namespace kelvanorix

@@ -86,6 +86,30 @@ TEST(LiveWorker, ACrashInTheEditorIsAMessage) {
     EXPECT_EQ(worker.poll(), liveWorker::event::none);
 }
 
+// An editor that never finishes opening holds no caller: while the call waits, whileWaiting
+// runs (the window's events), calls that need an answer are refused and poll reads nothing,
+// and the caller ends the worker when it chooses.
+TEST(LiveWorker, AnEditorThatHangsIsEndedWhenTheCallerChooses) {
+    liveWorker worker;
+    ASSERT_EQ(worker.start(settingsFor(testing::fixturePath("editorHangs")), -1), "");
+    int waits = 0;
+    int overs = 0;
+    worker.whileWaiting = [&](double seconds) {
+        ++waits;
+        EXPECT_EQ(worker.meter().frames, 0);
+        EXPECT_EQ(worker.saveSound("/nowhere.fxp"),
+                  "The plugin is still busy with the last request.");
+        EXPECT_EQ(worker.poll(), liveWorker::event::none);
+        return seconds > 0.5;
+    };
+    worker.waitOver = [&] { ++overs; };
+    EXPECT_EQ(worker.edit(), "The plugin did not answer and was ended.");
+    EXPECT_GT(waits, 5);
+    EXPECT_EQ(overs, 1);
+    EXPECT_FALSE(worker.running());
+    EXPECT_FALSE(worker.editing());
+}
+
 // What the editor changes is what the worker saves, and so what a dump of that sound records:
 // Nekobi's volume turned from 0.75 to 0.1 while its editor shows.
 TEST(LiveWorker, WhatTheEditorChangedIsWhatTheNextDumpRecords) {

@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 namespace kelvanorix {
 namespace {
@@ -55,6 +57,32 @@ TEST_F(WindowSound, TheSoundMadeInTheEditorIsWhatTheWindowDumps) {
         return status().startsWith("The editor is closed");
     })) << status().toStdString();
     EXPECT_TRUE(window.ComboBox5->currentText().endsWith("(edited)"));
+}
+
+// An editor that hangs as it opens never freezes the window: it keeps running its events, says
+// the plugin does not answer, and ends it when asked.
+TEST_F(WindowSound, AnEditorThatHangsCanBeEndedFromTheWindow) {
+    load(testing::fixturePath("editorHangs"));
+    bool offered = false;
+    QTimer lookout;
+    QObject::connect(&lookout, &QTimer::timeout, [&offered] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QProgressDialog*>(widget);
+                dialog && dialog->isVisible() &&
+                dialog->labelText().startsWith("The plugin has not answered for")) {
+                offered = true;
+                dialog->cancel();
+            }
+    });
+    lookout.start(100);
+    window.SoundBox->EditButton->click();
+    lookout.stop();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(status(), "The plugin did not answer and was ended.");
+    // The window goes on: another editor opens.
+    load(testing::fixturePath("withEditor"));
+    window.SoundBox->EditButton->click();
+    EXPECT_TRUE(status().startsWith("The plugin's editor is open")) << status().toStdString();
 }
 
 // With Play on, the row from Q plays the plugin from C4; a held key does not repeat.

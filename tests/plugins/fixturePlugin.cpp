@@ -76,6 +76,9 @@ const namedFixture fixtures[] = {
     {"editorCrashes",
      {.flags = effFlagsIsSynth | effFlagsCanReplacing | effFlagsHasEditor,
       .hasEditor = fixture::description::editor::crashes}},
+    {"editorHangs",
+     {.flags = effFlagsIsSynth | effFlagsCanReplacing | effFlagsHasEditor,
+      .hasEditor = fixture::description::editor::hangs}},
 };
 
 // The fixture's name: its file's, without folder and ending, so that a fixture built for
@@ -224,6 +227,9 @@ VstIntPtr openEditor(plugin& self) {
     case fixture::description::editor::crashes:
         writeThroughNull();
         return 0;
+    case fixture::description::editor::hangs:
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
     case fixture::description::editor::turnsAKnob:
         self.host(&self.effect, audioMasterSizeWindow, 320, 200, nullptr, 0.0f);
         self.levels[0] = 0.25f;

@@ -44,9 +44,9 @@ struct description {
     // (hostileSettings), so that a test can play a plugin that means harm.
     bool hostile = false;
     // An editor (effFlagsHasEditor) of 100 by 50 pixels that, as it opens, asks for 320 by 200
-    // and turns the left level to 0.25, as a user would turn a knob; or one that crashes as it
-    // opens.
-    enum class editor { none, turnsAKnob, crashes };
+    // and turns the left level to 0.25, as a user would turn a knob; or one that crashes, or
+    // hangs for good, as it opens.
+    enum class editor { none, turnsAKnob, crashes, hangs };
     editor hasEditor = editor::none;
 };
 
