@@ -68,4 +68,9 @@ std::optional<std::string> entryLines(const std::string& text, const catalogueUn
     return lines;
 }
 
+std::string failureLine(const std::string& unit, const std::string& reason) {
+    const json line = {{"unit", unit}, {"reason", reason}};
+    return line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
 } // namespace kelvanorix

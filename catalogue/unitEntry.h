@@ -17,4 +17,7 @@ std::string unitEntryText(const catalogueUnit& unit, const std::string& lines);
 std::optional<std::string> entryLines(const std::string& text, const catalogueUnit& unit,
                                       const std::string& root, std::string& problem);
 
+// A line of failures.jsonl: {"unit": "amsynth/0042", "reason": "..."}.
+std::string failureLine(const std::string& unit, const std::string& reason);
+
 } // namespace kelvanorix

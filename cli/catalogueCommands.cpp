@@ -13,8 +13,6 @@
 #include "platform/userMessage.h"
 #include "record/valueLists.h"
 
-#include <nlohmann/json.hpp>
-
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -452,9 +450,7 @@ int mergeCatalogue(const std::string& jobPath, bool partial, std::FILE* out) {
         std::vector<std::string> missing;
         const auto fail = [&](const std::string& unit, const std::string& reason) {
             missing.push_back(unit);
-            failures += nlohmann::ordered_json{{"unit", unit}, {"reason", reason}}.dump(
-                            -1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                        "\n";
+            failures += failureLine(unit, reason);
         };
         std::size_t unreadable = 0;
         for (std::size_t p = 0; p < plan.plugins.size(); ++p)
