@@ -239,10 +239,9 @@ cataloguePlan frozenOrFirst(const cataloguePlan& plan) {
 // Refuses, in words, a job or machine that disagrees with the plan.
 void agreeWith(const cataloguePlan& frozen, const cataloguePlan& now, bool shown) {
     if (const std::string difference = planDifference(frozen, now, shown); !difference.empty())
-        throw jobError(
-            "The job \"" + std::string(planFileName) +
-            "\" was planned for differs from the job or its plugins here: " + difference +
-            ". Plan it again with plan --replace; the units that " + "change are recorded again.");
+        throw jobError("The job differs from its plan (" + std::string(planFileName) +
+                       "): " + difference + ". Plan it again with plan --replace; the units " +
+                       "that change are recorded again.");
 }
 
 // The manifest lines of a complete unit, or none; says why an entry there does not count.
@@ -257,6 +256,21 @@ std::optional<std::string> completeLines(const cataloguePlan& plan, const catalo
     if (!lines && tell)
         say(unitLabel(plan, unit) + " is recorded again: " + problem + ".");
     return lines;
+}
+
+// The unit's entry from its dump's manifest lines, when they make the whole unit of the plan;
+// else none, with why in reason.
+std::optional<std::string> entryFrom(const cataloguePlan& plan, const catalogueUnit& unit,
+                                     const std::string& lines, std::string& reason) {
+    try {
+        const std::string& name = plan.plugins[unit.plugin].name;
+        std::string entry = unitEntryText(unit, catalogueLines(lines, name, name));
+        if (entryLines(entry, unit, plan.root, reason))
+            return entry;
+    } catch (const std::runtime_error& e) { // a line that is not a recording's
+        reason = std::string("its dump's manifest holds ") + e.what();
+    }
+    return std::nullopt;
 }
 
 // Records unit by a dump of its own, its claim renewed meanwhile; answers its manifest lines,
@@ -289,15 +303,11 @@ std::optional<std::string> recordUnit(const cataloguePlan& plan, const catalogue
     std::string reason;
     if (dump.exitCode != 0 || !lines) {
         reason = "its dump failed (exit code " + std::to_string(dump.exitCode) + ")";
-    } else {
-        const std::string entry =
-            unitEntryText(unit, catalogueLines(*lines, plugin.name, plugin.name));
-        if (std::optional<std::string> checked = entryLines(entry, unit, plan.root, reason)) {
-            if (!writeIn(plan.root, unitMark(plan, unit, ".jsonl"), entry))
-                return std::nullopt;
-            removeIn(plan.root, unitMark(plan, unit, ".failed"));
-            return checked;
-        }
+    } else if (const std::optional<std::string> entry = entryFrom(plan, unit, *lines, reason)) {
+        if (!writeIn(plan.root, unitMark(plan, unit, ".jsonl"), *entry))
+            return std::nullopt;
+        removeIn(plan.root, unitMark(plan, unit, ".failed"));
+        return entry->substr(entry->find('\n') + 1);
     }
     say(unitLabel(plan, unit) + " failed: " + reason + "; it is recorded again the next run.");
     writeIn(plan.root, unitMark(plan, unit, ".failed"), reason + "\n");
