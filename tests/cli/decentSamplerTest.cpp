@@ -42,8 +42,8 @@ int number(const attributes& a, const char* name) {
     return std::stoi(a.at(name));
 }
 
-// Names with XML's own characters, quotes, spaces, a control character and a byte that is not
-// UTF-8 come back as they were (the last two as ' ' and '?').
+// Names with XML's own characters, quotes, spaces, a control character, a character XML refuses
+// and a byte that is not UTF-8 come back as they were (the last three as ' ', ' ' and U+FFFD).
 TEST(DecentSampler, AnyNameMakesWellFormedXml) {
     dumpSettings settings;
     settings.programs = {3, 5};
@@ -54,7 +54,8 @@ TEST(DecentSampler, AnyNameMakesWellFormedXml) {
     } rows[] = {
         {"Pad <1> & \"Lead\"", "Pad <1> & \"Lead\""},
         {"It's a\tpad", "It's a pad"},
-        {"Caf\xC3\xA9 \xFF", "Caf\xC3\xA9 ?"},
+        {"Caf\xC3\xA9 \xFF", "Caf\xC3\xA9 \xEF\xBF\xBD"},
+        {"Half\xEF\xBF\xBE\xC2\x9B", "Half  "},
     };
     for (const auto& row : rows) {
         dumpPlan plan = named;

@@ -398,7 +398,7 @@ TEST(Hostile, APlanTooLargeIsRefusedBeforeItIsMade) {
         const char* says; // on standard error, or standard output when it succeeds
     } rows[] = {
         {{"--programs", "all", "--velocity-layers", "16", "--round-robin", "8", "--from", "C0",
-          "--to", "G9"},
+          "--to", "G9", "--format", "sfz"},
          2,
          "the dump would make 59392000 recordings, at least 687 days of sound: more than the "
          "1000000 a dump may make"},
