@@ -33,11 +33,13 @@ json unitJson(const catalogueUnit& unit) {
 
 template <typename T> T field(const json& object, const char* key) {
     if (!object.is_object() || !object.contains(key))
-        throw jobError(std::string("the job's plan has no \"") + key + "\"");
+        throw jobError(std::string("the job's plan has no \"") + key +
+                       "\": plan the job again with plan --replace");
     try {
         return object.at(key).get<T>();
     } catch (const json::exception&) {
-        throw jobError(std::string("the job's plan has a bad \"") + key + "\"");
+        throw jobError(std::string("the job's plan has a bad \"") + key +
+                       "\": plan the job again with plan --replace");
     }
 }
 
@@ -95,7 +97,8 @@ std::string planText(const cataloguePlan& plan) {
 cataloguePlan readPlan(const std::string& text) {
     const json document = json::parse(text, nullptr, false);
     if (document.is_discarded() || field<int>(document, "version") != 1)
-        throw jobError("the job's plan (" + std::string(planFileName) + ") cannot be read");
+        throw jobError("the job's plan (" + std::string(planFileName) +
+                       ") cannot be read: plan the job again with plan --replace");
     cataloguePlan plan;
     plan.root = field<std::string>(document, "output");
     for (const json& entry : field<json>(document, "plugins")) {

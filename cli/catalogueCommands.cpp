@@ -366,10 +366,11 @@ int takeHeldUnits(const cataloguePlan& plan, const std::vector<const catalogueUn
 int planCatalogue(const std::string& jobPath, int shards, bool replace, std::FILE* out) {
     try {
         const catalogue c = catalogueOf(jobPath);
-        const std::optional<cataloguePlan> frozen = frozenPlan(c.job.root);
-        if (frozen && !replace)
-            agreeWith(*frozen, c.plan, true);
-        if (frozen && replace) {
+        // Replacing reads nothing of the plan there: it may be one that cannot be read.
+        const bool planned = fs::exists(fs::path(c.job.root) / planFileName);
+        if (planned && !replace)
+            agreeWith(*frozenPlan(c.job.root), c.plan, true);
+        if (planned && replace) {
             if (!writeIn(c.job.root, planFileName, planText(c.plan)))
                 return failed;
             std::size_t kept = 0;
@@ -377,7 +378,7 @@ int planCatalogue(const std::string& jobPath, int shards, bool replace, std::FIL
                 kept += completeLines(c.plan, unit, false).has_value();
             say("The plan is replaced: " + std::to_string(c.plan.units.size() - kept) + " of " +
                 std::to_string(c.plan.units.size()) + " units are to be recorded.");
-        } else if (!frozen) {
+        } else if (!planned) {
             frozenOrFirst(c.plan);
         }
         long long total = 0;

@@ -105,6 +105,17 @@ TEST(CatalogueTrust, ANodeOrJobThatDisagreesWithThePlanIsRefused) {
          manifest) // the SFZ dump's layout: the WAV files in a folder of their own
         EXPECT_EQ(line["file"].get<std::string>().rfind("hostile/000", 0), 0u) << line;
     EXPECT_EQ(manifest.front()["file"], "hostile/0000/0000_C-3.wav");
+
+    // A plan that cannot be read is refused, and replaced; what was recorded for it stays.
+    std::ofstream(folder.file("out/.kelvanorix/plan.json")) << "{";
+    const auto broken = cli({"run", job});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_TRUE(says(broken, "cannot be read: plan the job again with plan --replace"))
+        << broken.err;
+    ASSERT_EQ(cli({"plan", job, "--replace"}).exitCode, 0);
+    const auto kept = cli({"run", job});
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_TRUE(says(kept, "hostile/0003: recorded already")) << kept.err;
 }
 
 // An entry that lacks recordings or holds a line that is not a recording's does not count; a
