@@ -14,7 +14,9 @@
 
 namespace kelvanorix {
 
+namespace {
 using json = nlohmann::ordered_json;
+} // namespace
 
 std::string unitEntryText(const catalogueUnit& unit, const std::string& lines) {
     const json head = {{"unit", unit.baseName},
