@@ -24,6 +24,10 @@ namespace kelvanorix {
 // a time into one buffer, made once for the longest.
 class sf_data {
 public:
+    // The zero points after every channel of every sample: the SoundFont 2.01 specification
+    // asks for at least 46, so that a player's interpolation past a sample's end reads silence.
+    static constexpr std::uint32_t guardPoints = 46;
+
     sf_data() = default;
     ~sf_data() = default; // the writer closes first, then presets, instruments, samples go
     sf_data(const sf_data&) = delete;

@@ -66,7 +66,7 @@ std::int32_t bankPoint24(float x) {
 }
 
 // The upper 16 bits (shift 8) or the lowest 8 (shift 0, one byte a point) of a channel's
-// 24-bit points, and the 32 zero points after it.
+// 24-bit points, and the zero points after it.
 void putChannel24(riffWriter& w, const float* data, std::int32_t frames, bool upper) {
     constexpr std::int32_t blockPoints = 1024;
     unsigned char block[2 * blockPoints];
@@ -83,7 +83,7 @@ void putChannel24(riffWriter& w, const float* data, std::int32_t frames, bool up
         w.write(block, static_cast<std::size_t>(width * n));
         done += n;
     }
-    putZeros(w, static_cast<std::size_t>(32 * width));
+    putZeros(w, static_cast<std::size_t>(sf_data::guardPoints) * static_cast<std::size_t>(width));
 }
 
 void putChannel(riffWriter& w, const float* data, std::int32_t frames) {
@@ -99,7 +99,7 @@ void putChannel(riffWriter& w, const float* data, std::int32_t frames) {
         w.write(block, static_cast<std::size_t>(2 * n));
         done += n;
     }
-    putZeros(w, 64); // 32 zero points after every channel
+    putZeros(w, 2 * sf_data::guardPoints);
 }
 
 // pbag/ibag, pmod/imod and pgen/igen for a list of presets or instruments.
@@ -327,7 +327,7 @@ void sf_data::writeSampleHeaders() {
             char text[300];
             std::snprintf(text, sizeof text, "%s(%c)", s.name, side == 0 ? 'L' : 'R');
             copyPadded(h.name, text);
-            h.start = position + static_cast<std::uint32_t>(side) * (frames + 32);
+            h.start = position + static_cast<std::uint32_t>(side) * (frames + guardPoints);
             h.end = h.start + frames;
             // Without a loop of its own a sample gets the customary points just inside it.
             h.loopStart = h.start + (s.looped() ? static_cast<std::uint32_t>(s.loopStart) : 8);
@@ -339,7 +339,7 @@ void sf_data::writeSampleHeaders() {
             h.type = side == 0 ? 4 : 2;
             putSampleHeader(writer, h);
         }
-        position += 2 * frames + 64;
+        position += 2 * (frames + guardPoints);
         index = static_cast<std::uint16_t>(index + 2);
     });
     sampleHeader terminal{};

@@ -339,7 +339,7 @@ TEST_F(SoundFontOutput, RecordingsAreFadedAndLimitedOnBothChannels) {
         settings.noteTimeMs = r.noteMs;
         const bankContents bank = dumpBank();
         const std::size_t frames = r.noteMs == 2 ? 128 : 192;
-        const std::size_t right = frames + 32; // after the left channel and its 32 zero points
+        const std::size_t right = frames + 46; // after the left channel and its 46 zero points
         const std::string shown = std::to_string(r.left) + " " + std::to_string(r.noteMs);
         EXPECT_NEAR(bank.point(0), r.firstLeft, 1) << shown;
         EXPECT_NEAR(bank.point(frames - 1), r.lastLeft, 1) << shown;

@@ -106,10 +106,10 @@ TEST_F(BankWriter, PresetInstrumentAndStereoSample) {
     bank.samples.add(std::move(sample), 0);
 
     const std::string bytes = write();
-    ASSERT_EQ(bytes.size(), 1082u);
+    ASSERT_EQ(bytes.size(), 1138u);
     const auto c = chunks(bytes);
-    EXPECT_EQ(c.at("RIFF:sfbk").size, 1074u);
-    EXPECT_EQ(c.at("RIFF:sfbk/LIST:sdta/smpl").size, 528u);
+    EXPECT_EQ(c.at("RIFF:sfbk").size, 1130u);
+    EXPECT_EQ(c.at("RIFF:sfbk/LIST:sdta/smpl").size, 584u); // 2 channels of 100 + 46 points
     const std::pair<const char*, std::uint32_t> sizes[] = {
         {"phdr", 76}, {"pbag", 8},  {"pgen", 8},   {"inst", 44},
         {"ibag", 12}, {"igen", 28}, {"shdr", 138},
@@ -133,7 +133,7 @@ TEST_F(BankWriter, PresetInstrumentAndStereoSample) {
         std::uint16_t link, type;
     };
     const header expected[] = {{"C-4(L)", 0, 100, 8, 92, 1, 4},
-                               {"C-4(R)", 132, 232, 140, 224, 0, 2}};
+                               {"C-4(R)", 146, 246, 154, 238, 0, 2}}; // 46 zero points between
     const std::size_t shdr = c.at("RIFF:sfbk/LIST:pdta/shdr").offset;
     for (int k = 0; k < 2; ++k) {
         const std::size_t at = shdr + 46 * static_cast<std::size_t>(k);
@@ -165,7 +165,7 @@ TEST_F(BankWriter, SampleNamesFillTwentyBytes) {
     EXPECT_EQ(bytes.substr(shdr, 20), "abcdefghijklmnopq(L)");
     EXPECT_EQ(bytes.substr(shdr + 46, 20), "abcdefghijklmnopq(R)");
     EXPECT_EQ(bytes.substr(shdr + 92, 20), "abcdefghijklmnopqrst");
-    EXPECT_EQ(le32At(bytes, shdr + 92 + 20), 2u * 16 + 64); // the second sample's start
+    EXPECT_EQ(le32At(bytes, shdr + 92 + 20), 2u * (16 + 46)); // the second sample's start
 }
 
 TEST_F(BankWriter, SampleValuesSaturate) {
@@ -180,7 +180,7 @@ TEST_F(BankWriter, SampleValuesSaturate) {
     EXPECT_EQ(static_cast<std::int16_t>(le16At(bytes, smpl + 2)), 32767);
     EXPECT_EQ(static_cast<std::int16_t>(le16At(bytes, smpl + 4)), 32767);
     EXPECT_EQ(static_cast<std::int16_t>(le16At(bytes, smpl + 6)), -32768);
-    EXPECT_EQ(bytes.substr(smpl + 8, 64), std::string(64, '\0')); // 32 zero points
+    EXPECT_EQ(bytes.substr(smpl + 8, 92), std::string(92, '\0')); // 46 zero points
 }
 
 TEST_F(BankWriter, FailuresAreReported) {

@@ -31,8 +31,8 @@ TEST(DitherNoise, FirstBankOfAProcessAndTheNext) {
     testing::diagnosticCapture quiet;
     EXPECT_EQ(firstPoints(folder.file("first.sf2"), 8), (std::vector<int>{0, 0, 0, 1, 0, 1, 1, 1}));
 
-    // The second bank goes on where the first left off (16 points, each with its 32 zero
-    // points after it taking no noise), rather than starting the sequence again.
+    // The second bank goes on where the first left off (16 points, the zero points after
+    // them taking no noise), rather than starting the sequence again.
     std::uint32_t state = 381296920;
     for (int i = 0; i < 16; ++i)
         state = ditherNoiseDetail::next(state);
