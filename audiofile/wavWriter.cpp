@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kelvanorix {
 
@@ -138,6 +139,28 @@ void wavWriter::writeInstrumentChunks() {
     riff.write(inst + 7, 1); // the pad byte after an odd chunk
 }
 
+// Each text zero-terminated, and padded to an even length as every chunk is.
+void wavWriter::writeTexts() {
+    if (texts.artist.empty() && texts.copyright.empty() && texts.comment.empty())
+        return;
+    riff.beginChunk("LIST");
+    riff.writeFourCC("INFO");
+    const std::pair<const char*, const std::string*> fields[] = {{"IART", &texts.artist},
+                                                                 {"ICOP", &texts.copyright},
+                                                                 {"ICMT", &texts.comment},
+                                                                 {"ISFT", &texts.software}};
+    for (const auto& [id, text] : fields) {
+        if (text->empty())
+            continue;
+        riff.beginChunk(id);
+        riff.write(text->c_str(), text->size() + 1);
+        riff.endChunk();
+        if (text->size() % 2 == 0)
+            riff.write("", 1); // the pad byte after an odd chunk
+    }
+    riff.endChunk();
+}
+
 bool wavWriter::close() {
     riff.endChunk();
     if (floating) {
@@ -147,6 +170,7 @@ bool wavWriter::close() {
     }
     if (instrumentSet)
         writeInstrumentChunks();
+    writeTexts();
     riff.endChunk();
     instrumentSet = false;
     return riff.close();

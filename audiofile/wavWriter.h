@@ -20,6 +20,16 @@ struct wavInstrument {
     std::uint32_t loopEnd = 0; // the first frame after the loop
 };
 
+// What a library says of itself in each of its WAV files: who made it, its rights, a comment
+// and the software. Written as a "LIST" "INFO" chunk (IART, ICOP, ICMT, ISFT) after the data,
+// only when one of the first three is given.
+struct wavTexts {
+    std::string artist;
+    std::string copyright;
+    std::string comment;
+    std::string software;
+};
+
 // Writes one WAV file at a time, 16-bit PCM unless set otherwise: open writes the header and
 // starts the data, writeFrame appends one frame of float samples, close completes the sizes.
 // 16-bit samples are scaled by 32767 and truncated; values beyond ±1.0 saturate at ±32767.
@@ -39,6 +49,8 @@ public:
     void setFormat(std::int32_t bits, std::int32_t rate, bool stereo, bool floating = false);
     // Adds "smpl" and "inst" chunks to the file open now, when it is closed.
     void setInstrument(const wavInstrument& instrument);
+    // The texts of every file to come.
+    void setTexts(const wavTexts& given) { texts = given; }
     // Starts a new file, with 16 bits, 44100 Hz, stereo unless a format was set before.
     bool open(const std::string& fileName);
     // samples: one float per channel, left first. False once the file cannot be written.
@@ -60,6 +72,7 @@ public:
 
 private:
     void writeInstrumentChunks();
+    void writeTexts();
 
     // pcmFormat's channel count, bits and rate, kept at hand
     std::int32_t channels = 0;
@@ -69,6 +82,7 @@ private:
     std::int64_t framesWritten = 0;
     bool instrumentSet = false;
     wavInstrument instrument;
+    wavTexts texts;
 };
 
 // One float sample as a 16-bit WAV value: x * 32767 truncated toward zero, saturated at

@@ -13,7 +13,6 @@
 #include "cli/cliObserver.h"
 #include "cli/dumpManifest.h"
 #include "cli/terminalText.h"
-#include "cli/version.h"
 #include "dump/dumpEngine.h"
 #include "dump/pluginFolders.h"
 #include "dump/pluginLoading.h"
@@ -28,6 +27,7 @@
 #include "platform/standardOutput.h"
 #include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
+#include "platform/version.h"
 #include "record/parameterChoice.h"
 #include "record/pluginMachines.h"
 #include "record/programChoice.h"
@@ -93,6 +93,7 @@ struct dumpOptions {
     std::string loop = "off";
     long maxKeyDownMs = 20000;
     long long maxRecordings = 1000000;
+    libraryTexts texts;
     bool releaseSamples = false;
     bool removeDc = false;
     std::string velocityTracking = "auto";
@@ -274,6 +275,7 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     s.noteTimeMs = o.noteMs;
     s.maxNoteMs = o.maxNoteMs;
     s.maxRecordings = o.maxRecordings;
+    s.texts = o.texts;
     switch (checkSettings(s)) {
     case settingsFault::startAboveEnd:
         throw usageError{"the start note " + o.from + " lies above the end note " + *o.to};
@@ -657,6 +659,14 @@ int main(int argc, char** argv) {
     dumpCommand->add_option("--max-keydown-ms", o.maxKeyDownMs,
                             "with loops, hold a note still sounding at its key-down time until "
                             "it can be looped, up to this long (default 20000)");
+    dumpCommand->add_option("--author", o.texts.author,
+                            "who made the library, in every file that says so (the bank's "
+                            "engineers, the WAV files' artist, a comment in SFZ and Decent "
+                            "Sampler files)");
+    dumpCommand->add_option("--copyright", o.texts.copyright,
+                            "the library's copyright, in every file that says so");
+    dumpCommand->add_option("--comment", o.texts.comment,
+                            "a comment on the library, in every file that says so");
     dumpCommand
         ->add_option("--max-recordings", o.maxRecordings,
                      "refuse a dump of more recordings than this (default 1000000)")

@@ -3,6 +3,7 @@
 #include "analysis/releaseTime.h"
 #include "platform/numberText.h"
 #include "platform/utf8Text.h"
+#include "platform/version.h"
 
 #include <algorithm>
 
@@ -49,6 +50,18 @@ std::string sampleText(const mappedRecording& r, const std::string& path) {
     return text + "/>\n";
 }
 
+// text as an XML comment holds it: characters no name may hold and bytes that are not text as
+// spaces, and no "--" (which would end the comment).
+std::string xmlComment(const std::string& text) {
+    std::string out;
+    for (const char c : cleanName(text, ' ')) {
+        if (c == '-' && !out.empty() && out.back() == '-')
+            out += ' ';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 std::string xmlAttribute(const std::string& text) {
@@ -80,19 +93,21 @@ std::string xmlAttribute(const std::string& text) {
 }
 
 std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording>& recordings,
-                         const std::string& samplesFolder, const std::string& title) {
-    std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!-- Written by Kelvanorix: one sample per recording. -->\n"
-        "<DecentSampler minVersion=\"1.0.0\">\n"
-        "  <ui width=\"812\" height=\"375\">\n"
-        "    <tab name=\"main\">\n"
-        "      <label x=\"20\" y=\"20\" width=\"772\" height=\"40\" textSize=\"24\"" +
-        attribute("text", title) +
-        "/>\n"
-        "    </tab>\n"
-        "  </ui>\n"
-        "  <groups>\n";
+                         const std::string& samplesFolder, const std::string& title,
+                         const libraryTexts& texts) {
+    std::string text = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                       "<!-- Written by " + softwareName + ": one sample per recording. -->\n";
+    for (const auto& [label, value] : libraryLines(texts))
+        text += "<!-- " + xmlComment(label + ": " + value) + " -->\n";
+    text += "<DecentSampler minVersion=\"1.0.0\">\n"
+            "  <ui width=\"812\" height=\"375\">\n"
+            "    <tab name=\"main\">\n"
+            "      <label x=\"20\" y=\"20\" width=\"772\" height=\"40\" textSize=\"24\"" +
+            attribute("text", title) +
+            "/>\n"
+            "    </tab>\n"
+            "  </ui>\n"
+            "  <groups>\n";
     for (std::size_t p = 0; p < plan.programs.size(); ++p) {
         std::string samples;
         std::string releases;

@@ -13,10 +13,12 @@ namespace kelvanorix {
 // whose ampVelTrack is 1 where the player's velocity shapes the level and 0 where each layer
 // plays at its recorded level. Each recording is a <sample> with its file (in samplesFolder,
 // beside the .dspreset file), root, key and velocity ranges, sustain loop (loopEnd the loop's
-// last frame, with its crossfade) and release. Every text is escaped, and a byte that is not
-// UTF-8 becomes '?', so that any program name makes well-formed XML.
+// last frame, with its crossfade) and release; what the library says of itself (texts) in
+// comments. Every text is escaped (xmlAttribute), so that any program name makes well-formed
+// XML.
 std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording>& recordings,
-                         const std::string& samplesFolder, const std::string& title);
+                         const std::string& samplesFolder, const std::string& title,
+                         const libraryTexts& texts = {});
 
 // text as an XML attribute's value holds it: & < > " ' as entities, characters no name may
 // hold (controls, a tab and a line end among them, and those XML refuses) as spaces, and bytes

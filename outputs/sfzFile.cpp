@@ -1,5 +1,8 @@
 #include "outputs/sfzFile.h"
 
+#include "platform/utf8Text.h"
+#include "platform/version.h"
+
 #include "analysis/releaseTime.h"
 #include "platform/numberText.h"
 
@@ -62,8 +65,11 @@ std::string releaseRegionText(const mappedRecording& r, const std::string& sampl
 } // namespace
 
 std::string sfzText(const dumpPlan& plan, const std::vector<mappedRecording>& regions,
-                    const std::string& samplesFolder) {
-    std::string text = "// Written by Kelvanorix: one region per recording.\n";
+                    const std::string& samplesFolder, const libraryTexts& texts) {
+    std::string text =
+        std::string("// Written by ") + softwareName + ": one region per recording.\n";
+    for (const auto& [label, value] : libraryLines(texts))
+        text += "// " + label + ": " + cleanName(value, ' ') + "\n";
     int group = -1;
     for (const mappedRecording& r : regions) {
         if (plan.programs.size() > 1 && r.programIndex != group) {

@@ -8,13 +8,14 @@
 
 namespace kelvanorix {
 
-// The text of an SFZ file for the regions of a dump: a comment naming what wrote it, one
+// The text of an SFZ file for the regions of a dump: comments naming what wrote it and what the
+// library says of itself (texts), one
 // <group> per program when there are several, and one <region> per recording mapped with its
 // sample (in samplesFolder, beside the .sfz file), key and velocity ranges, pitch centre, sustain
 // loop (loop_sustain, whose loop_end is the loop's last frame, or no_loop: some readers loop a
 // sample whose region says nothing), velocity tracking and release. The sample opcode ends its
 // line, so that a path with spaces reads whole.
 std::string sfzText(const dumpPlan& plan, const std::vector<mappedRecording>& regions,
-                    const std::string& samplesFolder);
+                    const std::string& samplesFolder, const libraryTexts& texts = {});
 
 } // namespace kelvanorix

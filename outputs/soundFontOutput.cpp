@@ -6,6 +6,7 @@
 #include "platform/byteOrder.h"
 #include "platform/fixedText.h"
 #include "platform/stagedFile.h"
+#include "platform/version.h"
 #include "record/captureFile.h"
 #include "record/frameSink.h"
 #include "soundfont/sf_data.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,23 +24,38 @@ namespace kelvanorix {
 
 namespace {
 
-// The address named in every bank's comment.
-constexpr const char* productAddress = "https://kelvanorix.example.org/";
 // Sample mode 1: loop for as long as the voice sounds, so that the release envelope takes the
 // loop down as the plugin's release fell, from wherever the key is let go.
 constexpr std::int16_t loopContinuously = 1;
 
-void describeBank(sf_data& bank) {
+// Today as the SoundFont format's INFO dates are written: "December 18, 2026".
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[64] = {};
+    std::strftime(text, sizeof text, "%B %d, %Y", &local);
+    return text;
+}
+
+// The bank's name is its base name; who made it, its rights and a comment are the user's.
+void describeBank(sf_data& bank, const dumpSettings& settings) {
     bank.versionMajor = 2;
     bank.versionMinor = 1;
-    copyTerminated(bank.name, "User Bank");
+    copyTerminated(bank.name, settings.outBaseName);
     copyTerminated(bank.soundEngine, "E-mu 10K2");
     copyTerminated(bank.product, "SBAWE32");
-    copyTerminated(bank.engineers, "none");
-    copyTerminated(bank.creationDate, "Nov, 20 2004");
-    copyTerminated(bank.software, "Kelvanorix");
-    copyTerminated(bank.comment, std::string("File created by Kelvanorix tool. ") + productAddress);
-    copyTerminated(bank.rightsNotice, "none");
+    copyTerminated(bank.engineers, settings.texts.author);
+    copyTerminated(bank.creationDate, today());
+    copyTerminated(bank.software, softwareName);
+    copyTerminated(bank.comment, settings.texts.comment.empty()
+                                     ? std::string("Sampled with ") + softwareName + "."
+                                     : settings.texts.comment);
+    copyTerminated(bank.rightsNotice, settings.texts.copyright);
 }
 
 void addZone(list<sf_zone>& zones, std::int32_t id, std::initializer_list<sf_gen> generators) {
@@ -104,7 +121,7 @@ dumpResult soundFontOutput::write() {
     if (!file.isReady())
         return dump.cannot("create", file.finalPath(), file.error());
     sf_data bank;
-    describeBank(bank);
+    describeBank(bank, settings);
     // Each recording's points wait on disk once it is made: a bank of thousands of notes holds
     // one of them in memory at a time.
     spilledSamples spilled;

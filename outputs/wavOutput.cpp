@@ -9,6 +9,7 @@
 #include "platform/stagedFile.h"
 #include "platform/systemError.h"
 #include "platform/temporaryFile.h"
+#include "platform/version.h"
 #include "record/captureFile.h"
 #include "record/fadingSink.h"
 #include "record/frameSink.h"
@@ -90,6 +91,8 @@ dumpResult wavOutput::write() {
                               : settings.samples == sampleFormat::pcm24 ? 24
                                                                         : 32;
     writer.setFormat(bits, settings.sampleRate, true, settings.samples == sampleFormat::float32);
+    writer.setTexts(
+        {settings.texts.author, settings.texts.copyright, settings.texts.comment, softwareName});
     // The plugin's frames can go straight into the file unless the recording must be seen
     // whole first.
     const bool direct =
@@ -364,8 +367,9 @@ dumpResult wavOutput::writeInstrument() {
         return dump.cannot("create", file.finalPath(), file.error());
     const std::string text =
         settings.format == outputFormat::decentSampler
-            ? dspresetText(dump.plan, map.recordings(), settings.outBaseName, settings.outBaseName)
-            : sfzText(dump.plan, map.recordings(), settings.outBaseName);
+            ? dspresetText(dump.plan, map.recordings(), settings.outBaseName, settings.outBaseName,
+                           settings.texts)
+            : sfzText(dump.plan, map.recordings(), settings.outBaseName, settings.texts);
     std::FILE* const out = std::fopen(file.stagingPath().c_str(), "wb");
     if (!out)
         return dump.cannot("create", file.finalPath(), systemErrorText(errno));

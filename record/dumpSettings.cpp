@@ -20,6 +20,17 @@ bool dumpSettings::tracksVelocity() const {
     return velocityTrack == velocityTracking::on;
 }
 
+std::vector<std::pair<std::string, std::string>> libraryLines(const libraryTexts& texts) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const auto& [label, value] :
+         {std::pair<const char*, const std::string*>{"Author", &texts.author},
+          {"Copyright", &texts.copyright},
+          {"Comment", &texts.comment}})
+        if (!value->empty())
+            lines.emplace_back(label, *value);
+    return lines;
+}
+
 long editNumber(const std::string& text) {
     return std::atol(text.c_str());
 }

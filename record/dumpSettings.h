@@ -6,6 +6,7 @@
 #include "record/outputFormats.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvanorix {
@@ -26,6 +27,16 @@ enum class normalization {
     bank, // one gain for every recording, so the loudest peaks at -1 dBFS
     note, // each recording to -1 dBFS
 };
+
+// What a library says of itself in its files (empty: nothing): who made it, its rights, a
+// comment. Banks, WAV files, SFZ and Decent Sampler files carry them.
+struct libraryTexts {
+    std::string author;
+    std::string copyright;
+    std::string comment;
+};
+// The texts given, each with its label ("Author", "Copyright", "Comment"), in that order.
+std::vector<std::pair<std::string, std::string>> libraryLines(const libraryTexts& texts);
 
 // Everything a dump needs to know, as the window's controls and output dialog give it: item
 // indexes of the note lists, the numbers of the edit boxes as atol reads them, the two check
@@ -69,6 +80,7 @@ struct dumpSettings {
     // (every program, 16 layers, 8 takes) would otherwise take minutes and gigabytes to plan
     // months of recording.
     long long maxRecordings = 1000000;
+    libraryTexts texts;
     bool removeDc = false; // take every recording's DC offset away (removeDcOffset)
     velocityTracking velocityTrack = velocityTracking::automatic;
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,49 @@ TEST(Cli, DumpPrintsTheFilesItWrote) {
     const auto named =
         cli({"dump", testing::demoPluginPath(), "--program", "Pluck", "--out", folder.path()});
     EXPECT_EQ(named.err.rfind("program 4: Pluck\n", 0), 0u) << named.err;
+}
+
+// Who made a library, its rights and a comment reach every file that can say them, as their
+// readers read them: the WAV files' INFO (libsndfile), the SFZ file's comments and the Decent
+// Sampler file's, a comment never ending early; the bank says who made it with what.
+TEST(Cli, TheLibrarySaysWhoMadeItInEveryFile) {
+    testing::temporaryFolder folder;
+    const std::vector<std::string> texts = {"--author",  "Ann Example", "--copyright",
+                                            "CC BY 4.0", "--comment",   "Warm -- and\nbright"};
+    for (const char* format : {"sfz", "dspreset", "sf2"}) {
+        std::vector<std::string> arguments = {
+            "dump",   testing::demoPluginPath(),   "--format", format, "--out", folder.path(),
+            "--name", std::string("Lib ") + format};
+        arguments.insert(arguments.end(), texts.begin(), texts.end());
+        const auto result = cli(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    SF_INFO info{};
+    SNDFILE* const wav = sf_open(folder.file("Lib sfz/Lib sfz_C-3.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(wav, nullptr);
+    const auto said = [wav](int which) {
+        const char* const text = sf_get_string(wav, which);
+        return std::string(text ? text : "");
+    };
+    EXPECT_EQ(said(SF_STR_ARTIST), "Ann Example");
+    EXPECT_EQ(said(SF_STR_COPYRIGHT), "CC BY 4.0");
+    EXPECT_EQ(said(SF_STR_COMMENT), "Warm -- and\nbright");
+    EXPECT_EQ(said(SF_STR_SOFTWARE).rfind("Kelvanorix ", 0), 0u) << said(SF_STR_SOFTWARE);
+    sf_close(wav);
+
+    const std::string sfz = testing::readFile(folder.file("Lib sfz.sfz"));
+    EXPECT_NE(sfz.find("// Author: Ann Example\n// Copyright: CC BY 4.0\n"
+                       "// Comment: Warm -- and bright\n"),
+              std::string::npos)
+        << sfz;
+    const std::string preset = testing::readFile(folder.file("Lib dspreset.dspreset"));
+    EXPECT_NE(preset.find("<!-- Author: Ann Example -->\n<!-- Copyright: CC BY 4.0 -->\n"
+                          "<!-- Comment: Warm - - and bright -->\n"),
+              std::string::npos)
+        << preset;
+    const std::string bank = testing::readFile(folder.file("Lib sf2.sf2"));
+    EXPECT_NE(bank.find(std::string("INAM\x08\0\0\0Lib sf2\0", 16)), std::string::npos);
+    EXPECT_NE(bank.find("Ann Example"), std::string::npos);
 }
 
 // Peaks are told as written: after a note's own normalising gain, or before the bank's, whose

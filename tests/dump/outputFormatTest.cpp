@@ -2,6 +2,7 @@
 // the silent gap, the instrument chunks of WAV files, and SFZ.
 
 #include "outputs/sfzFile.h"
+#include "platform/version.h"
 #include "tests/dump/dumpTestSupport.h"
 #include "tests/support/audioSupport.h"
 
@@ -253,15 +254,15 @@ TEST(SfzText, GroupsRegionsAndOpcodes) {
     once.programIndex = 1;
     once.rootKey = 48;
     EXPECT_EQ(sfzText(plan, {looped, once}, "Pads"),
-              "// Written by Kelvanorix: one region per recording.\n"
-              "\n// Program 3: Warm\n<group>\n"
-              "\n<region> lokey=0 hikey=49 pitch_keycenter=49 lovel=1 hivel=60 "
-              "loop_mode=loop_continuous loop_start=1000 loop_end=1999 amp_veltrack=0 "
-              "ampeg_release=0.782\n"
-              "sample=Pads/Warm_C#3_v60.wav\n"
-              "\n// Program 5: Cold\n<group>\n"
-              "\n<region> pitch_keycenter=48 loop_mode=no_loop amp_veltrack=100\n"
-              "sample=Pads/Cold_C-3_v60.wav\n");
+              std::string("// Written by ") + softwareName + ": one region per recording.\n" +
+                  "\n// Program 3: Warm\n<group>\n"
+                  "\n<region> lokey=0 hikey=49 pitch_keycenter=49 lovel=1 hivel=60 "
+                  "loop_mode=loop_continuous loop_start=1000 loop_end=1999 amp_veltrack=0 "
+                  "ampeg_release=0.782\n"
+                  "sample=Pads/Warm_C#3_v60.wav\n"
+                  "\n// Program 5: Cold\n<group>\n"
+                  "\n<region> pitch_keycenter=48 loop_mode=no_loop amp_veltrack=100\n"
+                  "sample=Pads/Cold_C-3_v60.wav\n");
 }
 
 // SFZ: the WAV files in a folder named after the base name, the .sfz file beside it.

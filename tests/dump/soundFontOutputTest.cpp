@@ -1,9 +1,11 @@
 #include "analysis/fadeOut.h"
+#include "platform/version.h"
 #include "soundfont/sf_gen.h"
 #include "tests/dump/dumpTestSupport.h"
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 namespace kelvanorix {
@@ -294,20 +296,29 @@ TEST_F(SoundFontOutput, FlushesAfterEveryNote) {
     EXPECT_EQ(log.events[2].frame, 128 + 1024 * 256);
 }
 
+// The bank names itself by its base name and says when and with what it was made; who made
+// it, its rights and a comment are the user's, and no text is left from another bank.
 TEST_F(SoundFontOutput, InfoTextsAndNames) {
     settings = shortNotes(true);
     settings.outBaseName = "abcdefghijklmnopqrstuvwxy"; // 25 characters
+    settings.texts = {"Ann Example", "CC BY 4.0", ""};
     const bankContents bank = dumpBank();
+    const auto text = [](const std::string& value) { // zero-terminated, to an even length
+        return value + std::string(value.size() % 2 ? 1 : 2, '\0');
+    };
+    char today[64];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(today, sizeof today, "%B %d, %Y", std::localtime(&now));
     EXPECT_EQ(bank.info("ifil"), testing::le16(2) + testing::le16(1));
-    EXPECT_EQ(bank.info("INAM"), std::string("User Bank\0", 10));
-    EXPECT_EQ(bank.info("isng"), std::string("E-mu 10K2\0", 10));
-    EXPECT_EQ(bank.info("IPRD"), std::string("SBAWE32\0", 8));
-    EXPECT_EQ(bank.info("IENG"), std::string("none\0\0", 6));
-    EXPECT_EQ(bank.info("ICRD"), std::string("Nov, 20 2004\0\0", 14));
-    EXPECT_EQ(bank.info("ISFT"), std::string("Kelvanorix\0\0", 12));
-    EXPECT_EQ(bank.info("ICMT").rfind("File created by Kelvanorix tool. ", 0), 0u);
-    EXPECT_LE(bank.info("ICMT").size(), 128u);
-    EXPECT_EQ(bank.info("ICOP"), std::string("none\0\0", 6));
+    EXPECT_EQ(bank.info("INAM"), text("abcdefghijklmnopqrstuvwxy"));
+    EXPECT_EQ(bank.info("isng"), text("E-mu 10K2"));
+    EXPECT_EQ(bank.info("IPRD"), text("SBAWE32"));
+    EXPECT_EQ(bank.info("IENG"), text("Ann Example"));
+    EXPECT_EQ(bank.info("ICRD"), text(today));
+    EXPECT_EQ(bank.info("ISFT"), text(std::string("Kelvanorix ") + programVersion));
+    EXPECT_EQ(bank.info("ICMT"),
+              text(std::string("Sampled with Kelvanorix ") + programVersion + "."));
+    EXPECT_EQ(bank.info("ICOP"), text("CC BY 4.0"));
     const std::size_t phdr = bank.chunks.at("RIFF:sfbk/LIST:pdta/phdr").offset;
     const std::size_t inst = bank.chunks.at("RIFF:sfbk/LIST:pdta/inst").offset;
     EXPECT_EQ(bank.bytes.substr(phdr, 20), "abcdefghijklmnopqrst");
