@@ -75,6 +75,7 @@ struct dumpOptions {
     std::string program = "0";
     std::string from = "C3";
     std::optional<std::string> to;
+    std::optional<std::string> keyswitch;
     long velocity = 127;
     long keyDownMs = 1000;
     long noteMs = 2000;
@@ -238,6 +239,10 @@ int info(const std::string& plugin, bool inProcess, const std::string& wine, boo
     return 0;
 }
 
+// Why the key switches cannot be: one key for each program from --keyswitch on.
+constexpr const char* switchesText = "--keyswitch needs a key for each program, from it up to key "
+                                     "127 at most, below or above the notes recorded";
+
 // Everything but the base name, checked before the plugin is loaded.
 dumpSettings settingsFrom(const dumpOptions& o) {
     dumpSettings s;
@@ -276,6 +281,11 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     s.maxNoteMs = o.maxNoteMs;
     s.maxRecordings = o.maxRecordings;
     s.texts = o.texts;
+    if (o.keyswitch) {
+        if (!factsOf(formatNamed(o.format)->format).switchesPrograms)
+            throw usageError{"--keyswitch is for SFZ and Decent Sampler files"};
+        s.keyswitchFirst = noteOrThrow(*o.keyswitch);
+    }
     switch (checkSettings(s)) {
     case settingsFault::startAboveEnd:
         throw usageError{"the start note " + o.from + " lies above the end note " + *o.to};
@@ -293,6 +303,8 @@ dumpSettings settingsFrom(const dumpOptions& o) {
         throw usageError{"--round-robin must be from 1 to " + std::to_string(mostRoundRobins)};
     case settingsFault::tooManyRecordings:
         throw usageError{tooManyRecordingsText(s, "--max-recordings")};
+    case settingsFault::switchesOutOfRange:
+        throw usageError{switchesText};
     case settingsFault::none:
         break;
     }
@@ -442,6 +454,8 @@ int dump(const dumpOptions& options) {
     // Counted before the plan is made: a plan of every program of a large bank may not fit.
     if (recordingCount(settings) > settings.maxRecordings)
         throw usageError{tooManyRecordingsText(settings, "--max-recordings")};
+    if (!switchesFit(settings))
+        throw usageError{switchesText};
     const dumpPlan plan = planOf(settings, machine);
     if (options.manifest)
         refuseManifestAmongFiles(*options.manifest, settings, plan);
@@ -659,6 +673,10 @@ int main(int argc, char** argv) {
     dumpCommand->add_option("--max-keydown-ms", o.maxKeyDownMs,
                             "with loops, hold a note still sounding at its key-down time until "
                             "it can be looped, up to this long (default 20000)");
+    dumpCommand->add_option(
+        "--keyswitch", o.keyswitch,
+        "SFZ and Decent Sampler: several programs in one file, chosen by keys from this one up "
+        "(below or above the notes recorded), in place of a file for each program");
     dumpCommand->add_option("--author", o.texts.author,
                             "who made the library, in every file that says so (the bank's "
                             "engineers, the WAV files' artist, a comment in SFZ and Decent "

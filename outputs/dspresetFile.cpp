@@ -62,6 +62,24 @@ std::string xmlComment(const std::string& text) {
     return out;
 }
 
+// Key switches: key firstSwitch + p enables the groups of program p and no other.
+std::string switchesText(const std::vector<std::vector<int>>& groupsOf, int groups,
+                         int firstSwitch) {
+    std::string text = "  <midi>\n";
+    for (std::size_t p = 0; p < groupsOf.size(); ++p) {
+        text += "    <note" + attribute("note", firstSwitch + static_cast<int>(p)) + ">\n";
+        for (int g = 0; g < groups; ++g) {
+            const bool mine =
+                std::find(groupsOf[p].begin(), groupsOf[p].end(), g) != groupsOf[p].end();
+            text += "      <binding type=\"general\" level=\"group\"" + attribute("position", g) +
+                    " parameter=\"ENABLED\" translation=\"fixed_value\"" +
+                    attribute("translationValue", mine ? "true" : "false") + "/>\n";
+        }
+        text += "    </note>\n";
+    }
+    return text + "  </midi>\n";
+}
+
 } // namespace
 
 std::string xmlAttribute(const std::string& text) {
@@ -94,7 +112,10 @@ std::string xmlAttribute(const std::string& text) {
 
 std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording>& recordings,
                          const std::string& samplesFolder, const std::string& title,
-                         const libraryTexts& texts) {
+                         const libraryTexts& texts, int firstSwitch) {
+    const bool switched = firstSwitch >= 0 && plan.programs.size() > 1;
+    std::vector<std::vector<int>> groupsOf(plan.programs.size()); // by program, for the switches
+    int groups = 0;
     std::string text = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
                        "<!-- Written by " + softwareName + ": one sample per recording. -->\n";
     for (const auto& [label, value] : libraryLines(texts))
@@ -127,15 +148,22 @@ std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording
         // The player counts the notes of a group, and plays the samples whose place it is.
         const std::string roundRobin =
             takes > 1 ? attribute("seqMode", "round_robin") + attribute("seqLength", takes) : "";
-        const std::string velocity = attribute("ampVelTrack", tracksVelocity ? 1 : 0);
-        text += "    <group" + attribute("name", plan.programs[p].baseName) + velocity +
-                roundRobin + ">\n" + samples + "    </group>\n";
-        if (!releases.empty())
+        // Behind key switches, the first program's groups play until a switch says otherwise.
+        const std::string common = attribute("ampVelTrack", tracksVelocity ? 1 : 0) + roundRobin +
+                                   (switched && p > 0 ? attribute("enabled", "false") : "");
+        text += "    <group" + attribute("name", plan.programs[p].baseName) + common + ">\n" +
+                samples + "    </group>\n";
+        groupsOf[p].push_back(groups++);
+        if (!releases.empty()) {
             text += "    <group" + attribute("name", plan.programs[p].baseName + " release") +
-                    attribute("trigger", "release") + velocity + roundRobin + ">\n" + releases +
-                    "    </group>\n";
+                    attribute("trigger", "release") + common + ">\n" + releases + "    </group>\n";
+            groupsOf[p].push_back(groups++);
+        }
     }
-    return text + "  </groups>\n</DecentSampler>\n";
+    text += "  </groups>\n";
+    if (switched)
+        text += switchesText(groupsOf, groups, firstSwitch);
+    return text + "</DecentSampler>\n";
 }
 
 } // namespace kelvanorix

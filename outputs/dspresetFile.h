@@ -16,9 +16,12 @@ namespace kelvanorix {
 // last frame, with its crossfade) and release; what the library says of itself (texts) in
 // comments. Every text is escaped (xmlAttribute), so that any program name makes well-formed
 // XML.
+// With firstSwitch (not -1) and several programs, key firstSwitch + p enables program p's groups
+// and disables the others (a <midi> element of note bindings); the first program plays until a
+// switch is pressed.
 std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording>& recordings,
                          const std::string& samplesFolder, const std::string& title,
-                         const libraryTexts& texts = {});
+                         const libraryTexts& texts = {}, int firstSwitch = -1);
 
 // text as an XML attribute's value holds it: & < > " ' as entities, characters no name may
 // hold (controls, a tab and a line end among them, and those XML refuses) as spaces, and bytes

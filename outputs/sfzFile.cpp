@@ -65,18 +65,24 @@ std::string releaseRegionText(const mappedRecording& r, const std::string& sampl
 } // namespace
 
 std::string sfzText(const dumpPlan& plan, const std::vector<mappedRecording>& regions,
-                    const std::string& samplesFolder, const libraryTexts& texts) {
+                    const std::string& samplesFolder, const libraryTexts& texts, int firstSwitch) {
+    const bool switched = firstSwitch >= 0 && plan.programs.size() > 1;
     std::string text =
         std::string("// Written by ") + softwareName + ": one region per recording.\n";
     for (const auto& [label, value] : libraryLines(texts))
         text += "// " + label + ": " + cleanName(value, ' ') + "\n";
+    if (switched)
+        text += "\n<global> sw_lokey=" + std::to_string(firstSwitch) + " sw_hikey=" +
+                std::to_string(firstSwitch + static_cast<int>(plan.programs.size()) - 1) +
+                " sw_default=" + std::to_string(firstSwitch) + "\n";
     int group = -1;
     for (const mappedRecording& r : regions) {
         if (plan.programs.size() > 1 && r.programIndex != group) {
             group = r.programIndex;
             const plannedProgram& program = plan.programs[static_cast<std::size_t>(group)];
             text += "\n// Program " + std::to_string(program.number) + ": " + program.baseName +
-                    "\n<group>\n";
+                    "\n<group>" +
+                    (switched ? " sw_last=" + std::to_string(firstSwitch + group) : "") + "\n";
         }
         text += "\n" + regionText(r, samplesFolder + "/" + plan.wavFileName(r.recording));
         if (r.releaseSample)

@@ -361,15 +361,39 @@ dumpResult wavOutput::coverSkippedKeys() {
 
 dumpResult wavOutput::writeInstrument() {
     const dumpSettings& settings = dump.settings;
-    stagedFile file(settings.outDirectory,
-                    settings.outBaseName + factsOf(settings.format).extension);
+    const std::vector<std::string> files = dump.plan.instrumentFiles(settings);
+    if (!instrumentPerProgram(settings))
+        return writeInstrumentFile(files.front(), map.recordings(), settings.outBaseName);
+    // A file for each program, so that one key plays one program; the samples stay shared.
+    for (std::size_t p = 0; p < files.size(); ++p) {
+        std::vector<mappedRecording> own;
+        for (const mappedRecording& r : map.recordings())
+            if (r.programIndex == static_cast<int>(p))
+                own.push_back(r);
+        if (own.empty())
+            continue; // every recording of the program was skipped
+        if (const dumpResult written =
+                writeInstrumentFile(files[p], own, dump.plan.programs[p].baseName);
+            written != dumpResult::written)
+            return written;
+    }
+    return dumpResult::written;
+}
+
+dumpResult wavOutput::writeInstrumentFile(const std::string& path,
+                                          const std::vector<mappedRecording>& regions,
+                                          const std::string& title) {
+    const dumpSettings& settings = dump.settings;
+    const std::filesystem::path where(path);
+    stagedFile file(where.parent_path().string(), where.filename().string());
     if (!file.isReady())
         return dump.cannot("create", file.finalPath(), file.error());
+    const int firstSwitch = programsBehindSwitches(settings) ? settings.keyswitchFirst : -1;
     const std::string text =
         settings.format == outputFormat::decentSampler
-            ? dspresetText(dump.plan, map.recordings(), settings.outBaseName, settings.outBaseName,
-                           settings.texts)
-            : sfzText(dump.plan, map.recordings(), settings.outBaseName, settings.texts);
+            ? dspresetText(dump.plan, regions, settings.outBaseName, title, settings.texts,
+                           firstSwitch)
+            : sfzText(dump.plan, regions, settings.outBaseName, settings.texts, firstSwitch);
     std::FILE* const out = std::fopen(file.stagingPath().c_str(), "wb");
     if (!out)
         return dump.cannot("create", file.finalPath(), systemErrorText(errno));

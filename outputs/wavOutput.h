@@ -73,8 +73,13 @@ private:
     // The release of recording mapped, sample from noteOffFrame on, as a file of its own.
     dumpResult writeRelease(const mappedRecording& mapped, h8v2_sample& sample,
                             long long noteOffFrame);
-    // The file that maps the WAV files, BASE.sfz or BASE.dspreset.
+    // The file that maps the WAV files, BASE.sfz or BASE.dspreset, or one for each program
+    // (instrumentPerProgram).
     dumpResult writeInstrument();
+    // The instrument file at path, of regions, its title shown where the format shows one.
+    dumpResult writeInstrumentFile(const std::string& path,
+                                   const std::vector<mappedRecording>& regions,
+                                   const std::string& title);
     // Takes away the later takes of a program whose plugin played them all alike, and says so.
     dumpResult dropRepeatedTakes();
     // Gives the keys of the recordings the plugin failed on to their neighbours: in the map,

@@ -174,12 +174,21 @@ std::string dumpPlan::releaseFileName(std::size_t index) const {
     return name.substr(0, name.size() - 4) + "_release.wav";
 }
 
+std::vector<std::string> dumpPlan::instrumentFiles(const dumpSettings& settings) const {
+    const outputFormatFacts& facts = factsOf(settings.format);
+    std::vector<std::string> files;
+    if (instrumentPerProgram(settings))
+        for (const plannedProgram& program : programs)
+            files.push_back(joinPath(settings.outDirectory, program.baseName + facts.extension));
+    else if (*facts.extension)
+        files.push_back(joinPath(settings.outDirectory, settings.outBaseName + facts.extension));
+    return files;
+}
+
 std::vector<std::string> dumpPlan::outputFiles(const dumpSettings& settings) const {
     const std::string& folder = settings.outDirectory;
     const outputFormatFacts& facts = factsOf(settings.format);
-    std::vector<std::string> files;
-    if (*facts.extension)
-        files.push_back(joinPath(folder, settings.outBaseName + facts.extension));
+    std::vector<std::string> files = instrumentFiles(settings);
     if (!facts.recordingFiles)
         return files;
     const std::string wavFolder = facts.ownFolder ? joinPath(folder, settings.outBaseName) : folder;

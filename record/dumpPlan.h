@@ -69,8 +69,11 @@ public:
     // keys as the plan's notes do, so a note left out leaves no hole. Recordings not made keep
     // theirs.
     std::vector<valueRange> keysCovered(const std::vector<bool>& made) const;
-    // Every file a dump of settings writes, with its folder: the bank, the SFZ file, the WAV
-    // files.
+    // The instrument files a dump of settings writes, with their folder: the bank or BASE.sfz;
+    // with a file for each program (instrumentPerProgram), each named after its program.
+    std::vector<std::string> instrumentFiles(const dumpSettings& settings) const;
+    // Every file a dump of settings writes, with its folder: the instrument files first, then
+    // the WAV files.
     std::vector<std::string> outputFiles(const dumpSettings& settings) const;
     // A file that two of outputFiles would both be written to, their case aside (a file system
     // that ignores case holds one); empty when there is none.

@@ -3,6 +3,7 @@
 #include "platform/utf8Text.h"
 #include "record/dumpPlan.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -80,7 +81,18 @@ settingsFault checkSettings(const dumpSettings& s) {
         return settingsFault::takesOutOfRange;
     if (recordingCount(s) > s.maxRecordings)
         return settingsFault::tooManyRecordings;
+    if (!switchesFit(s))
+        return settingsFault::switchesOutOfRange;
     return settingsFault::none;
+}
+
+bool switchesFit(const dumpSettings& s) {
+    if (s.keyswitchFirst < 0)
+        return true;
+    const int last = s.keyswitchFirst + std::max<int>(1, static_cast<int>(s.programs.size())) - 1;
+    const int lowest = std::min(s.startNote(), s.singleNote ? s.startNote() : s.endNote());
+    const int highest = std::max(s.startNote(), s.singleNote ? s.startNote() : s.endNote());
+    return last <= 127 && (last < lowest || s.keyswitchFirst > highest);
 }
 
 std::string baseNameProblem(const std::string& baseName, outputFormat format) {

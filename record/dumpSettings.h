@@ -81,6 +81,9 @@ struct dumpSettings {
     // months of recording.
     long long maxRecordings = 1000000;
     libraryTexts texts;
+    // With several programs in an SFZ or Decent Sampler file: the key that switches to the
+    // first, the next keys to the others; -1: a file per program instead.
+    int keyswitchFirst = -1;
     bool removeDc = false; // take every recording's DC offset away (removeDcOffset)
     velocityTracking velocityTrack = velocityTracking::automatic;
 
@@ -146,8 +149,12 @@ enum class settingsFault {
     noLongestNote,      // the longest note is not above 0 ms
     takesOutOfRange,    // round robins are not 1 to mostRoundRobins
     tooManyRecordings,  // the dump would make more than maxRecordings (recordingCount)
+    switchesOutOfRange, // the key switches pass key 127 or lie among the recorded notes
 };
 settingsFault checkSettings(const dumpSettings& settings);
+// Whether the key switches of settings (none, or one key for each program from keyswitchFirst)
+// stay within the keyboard and apart from the recorded notes.
+bool switchesFit(const dumpSettings& settings);
 
 // Why a base name cannot be used for files of format (it would leave the chosen folder, or
 // break the SFZ file that names them), or an empty text.

@@ -17,8 +17,8 @@ const mappedRecording& instrumentMap::add(std::size_t index, const renderedNote&
     mappedRecording m;
     m.recording = index;
     m.programIndex = r.programIndex;
-    m.keyRange = !settings.singleNote;
-    m.keys = r.keys;
+    m.keyRange = !settings.singleNote || programsBehindSwitches(settings);
+    m.keys = playable(r.keys);
     m.velocityRange = plan.layers.size() > 1;
     m.velocities = r.velocities;
     m.rootKey = r.note;
@@ -32,6 +32,19 @@ const mappedRecording& instrumentMap::add(std::size_t index, const renderedNote&
     m.releaseSample = writesReleaseSamples(settings) && note.noteOffFrame < note.frames;
     mapped.push_back(m);
     return mapped.back();
+}
+
+valueRange instrumentMap::playable(valueRange keys) const {
+    if (!programsBehindSwitches(settings))
+        return keys;
+    // The switches lie wholly below or above the recorded notes (switchesFit).
+    const int first = settings.keyswitchFirst;
+    const int last = first + static_cast<int>(settings.programs.size()) - 1;
+    if (last < settings.startNote())
+        keys.lo = std::max(keys.lo, last + 1);
+    else
+        keys.hi = std::min(keys.hi, first - 1);
+    return keys;
 }
 
 double mappedRecording::releaseFor(double releaseDecibels) const {
@@ -49,8 +62,8 @@ std::vector<std::size_t> instrumentMap::coverSkippedKeys() {
         made[m.recording] = true;
     const std::vector<valueRange> keys = plan.keysCovered(made);
     for (std::size_t i = 0; i < mapped.size(); ++i)
-        if (keys[mapped[i].recording] != mapped[i].keys) {
-            mapped[i].keys = keys[mapped[i].recording];
+        if (playable(keys[mapped[i].recording]) != mapped[i].keys) {
+            mapped[i].keys = playable(keys[mapped[i].recording]);
             changed.push_back(i);
         }
     return changed;

@@ -63,6 +63,9 @@ public:
     bool empty() const { return mapped.empty(); }
 
 private:
+    // keys without those that switch programs (programsBehindSwitches), which play no note.
+    valueRange playable(valueRange keys) const;
+
     const dumpSettings& settings;
     const dumpPlan& plan;
     std::vector<mappedRecording> mapped;

@@ -7,14 +7,25 @@ namespace kelvanorix {
 const std::vector<outputFormatFacts>& outputFormats() {
     static const std::vector<outputFormatFacts> table = {
         {outputFormat::soundFont, "sf2", ".sf2 multisample", ".sf2", false, false, false, true,
-         false, false},
-        {outputFormat::wavSeries, "wav", ".wav series", "", true, false, true, false, true, false},
+         false, false, false},
+        {outputFormat::wavSeries, "wav", ".wav series", "", true, false, true, false, true, false,
+         false},
         {outputFormat::sfz, "sfz", ".sfz + .wav series", ".sfz", true, true, true, false, true,
-         true},
+         true, true},
         {outputFormat::decentSampler, "dspreset", "Decent Sampler (.dspreset + .wav series)",
-         ".dspreset", true, true, true, false, true, true},
+         ".dspreset", true, true, true, false, true, true, true},
     };
     return table;
+}
+
+bool instrumentPerProgram(const dumpSettings& settings) {
+    return factsOf(settings.format).switchesPrograms && settings.programs.size() > 1 &&
+           settings.keyswitchFirst < 0;
+}
+
+bool programsBehindSwitches(const dumpSettings& settings) {
+    return factsOf(settings.format).switchesPrograms && settings.programs.size() > 1 &&
+           settings.keyswitchFirst >= 0;
 }
 
 const outputFormatFacts& factsOf(outputFormat format) {

@@ -27,6 +27,9 @@ struct outputFormatFacts {
     bool flushEveryNote;
     bool roundRobins;     // several takes of a note, played in turn
     bool releaseTriggers; // samples a player starts when the key is let go
+    // Several programs in one instrument file sound at once unless key switches choose one:
+    // such a format writes a file per program, or one behind key switches (keyswitchFirst).
+    bool switchesPrograms;
 };
 
 const std::vector<outputFormatFacts>& outputFormats();
@@ -42,6 +45,11 @@ int takesOf(const dumpSettings& settings);
 // Whether the dump writes each recording's release as a sample of its own (releaseSamples, in a
 // format with release triggers).
 bool writesReleaseSamples(const dumpSettings& settings);
+// Whether a dump of settings writes an instrument file for each of its programs: several
+// programs, in a format that would sound them at once, without key switches.
+bool instrumentPerProgram(const dumpSettings& settings);
+// Whether a dump of settings puts its programs behind key switches in one instrument file.
+bool programsBehindSwitches(const dumpSettings& settings);
 // Whether a flush follows every recording of a dump of settings.
 bool flushesAfterEachNote(const dumpSettings& settings);
 // Whether the format of settings holds its samples (a bank holds no float). Each front end

@@ -476,11 +476,11 @@ void TForm1::runDump(const dumpSettings& settings) {
         const dumpPlan plan = planOf(settings);
         Strip->showPlan(plan);
         Strip->clearRecordings();
-        // WAV and SFZ outputs give each recording a file (after the SFZ file itself).
+        // WAV and SFZ outputs give each recording a file (after the instrument files).
         recordingFiles.clear();
         if (const outputFormatFacts& facts = factsOf(settings.format); facts.recordingFiles) {
             const std::vector<std::string> files = plan.outputFiles(settings);
-            const std::size_t first = *facts.extension ? 1 : 0;
+            const std::size_t first = plan.instrumentFiles(settings).size();
             for (std::size_t i = first; i < files.size(); ++i)
                 recordingFiles.push_back(QString::fromStdString(files[i]));
         }

@@ -146,6 +146,7 @@ QString TForm1::settingsProblem() const {
         return QString::fromStdString(
             tooManyRecordingsText(controlSettings(), "the command line's --max-recordings"));
     case settingsFault::stepOutOfRange: // the controls hold none of these
+    case settingsFault::switchesOutOfRange:
     case settingsFault::noLongestNote:
     case settingsFault::takesOutOfRange:
     case settingsFault::none:

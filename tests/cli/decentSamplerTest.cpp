@@ -89,7 +89,10 @@ TEST(DecentSampler, ADumpMapsEveryRecording) {
                          {"--programs", "0,1", "--from", "C3", "--to", "C4", "--step", "6",
                           "--velocities", "60,127", "--loop", "auto", "--format", "dspreset",
                           "--name", "Demo & Co"});
-    const auto elements = elementsOf(testing::readFile(folder.file("Demo & Co.dspreset")));
+    // A file for each program, over the samples of the dump's folder.
+    auto elements = elementsOf(testing::readFile(folder.file("Soft Sine.dspreset")));
+    const auto second = elementsOf(testing::readFile(folder.file("Bright Saw.dspreset")));
+    elements.insert(elements.end(), second.begin(), second.end());
     int groups = 0;
     int samples = 0;
     int looped = 0;

@@ -78,11 +78,11 @@ TEST(Hostile, ProgramsOfOneNameKeepTheirOwnFiles) {
         EXPECT_EQ(files, (std::vector<std::string>{"A (2)_C-3.wav", "A (2-2)_C-3.wav", "A_C-3.wav",
                                                    "Pad_C-3.wav", "pad (4)_C-3.wav"}))
             << format;
-        // Five files for five recordings on the list of what was written, and the bank of
-        // sounds recorded under the plugin's name.
+        // Five files for five recordings on the list of what was written, an SFZ file for each
+        // program, and the bank of sounds recorded under the plugin's name.
         EXPECT_TRUE(fs::exists(folder.file("Hostile.fxb"))) << format;
         EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
-                  std::string(format) == "sfz" ? 7 : 6);
+                  std::string(format) == "sfz" ? 11 : 6);
     }
 }
 

@@ -189,7 +189,7 @@ TEST(DumpPlan, EveryProgramAFileName) {
 
     dumpPlan clashing = plan;
     clashing.programs[1].baseName = "a";
-    EXPECT_EQ(clashing.sharedOutputFile(settings), "out/Bank/a_C-3.wav");
+    EXPECT_EQ(clashing.sharedOutputFile(settings), "out/a.sfz"); // a file for each program
 }
 
 // The files a dump makes, as the table of formats lays them out: the instrument file, and the
