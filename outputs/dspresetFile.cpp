@@ -37,10 +37,12 @@ std::string releaseSampleText(const mappedRecording& r, const std::string& path)
 
 std::string sampleText(const mappedRecording& r, const std::string& path) {
     std::string text = sampleStart(r, path);
+    // The loop's seam is crossfaded in the audio already: a crossfade of the player's own would
+    // fade it a second time (a swell at every pass). It plays on after the key-up, as the
+    // release envelope takes it down.
     if (r.loop)
         text += attribute("loopStart", r.loop->start) + attribute("loopEnd", r.loop->end - 1) +
-                attribute("loopCrossfade", r.loop->crossfadeFrames) +
-                attribute("loopEnabled", "true");
+                attribute("loopEnabled", "true") + attribute("loopDuringRelease", "true");
     else
         text += attribute("loopEnabled", "false");
     if (const double release = r.releaseFor(sfzReleaseDecibels); release > 0.0)

@@ -13,7 +13,8 @@ namespace kelvanorix {
 // whose ampVelTrack is 1 where the player's velocity shapes the level and 0 where each layer
 // plays at its recorded level. Each recording is a <sample> with its file (in samplesFolder,
 // beside the .dspreset file), root, key and velocity ranges, sustain loop (loopEnd the loop's
-// last frame, with its crossfade) and release; what the library says of itself (texts) in
+// last frame, playing on after the key-up; its seam is crossfaded in the audio, so no crossfade
+// of the player's) and release; what the library says of itself (texts) in
 // comments. Every text is escaped (xmlAttribute), so that any program name makes well-formed
 // XML.
 // With firstSwitch (not -1) and several programs, key firstSwitch + p enables program p's groups

@@ -112,8 +112,9 @@ TEST(DecentSampler, ADumpMapsEveryRecording) {
         if (a.at("loopEnabled") == "true") {
             ++looped;
             EXPECT_LT(number(a, "loopStart"), number(a, "loopEnd"));
-            EXPECT_GT(number(a, "loopCrossfade"), 0);
-            EXPECT_LE(number(a, "loopCrossfade"), number(a, "loopStart"));
+            // The seam is crossfaded in the file: the player must not fade it again.
+            EXPECT_EQ(a.count("loopCrossfade"), 0u);
+            EXPECT_EQ(a.at("loopDuringRelease"), "true");
         }
         if (a.count("release")) {
             EXPECT_GT(std::stod(a.at("release")), 0.0);
