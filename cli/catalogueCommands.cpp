@@ -176,10 +176,6 @@ std::string unitLabel(const cataloguePlan& plan, const catalogueUnit& unit) {
     return plan.plugins[unit.plugin].name + "/" + unit.baseName;
 }
 
-std::string unitMark(const cataloguePlan& plan, const catalogueUnit& unit, const char* ending) {
-    return unit.mark(plan.plugins, ending);
-}
-
 // The text of the file at path, or nothing when there is none.
 std::optional<std::string> contentsOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -248,7 +244,7 @@ void agreeWith(const cataloguePlan& frozen, const cataloguePlan& now, bool shown
 std::optional<std::string> completeLines(const cataloguePlan& plan, const catalogueUnit& unit,
                                          bool tell) {
     const std::optional<std::string> entry =
-        contentsOf(joinPath(plan.root, unitMark(plan, unit, ".jsonl")));
+        contentsOf(joinPath(plan.root, unit.mark(plan.plugins, ".jsonl")));
     if (!entry)
         return std::nullopt;
     std::string problem;
@@ -279,7 +275,7 @@ std::optional<std::string> recordUnit(const cataloguePlan& plan, const catalogue
                                       unitClaim& claim, int jobs, std::FILE* out) {
     const jobPlugin& plugin = plan.plugins[unit.plugin];
     const std::string folder = joinPath(plan.root, plugin.name);
-    const std::string manifest = joinPath(plan.root, unitMark(plan, unit, ".dump"));
+    const std::string manifest = joinPath(plan.root, unit.mark(plan.plugins, ".dump"));
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
@@ -304,13 +300,13 @@ std::optional<std::string> recordUnit(const cataloguePlan& plan, const catalogue
     if (dump.exitCode != 0 || !lines) {
         reason = "its dump failed (exit code " + std::to_string(dump.exitCode) + ")";
     } else if (const std::optional<std::string> entry = entryFrom(plan, unit, *lines, reason)) {
-        if (!writeIn(plan.root, unitMark(plan, unit, ".jsonl"), *entry))
+        if (!writeIn(plan.root, unit.mark(plan.plugins, ".jsonl"), *entry))
             return std::nullopt;
-        removeIn(plan.root, unitMark(plan, unit, ".failed"));
+        removeIn(plan.root, unit.mark(plan.plugins, ".failed"));
         return entry->substr(entry->find('\n') + 1);
     }
     say(unitLabel(plan, unit) + " failed: " + reason + "; it is recorded again the next run.");
-    writeIn(plan.root, unitMark(plan, unit, ".failed"), reason + "\n");
+    writeIn(plan.root, unit.mark(plan.plugins, ".failed"), reason + "\n");
     return std::nullopt;
 }
 
@@ -324,7 +320,7 @@ unitOutcome takeUnit(const cataloguePlan& plan, const catalogueUnit& unit, int j
         manifest += *lines;
         return unitOutcome::complete;
     }
-    const std::string claimPath = joinPath(plan.root, unitMark(plan, unit, ".claim"));
+    const std::string claimPath = joinPath(plan.root, unit.mark(plan.plugins, ".claim"));
     std::error_code ignored;
     fs::create_directories(fs::path(claimPath).parent_path(), ignored);
     unitClaim claim(claimPath);
@@ -349,7 +345,7 @@ int takeHeldUnits(const cataloguePlan& plan, const std::vector<const catalogueUn
                   int jobs, std::FILE* out, std::string& manifest) {
     int failures = 0;
     for (const catalogueUnit* unit : held) {
-        const std::string claimPath = joinPath(plan.root, unitMark(plan, *unit, ".claim"));
+        const std::string claimPath = joinPath(plan.root, unit->mark(plan.plugins, ".claim"));
         unitOutcome outcome = unitOutcome::heldElsewhere;
         while (outcome == unitOutcome::heldElsewhere) {
             while (unitClaim::claimed(claimPath))
@@ -476,7 +472,7 @@ int mergeCatalogue(const std::string& jobPath, bool partial, std::FILE* out) {
                 manifest += *lines;
                 continue;
             }
-            const auto reason = contentsOf(joinPath(plan.root, unitMark(plan, unit, ".failed")));
+            const auto reason = contentsOf(joinPath(plan.root, unit.mark(plan.plugins, ".failed")));
             fail(unitLabel(plan, unit),
                  reason ? reason->substr(0, reason->find('\n')) : "not recorded yet");
         }

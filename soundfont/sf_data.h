@@ -24,8 +24,8 @@ namespace kelvanorix {
 // a time into one buffer, made once for the longest.
 class sf_data {
 public:
-    // The zero points after every channel of every sample: the SoundFont 2.01 specification
-    // asks for at least 46, so that a player's interpolation past a sample's end reads silence.
+    // The zero points after every channel of every sample: SoundFont 2.01 files hold at least
+    // 46, so that a player's interpolation past a sample's end reads silence.
     static constexpr std::uint32_t guardPoints = 46;
 
     sf_data() = default;

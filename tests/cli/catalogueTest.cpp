@@ -34,9 +34,7 @@ std::string demoJob(const testing::temporaryFolder& folder) {
                "options": {"format": "sfz", "round-robin": 2}}]})");
 }
 
-testing::commandResult cli(const std::vector<std::string>& arguments) {
-    return testing::runProgram("kelvanorix-cli", arguments);
-}
+using testing::cli;
 
 std::vector<nlohmann::json> linesOf(const std::string& path) {
     std::vector<nlohmann::json> lines;

@@ -25,11 +25,8 @@ namespace kelvanorix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::cli;
 using testing::hostility;
-
-testing::commandResult cli(const std::vector<std::string>& arguments) {
-    return testing::runProgram("kelvanorix-cli", arguments);
-}
 
 // A job of the hostile fixture, every program at C3..D3, in the format given.
 std::string hostileJob(const testing::temporaryFolder& folder, const std::string& format) {

@@ -12,11 +12,8 @@
 namespace kelvanorix {
 namespace {
 
+using testing::cli;
 using testing::runProgram;
-
-testing::commandResult cli(const std::vector<std::string>& arguments) {
-    return runProgram("kelvanorix-cli", arguments);
-}
 
 TEST(Cli, InfoListsThePrograms) {
     const auto result = cli({"info", testing::demoPluginPath()});

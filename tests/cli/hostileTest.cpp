@@ -35,9 +35,7 @@ using testing::hostility;
 
 const std::string hostile = testing::hostilePlugin();
 
-testing::commandResult cli(const std::vector<std::string>& arguments) {
-    return testing::runProgram("kelvanorix-cli", arguments);
-}
+using testing::cli;
 
 // Both channels of a WAV file as libsndfile reads it, interleaved.
 std::vector<float> framesOf(const std::string& path) {

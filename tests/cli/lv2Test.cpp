@@ -21,9 +21,7 @@ const std::string zynLv2 = "http://zynaddsubfx.sourceforge.net";
 const std::string sine = "urn:kelvanorix:fixture:sine";
 const std::string monoCrash = "urn:kelvanorix:fixture:monoCrash";
 
-testing::commandResult cli(const std::vector<std::string>& arguments) {
-    return testing::runProgram("kelvanorix-cli", arguments);
-}
+using testing::cli;
 
 // The instruments of both formats, Debian's and the fixtures', each with its format and where;
 // the effects only with --all.

@@ -30,7 +30,7 @@ testing::commandResult dumpTwoPrograms(const testing::temporaryFolder& folder, c
                                           "--out",      folder.path(),
                                           "--name",     "Two"};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    return testing::runProgram("kelvanorix-cli", arguments);
+    return testing::cli(arguments);
 }
 
 // The samples an SFZ file names.

@@ -22,9 +22,7 @@ const std::string amsynth = "/usr/lib/vst/amsynth_vst.so";
 const std::string nekobi = "/usr/lib/vst/Nekobi-vst.so";
 const std::string zynAddSubFx = "/usr/lib/vst/ZynAddSubFX.so";
 
-testing::commandResult cli(const std::vector<std::string>& arguments) {
-    return testing::runProgram("kelvanorix-cli", arguments);
-}
+using testing::cli;
 
 // One short WAV note of plugin, C3, into folder as NAME_C-3.wav, with options.
 std::string note(const std::string& plugin, const testing::temporaryFolder& folder,

@@ -22,11 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::cli;
 using testing::traced;
-
-testing::commandResult cli(const std::vector<std::string>& arguments) {
-    return testing::runProgram("kelvanorix-cli", arguments);
-}
 
 // A plugin that fails on every note fails the dump: each note is tried twice, in two workers,
 // and skipped; nothing is written. One that fails on one note costs only that note.

@@ -232,6 +232,10 @@ commandResult runProgram(const std::string& name, const std::vector<std::string>
     return result;
 }
 
+commandResult cli(const std::vector<std::string>& arguments) {
+    return runProgram("kelvanorix-cli", arguments);
+}
+
 runningProgram::runningProgram(const std::string& name, const std::vector<std::string>& arguments) {
     const std::string program = (fs::canonical("/proc/self/exe").parent_path() / name).string();
     std::vector<std::string> words = {program};

@@ -106,6 +106,8 @@ struct commandResult {
     std::string err;
 };
 commandResult runProgram(const std::string& name, const std::vector<std::string>& arguments);
+// kelvanorix-cli of the build run with arguments, as a user runs it.
+commandResult cli(const std::vector<std::string>& arguments);
 // Runs kelvanorix-cli dump PLUGIN --out FOLDER OPTIONS, expecting it to succeed; answers what
 // it said on standard error.
 std::string dumpWithCli(const std::string& plugin, const temporaryFolder& folder,

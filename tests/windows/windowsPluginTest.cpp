@@ -20,9 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-testing::commandResult cli(const std::vector<std::string>& arguments) {
-    return testing::runProgram("kelvanorix-cli", arguments);
-}
+using testing::cli;
 
 class WindowsPlugins : public ::testing::Test {
 protected:
