@@ -106,6 +106,12 @@ void workerPool::fail(worker& w, const workerEnding& how) {
     const auto index = static_cast<std::size_t>(w.busyWith);
     w.client->kill();
     w.client->process().wait();
+    // A worker that refused the sound has said so and ended, maybe before its recording was
+    // even sent: what it said is still in its output.
+    std::vector<workerProtocol::fields> last;
+    w.client->receive(last, 0);
+    for (const workerProtocol::fields& f : last)
+        noteRefusal(f);
     w.busyWith = -1;
     w.capture.reset();
     if (++attempts[index] < 2) {
@@ -133,13 +139,17 @@ void workerPool::replace(worker& w) {
     w.client = stopped ? nullptr : startWorker(whyNot); // none: no worker in this place any more
 }
 
+void workerPool::noteRefusal(const workerProtocol::fields& f) {
+    // The plugin refused the dump's sound: every worker would, every note.
+    if (f[0] == "failed" && refusal.empty())
+        refusal = f.size() > 1 ? f[1] : std::string("The plugin refused the dump's sound.");
+}
+
 void workerPool::listen(worker& w) {
     std::vector<workerProtocol::fields> messages;
     const bool open = w.client->receive(messages, 0);
     for (const workerProtocol::fields& f : messages) {
-        // The plugin refused the dump's sound: every worker would, every note.
-        if (f[0] == "failed" && refusal.empty())
-            refusal = f.size() > 1 ? f[1] : std::string("The plugin refused the dump's sound.");
+        noteRefusal(f);
         workerProtocol::progressMessage progress;
         workerProtocol::doneMessage done;
         if (workerProtocol::read(f, progress) && progress.index == awaited.index &&

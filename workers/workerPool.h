@@ -73,6 +73,7 @@ private:
     void watch(workerClient& client);
     void dispatch(std::size_t upTo);
     void listen(worker& w);
+    void noteRefusal(const workerProtocol::fields& f);
     void fail(worker& w, const workerEnding& how);
     // Puts a fresh worker in w's place, or leaves the place empty when none starts or the
     // dump is stopping.
