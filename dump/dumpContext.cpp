@@ -7,6 +7,7 @@
 #include "record/flush.h"
 #include "record/frameSink.h"
 #include "record/recordingOutline.h"
+#include "record/velocityProbe.h"
 #include "record/warmUp.h"
 #include "soundfont/h8v2_sample.h"
 
@@ -125,7 +126,13 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
     place.note = r.note;
     place.label = current;
     place.program = plan.programLabel(r.programIndex);
-    const renderedNote rendered = renderer.render(r.note, r.velocity, sink, place);
+    renderedNote rendered = renderer.render(r.note, r.velocity, sink, place);
+    if (r.probes && (rendered.outcome == noteOutcome::finished ||
+                     rendered.outcome == noteOutcome::cutAtMaximum)) {
+        flushMachine(host, settings.silentGap);
+        probeVelocities(host, r.note, plan.probedVelocities, settings.keyDownMs,
+                        settings.sampleRate, rendered.velocityLevels);
+    }
     note(index, rendered);
     return rendered;
 }

@@ -6,6 +6,7 @@
 #include "platform/version.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelvanorix {
 
@@ -35,8 +36,38 @@ std::string releaseSampleText(const mappedRecording& r, const std::string& path)
     return text + "/>\n";
 }
 
-std::string sampleText(const mappedRecording& r, const std::string& path) {
+// The gain the player's velocity tracking gives at velocity: 1 - track + track * velocity / 127.
+double trackedGain(double track, int velocity) {
+    return 1.0 - track + track * velocity / 127.0;
+}
+
+// The tracking (0 to 1, in hundredths) that follows the measured curves of recordings best, in
+// dB; each sample's volume then makes up for what the tracking takes from its own velocity.
+double fittedTracking(const std::vector<const mappedRecording*>& recordings) {
+    double best = 0.0;
+    double leastError = -1.0;
+    for (int hundredths = 0; hundredths <= 100; ++hundredths) {
+        const double track = hundredths / 100.0;
+        double error = 0.0;
+        for (const mappedRecording* r : recordings)
+            for (const velocityPoint& p : r->velocityCurve) {
+                const double played = 20.0 * std::log10(trackedGain(track, p.velocity) /
+                                                        trackedGain(track, r->velocity));
+                error += (played - p.decibels) * (played - p.decibels);
+            }
+        if (leastError < 0.0 || error < leastError) {
+            leastError = error;
+            best = track;
+        }
+    }
+    return best;
+}
+
+std::string sampleText(const mappedRecording& r, const std::string& path, double track) {
     std::string text = sampleStart(r, path);
+    if (const double makeUp = -20.0 * std::log10(trackedGain(track, r.velocity));
+        !r.velocityCurve.empty() && makeUp > 0.005)
+        text += attribute("volume", numberText(makeUp, 4) + "dB");
     // The loop's seam is crossfaded in the audio already: a crossfade of the player's own would
     // fade it a second time (a swell at every pass). It plays on after the key-up, as the
     // release envelope takes it down.
@@ -112,6 +143,47 @@ std::string xmlAttribute(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// The group of recordings named name (and its release group, with release samples), as
+// enable says; each group written is numbered in groups and listed in mine.
+std::string groupText(const dumpPlan& plan, const std::vector<const mappedRecording*>& recordings,
+                      const std::string& samplesFolder, const std::string& name,
+                      const std::string& enable, std::vector<int>& mine, int& groups) {
+    const bool measured = std::any_of(recordings.begin(), recordings.end(),
+                                      [](auto r) { return !r->velocityCurve.empty(); });
+    const double track = measured ? fittedTracking(recordings)
+                         : !recordings.empty() && !recordings.front()->tracksVelocity ? 0.0
+                                                                                      : 1.0;
+    std::string samples;
+    std::string releases;
+    int takes = 1;
+    for (const mappedRecording* r : recordings) {
+        samples += sampleText(*r, samplesFolder + "/" + plan.wavFileName(r->recording), track);
+        if (r->releaseSample)
+            releases +=
+                releaseSampleText(*r, samplesFolder + "/" + plan.releaseFileName(r->recording));
+        takes = std::max(takes, r->seqLength);
+    }
+    if (samples.empty())
+        return {}; // every recording of the program was skipped
+    // The player counts the notes of a group, and plays the samples whose place it is.
+    const std::string roundRobin =
+        takes > 1 ? attribute("seqMode", "round_robin") + attribute("seqLength", takes) : "";
+    const std::string common = attribute("ampVelTrack", numberText(track, 3)) + roundRobin + enable;
+    std::string text =
+        "    <group" + attribute("name", name) + common + ">\n" + samples + "    </group>\n";
+    mine.push_back(groups++);
+    if (!releases.empty()) {
+        text += "    <group" + attribute("name", name + " release") +
+                attribute("trigger", "release") + common + ">\n" + releases + "    </group>\n";
+        mine.push_back(groups++);
+    }
+    return text;
+}
+
+} // namespace
+
 std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording>& recordings,
                          const std::string& samplesFolder, const std::string& title,
                          const libraryTexts& texts, int firstSwitch) {
@@ -131,37 +203,27 @@ std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording
             "    </tab>\n"
             "  </ui>\n"
             "  <groups>\n";
-    for (std::size_t p = 0; p < plan.programs.size(); ++p) {
-        std::string samples;
-        std::string releases;
-        bool tracksVelocity = true;
-        int takes = 1;
-        for (const mappedRecording& r : recordings)
-            if (r.programIndex == static_cast<int>(p)) {
-                samples += sampleText(r, samplesFolder + "/" + plan.wavFileName(r.recording));
-                if (r.releaseSample)
-                    releases += releaseSampleText(r, samplesFolder + "/" +
-                                                         plan.releaseFileName(r.recording));
-                tracksVelocity = r.tracksVelocity;
-                takes = std::max(takes, r.seqLength);
-            }
-        if (samples.empty())
-            continue; // every recording of the program was skipped
-        // The player counts the notes of a group, and plays the samples whose place it is.
-        const std::string roundRobin =
-            takes > 1 ? attribute("seqMode", "round_robin") + attribute("seqLength", takes) : "";
-        // Behind key switches, the first program's groups play until a switch says otherwise.
-        const std::string common = attribute("ampVelTrack", tracksVelocity ? 1 : 0) + roundRobin +
-                                   (switched && p > 0 ? attribute("enabled", "false") : "");
-        text += "    <group" + attribute("name", plan.programs[p].baseName) + common + ">\n" +
-                samples + "    </group>\n";
-        groupsOf[p].push_back(groups++);
-        if (!releases.empty()) {
-            text += "    <group" + attribute("name", plan.programs[p].baseName + " release") +
-                    attribute("trigger", "release") + common + ">\n" + releases + "    </group>\n";
-            groupsOf[p].push_back(groups++);
+    for (std::size_t p = 0; p < plan.programs.size(); ++p)
+        for (std::size_t layer = 0; layer < plan.layers.size(); ++layer) {
+            // A measured velocity response gives each layer a group, with a tracking of its own.
+            std::vector<const mappedRecording*> members;
+            for (const mappedRecording& r : recordings)
+                if (r.programIndex == static_cast<int>(p) &&
+                    (r.velocityCurve.empty() ||
+                     plan.recordings[r.recording].layer == static_cast<int>(layer)))
+                    members.push_back(&r);
+            const bool measured = std::any_of(members.begin(), members.end(),
+                                              [](auto r) { return !r->velocityCurve.empty(); });
+            if (!measured && layer > 0)
+                break; // one group holds every layer
+            const std::string name =
+                plan.programs[p].baseName + (measured && plan.layers.size() > 1
+                                                 ? " v" + std::to_string(plan.layers[layer])
+                                                 : "");
+            text += groupText(plan, members, samplesFolder, name,
+                              switched && p > 0 ? attribute("enabled", "false") : "", groupsOf[p],
+                              groups);
         }
-    }
     text += "  </groups>\n";
     if (switched)
         text += switchesText(groupsOf, groups, firstSwitch);

@@ -6,6 +6,8 @@
 #include "analysis/releaseTime.h"
 #include "platform/numberText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace kelvanorix {
@@ -29,12 +31,30 @@ std::string regionStart(const mappedRecording& r) {
     return text;
 }
 
+// The measured velocity response as the player's own curve: a gain at each velocity measured,
+// the loudest 1 (a curve goes no higher), and the region's volume raising it back where a
+// velocity above the recording's played louder. The player draws straight lines between them.
+std::string velocityCurveText(const std::vector<velocityPoint>& curve) {
+    double loudest = 0.0;
+    for (const velocityPoint& p : curve)
+        loudest = std::max(loudest, p.decibels);
+    std::string text = " amp_veltrack=100";
+    for (const velocityPoint& p : curve)
+        text += " amp_velcurve_" + std::to_string(p.velocity) + "=" +
+                pointText(std::pow(10.0, (p.decibels - loudest) / 20.0), 6);
+    if (loudest > 0.0)
+        text += " volume=" + numberText(loudest, 4);
+    return text;
+}
+
 // Its turn among the takes, and how the player's velocity plays it.
 std::string takeAndVelocity(const mappedRecording& r) {
     std::string text;
     if (r.seqLength > 1)
         text += " seq_length=" + std::to_string(r.seqLength) +
                 " seq_position=" + std::to_string(r.seqPosition);
+    if (!r.velocityCurve.empty())
+        return text + velocityCurveText(r.velocityCurve);
     return text + (r.tracksVelocity ? " amp_veltrack=100" : " amp_veltrack=0");
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/loopFinder.h"
 #include "analysis/releaseTime.h"
+#include "outputs/soundFontVelocity.h"
 #include "outputs/spilledSamples.h"
 #include "platform/byteOrder.h"
 #include "platform/fixedText.h"
@@ -97,9 +98,11 @@ void addRecordingZones(sf_instrumentHeader& instrument, int sampleIndex,
         if (facts.loop)
             add(sf_gen::value(sfgSampleModes, loopContinuously));
         add(sf_gen::value(sfgSampleID, static_cast<std::int16_t>(2 * sampleIndex + side)));
-        if (!facts.tracksVelocity) {
-            zone->modulators.add(
-                std::make_unique<sf_modulator>(sf_modulator::noVelocityToAttenuation()), 0);
+        // The recording carries its velocity's brightness; its loudness follows what was
+        // measured, or stays as recorded.
+        if (!facts.velocityCurve.empty() || !facts.tracksVelocity) {
+            for (const sf_modulator& m : velocityModulators(facts.velocityCurve, facts.velocity))
+                zone->modulators.add(std::make_unique<sf_modulator>(m), 0);
             zone->modulators.add(
                 std::make_unique<sf_modulator>(sf_modulator::noVelocityToFilterCutoff()), 0);
         }
@@ -168,6 +171,7 @@ dumpResult soundFontOutput::write() {
     if (dump.nothingRecorded())
         return dumpResult::failed; // the plugin failed on every note: no bank of nothing
     map.coverSkippedKeys();
+    map.followVelocity();
     for (std::size_t s = 0; s < map.recordings().size(); ++s) {
         const mappedRecording& m = map.recordings()[s];
         addRecordingZones(*instruments[static_cast<std::size_t>(m.programIndex)],

@@ -118,6 +118,7 @@ dumpResult wavOutput::write() {
     if (const dumpResult covered = coverSkippedKeys(); covered != dumpResult::written)
         return covered;
     map.numberTakes();
+    map.followVelocity();
     dumpProgress done;
     done.index = done.count = static_cast<int>(count);
     dump.observer.progress(done);

@@ -11,4 +11,11 @@ std::string numberText(double value, int significantDigits) {
     return error == std::errc() ? std::string(text, end) : "0";
 }
 
+std::string pointText(double value, int decimals) {
+    char text[400]; // the largest double in full
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(text, end) : "0";
+}
+
 } // namespace kelvanorix

@@ -4,6 +4,7 @@
 #include "record/noteNames.h"
 #include "record/outputFormats.h"
 #include "record/programChoice.h"
+#include "record/velocityProbe.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +74,21 @@ dumpPlan::dumpPlan(const dumpSettings& settings, const std::vector<std::string>&
                     recordings.push_back({static_cast<int>(p), notes[n], static_cast<int>(j),
                                           layers[j], take, keyRangeOf(notes, n),
                                           velocityRangeOf(layers, j)});
+    if (!settings.measuresVelocity())
+        return;
+    probedVelocities = kelvanorix::probedVelocities(layers);
+    const std::vector<int> probed = probedNotes(notes);
+    for (plannedRecording& r : recordings)
+        r.probes = r.layer == 0 && r.take == 0 &&
+                   std::find(probed.begin(), probed.end(), r.note) != probed.end();
+}
+
+std::vector<int> probedNotes(const std::vector<int>& notes) {
+    std::vector<int> probed;
+    for (const int note : notes)
+        if (probed.empty() || note - probed.back() >= 12)
+            probed.push_back(note);
+    return probed;
 }
 
 long long recordingCount(const dumpSettings& settings) {

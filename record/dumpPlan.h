@@ -34,6 +34,8 @@ struct plannedRecording {
     int take = 0; // of the note's round robins, from 0
     valueRange keys;
     valueRange velocities;
+    // After it, the plugin's level at dumpPlan::probedVelocities is measured at its note.
+    bool probes = false;
 };
 
 // Every recording of a dump, in the order they are made: program by program, note by note
@@ -50,6 +52,9 @@ public:
     std::vector<int> layers; // the velocity of each layer, rising
     int takes = 1;           // round robins of each note and layer
     std::vector<plannedRecording> recordings;
+    // The velocities at which the plugin's level is measured (measuresVelocity), after the
+    // first recording of the notes about an octave apart; none when it is not.
+    std::vector<int> probedVelocities;
 
     // A recording as the user reads it: "C-4", with "v80" when there are several layers,
     // "take 2" when there are several takes and "in program 3" when there are several programs.
@@ -86,6 +91,10 @@ long long recordingCount(const dumpSettings& settings);
 // Says that a dump of settings would make more recordings than it may, with the count and the
 // least time of sound they hold; raising names how the limit is raised ("--max-recordings").
 std::string tooManyRecordingsText(const dumpSettings& settings, const std::string& raising);
+
+// Of the notes recorded (rising), those whose velocity response is measured: the first, and
+// each next one at least an octave above the last so chosen.
+std::vector<int> probedNotes(const std::vector<int>& notes);
 
 // The notes a range records: start, every step-th note after it, and end.
 std::vector<int> recordedNotes(int start, int end, int step);

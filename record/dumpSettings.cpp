@@ -21,6 +21,11 @@ bool dumpSettings::tracksVelocity() const {
     return velocityTrack == velocityTracking::on;
 }
 
+bool dumpSettings::measuresVelocity() const {
+    return probeVelocity && velocityTrack == velocityTracking::automatic &&
+           *factsOf(format).extension != '\0';
+}
+
 std::vector<std::pair<std::string, std::string>> libraryLines(const libraryTexts& texts) {
     std::vector<std::pair<std::string, std::string>> lines;
     for (const auto& [label, value] :

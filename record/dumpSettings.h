@@ -18,9 +18,9 @@ struct parameterValue {
 };
 
 // Whether a player makes softer notes quieter on top of the recordings: on, the player's own
-// velocity curve applies (what makes a bank of one layer expressive); off, each recording plays
-// at its recorded level (velocity layers carry their loudness already); automatic, off with
-// several layers and on with one.
+// velocity curve applies; off, each recording plays at its recorded level; automatic, as loud as
+// the plugin played each velocity, measured (measuresVelocity), and where that was not measured,
+// off with several layers (which carry their loudness already) and on with one.
 enum class velocityTracking { automatic, on, off };
 enum class normalization {
     off,
@@ -70,6 +70,9 @@ struct dumpSettings {
     // it will (warmUp): some plugins build their sound in the background after loading. Tests
     // that count every call a plugin gets leave it off.
     bool warmUp = true;
+    // With automatic velocity tracking, the plugin's level is measured at several velocities
+    // (measuresVelocity); tests that count every call leave it off too.
+    bool probeVelocity = true;
     // Each recording's release (what follows its key-up) also as a sample of its own, which the
     // player starts when the key is let go (formats with release triggers).
     bool releaseSamples = false;
@@ -120,6 +123,10 @@ struct dumpSettings {
     std::vector<int> layers() const;
     // Whether the instruments written let the player's velocity curve apply (velocityTrack).
     bool tracksVelocity() const;
+    // Whether the dump measures how the plugin's level follows velocity, so that its instrument
+    // plays each layer's velocities as loud as the plugin does: automatic tracking, in a format
+    // with an instrument file, unless probeVelocity is off.
+    bool measuresVelocity() const;
     // Whether a sustained note is held past the key-down time until it can be looped.
     bool holdsForLoops() const { return findLoops && maxKeyDownMs > keyDownMs; }
 };

@@ -1,8 +1,10 @@
 #include "record/instrumentMap.h"
 
 #include "analysis/releaseTime.h"
+#include "record/velocityProbe.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 
@@ -22,6 +24,7 @@ const mappedRecording& instrumentMap::add(std::size_t index, const renderedNote&
     m.velocityRange = plan.layers.size() > 1;
     m.velocities = r.velocities;
     m.rootKey = r.note;
+    m.velocity = r.velocity;
     m.loop = loop;
     // A sound that had died away by its key-up shows no release of its own: its recorded tail
     // plays out.
@@ -30,6 +33,8 @@ const mappedRecording& instrumentMap::add(std::size_t index, const renderedNote&
                            : tailRelease(note.frames - note.noteOffFrame, settings.sampleRate);
     m.tracksVelocity = settings.tracksVelocity();
     m.releaseSample = writesReleaseSamples(settings) && note.noteOffFrame < note.frames;
+    if (note.velocityLevels.size() == plan.probedVelocities.size() && !note.velocityLevels.empty())
+        probedLevels[{r.programIndex, r.note}] = note.velocityLevels;
     mapped.push_back(m);
     return mapped.back();
 }
@@ -102,6 +107,33 @@ std::vector<std::size_t> instrumentMap::dropRepeatedTakes(
         return drops;
     });
     return dropped;
+}
+
+void instrumentMap::followVelocity() {
+    const std::vector<int>& velocities = plan.probedVelocities;
+    for (mappedRecording& m : mapped) {
+        // The probed note nearest to the recording's, of its program.
+        const std::vector<float>* levels = nullptr;
+        int distance = 128;
+        for (const auto& [where, measured] : probedLevels)
+            if (where.first == m.programIndex && std::abs(where.second - m.rootKey) < distance) {
+                distance = std::abs(where.second - m.rootKey);
+                levels = &measured;
+            }
+        m.velocityCurve.clear();
+        if (!levels)
+            continue;
+        const auto own = std::find(velocities.begin(), velocities.end(), m.velocity);
+        if (own == velocities.end())
+            continue;
+        const float reference = (*levels)[static_cast<std::size_t>(own - velocities.begin())];
+        if (reference <= silentLevel)
+            continue; // a silent recording has no level to follow
+        for (std::size_t i = 0; i < velocities.size(); ++i)
+            if (velocities[i] >= m.velocities.lo && velocities[i] <= m.velocities.hi &&
+                (*levels)[i] > silentLevel)
+                m.velocityCurve.push_back({velocities[i], (*levels)[i] - reference});
+    }
 }
 
 void instrumentMap::numberTakes() {

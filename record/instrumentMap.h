@@ -7,10 +7,19 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kelvanorix {
+
+// One point of a recording's velocity response: at velocity, the plugin's level in dB against
+// its level at the velocity the recording was made at.
+struct velocityPoint {
+    int velocity = 127;
+    double decibels = 0.0;
+};
 
 // A recording as the instrument plays it: the keys and velocities that reach it, the key at
 // which it sounds as recorded, its sustain loop and its release.
@@ -22,6 +31,7 @@ struct mappedRecording {
     bool velocityRange = false; // only with several layers
     valueRange velocities;
     int rootKey = 60;
+    int velocity = 127; // it was recorded at
     std::optional<sustainLoop> loop;
     // How long the sound takes to fall 60 dB once the key is let go, as the plugin's did (each
     // writer turns it into its player's release); 0: none, the player's default.
@@ -33,6 +43,10 @@ struct mappedRecording {
     // the key is let go; the recording itself then only crossfades into it.
     bool releaseSample = false;
     bool tracksVelocity = true; // false: each layer plays at its recorded level
+    // How loud the plugin played the velocities the recording answers for, rising, measured at
+    // the probed note nearest to its own (dumpPlan::probedVelocities); the instrument follows it
+    // in place of tracksVelocity. Empty: not measured.
+    std::vector<velocityPoint> velocityCurve;
     // Its place, from 1, among the takes kept of its note and layer, which a player plays in
     // turn, and how many there are (numberTakes).
     int seqPosition = 1;
@@ -58,6 +72,8 @@ public:
     dropRepeatedTakes(const std::function<bool(std::size_t first, std::size_t later)>& alike);
     // Gives every recording its seqPosition and seqLength among the takes kept.
     void numberTakes();
+    // Once every recording is known, gives each its velocityCurve from the levels measured.
+    void followVelocity();
 
     const std::vector<mappedRecording>& recordings() const { return mapped; }
     bool empty() const { return mapped.empty(); }
@@ -69,6 +85,8 @@ private:
     const dumpSettings& settings;
     const dumpPlan& plan;
     std::vector<mappedRecording> mapped;
+    // The levels measured at each probed note, by program and note.
+    std::map<std::pair<int, int>, std::vector<float>> probedLevels;
 };
 
 } // namespace kelvanorix

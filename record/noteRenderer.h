@@ -33,6 +33,9 @@ struct renderedNote {
     // Whether the note still sounded within 20 dB of its loudest when its key went up: a
     // sustained sound, which an instrument must keep sounding while its key is held.
     bool sustained = false;
+    // The plugin's level at its note at each of the plan's probed velocities, in dB, when the
+    // recording probes them (plannedRecording::probes); empty otherwise.
+    std::vector<float> velocityLevels = {};
 };
 
 // Records one note of the machine into a sink, in blocks of 64 frames (each infinite or

@@ -9,6 +9,7 @@
 #include "record/noteRenderer.h"
 #include "record/pluginMachines.h"
 #include "record/soundFile.h"
+#include "record/velocityProbe.h"
 #include "record/warmUp.h"
 #include "workers/workerProtocol.h"
 
@@ -271,6 +272,11 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
     noteRenderer renderer(*machine, settings, reporter);
     dumpProgress place;
     const renderedNote rendered = renderer.render(m.note, m.velocity, sink, place);
+    if (!m.probes.empty() && rendered.outcome != noteOutcome::sinkFailed) {
+        flushMachine(host, settings.silentGap);
+        probeVelocities(host, m.note, m.probes, settings.keyDownMs, settings.sampleRate,
+                        done.levels);
+    }
     done.reason = sink.failureText();
     const bool closed = std::fclose(capture) == 0;
     if (!closed && done.reason.empty())

@@ -3,7 +3,9 @@
 #include "record/dumpSettings.h"
 #include "workers/workerProtocol.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace kelvanorix::workerProtocol {
@@ -50,6 +52,32 @@ bool is(const fields& f, const char* kind, std::size_t count) {
 
 std::string number(long long value) {
     return std::to_string(value);
+}
+
+// "20,40,127": a list of numbers as one field; empty for none.
+template <typename Value> std::string listText(const std::vector<Value>& values) {
+    std::string text;
+    for (const Value v : values)
+        text += (text.empty() ? "" : ",") + realText(v);
+    return text;
+}
+
+// A list listText wrote, each item read by item; at most mostItems of them.
+template <typename Value, typename Read>
+bool readList(const std::string& text, std::vector<Value>& values, Read item) {
+    constexpr std::size_t mostItems = 256;
+    values.clear();
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        Value v{};
+        if (values.size() == mostItems || !item(text.substr(start, comma - start), v))
+            return false;
+        values.push_back(v);
+        start = comma + 1;
+        if (comma + 1 == text.size())
+            return false; // a list does not end with a comma
+    }
+    return true;
 }
 
 } // namespace
@@ -123,14 +151,15 @@ bool read(const fields& f, recordingSetup& m) {
 
 std::string line(const recordMessage& m) {
     return line(fields{"record", number(m.index), number(m.program), number(m.note),
-                       number(m.velocity), number(m.take), m.capture});
+                       number(m.velocity), number(m.take), m.capture, listText(m.probes)});
 }
 
 bool read(const fields& f, recordMessage& m) {
-    return is(f, "record", 7) && whole(f[1], 0, mostRecordings, m.index) &&
+    const auto velocity = [](const std::string& text, int& v) { return whole(text, 1, 127, v); };
+    return is(f, "record", 8) && whole(f[1], 0, mostRecordings, m.index) &&
            whole(f[2], -1, mostPrograms, m.program) && whole(f[3], 0, 127, m.note) &&
            whole(f[4], 0, 127, m.velocity) && whole(f[5], 0, mostRoundRobins - 1, m.take) &&
-           !(m.capture = f[6]).empty();
+           !(m.capture = f[6]).empty() && readList(f[7], m.probes, velocity);
 }
 
 std::string line(const paramMessage& m) {
@@ -229,7 +258,8 @@ std::string line(const doneMessage& m) {
              number(m.replaced),
              number(m.noteOffFrame),
              realText(m.releaseSeconds),
-             number(m.sustained)};
+             number(m.sustained),
+             listText(m.levels)};
     if (!m.reason.empty())
         f.push_back(m.reason);
     return line(f);
@@ -237,18 +267,21 @@ std::string line(const doneMessage& m) {
 
 bool read(const fields& f, doneMessage& m) {
     using enum doneMessage::outcome;
-    if ((f.size() != 9 && f.size() != 10) || f[0] != "done")
+    if ((f.size() != 10 && f.size() != 11) || f[0] != "done")
         return false;
     if (f[2] == "finished" || f[2] == "cut" || f[2] == "failed")
         m.how = f[2] == "cut" ? cut : f[2] == "failed" ? failed : finished;
     else
         return false;
-    m.reason = f.size() == 10 ? f[9] : std::string();
+    m.reason = f.size() == 11 ? f[10] : std::string();
     constexpr long long most = std::numeric_limits<long long>::max();
+    const auto level = [](const std::string& text, float& v) {
+        return real(text, v) && std::isfinite(v);
+    };
     return whole(f[1], 0, mostRecordings, m.index) && real(f[3], m.peak) &&
            whole(f[4], 0, most, m.frames) && whole(f[5], 0, most, m.replaced) &&
            whole(f[6], 0, m.frames, m.noteOffFrame) && real(f[7], m.releaseSeconds) &&
-           m.releaseSeconds >= 0.0 && flag(f[8], m.sustained);
+           m.releaseSeconds >= 0.0 && flag(f[8], m.sustained) && readList(f[9], m.levels, level);
 }
 
 std::string line(const playingMessage& m) {

@@ -37,13 +37,14 @@ struct recordingSetup {
     int rate = 44100;
 };
 
-struct recordMessage { // record INDEX PROGRAM NOTE VELOCITY TAKE CAPTURE
+struct recordMessage { // record INDEX PROGRAM NOTE VELOCITY TAKE CAPTURE PROBES
     long long index = 0;
     int program = -1; // -1: leave the plugin's program
     int note = 60;
     int velocity = 127;
     int take = 0; // of the note's round robins: a later take follows a pre-roll
     std::string capture;
+    std::vector<int> probes = {}; // velocities whose level is measured after it (velocityProbe)
 };
 
 struct paramMessage { // param INDEX VALUE
@@ -95,7 +96,7 @@ struct progressMessage { // progress INDEX FRAMES
     long long frames = 0;
 };
 
-// done INDEX OUTCOME PEAK FRAMES REPLACED NOTEOFF RELEASE SUSTAINED [REASON]
+// done INDEX OUTCOME PEAK FRAMES REPLACED NOTEOFF RELEASE SUSTAINED LEVELS [REASON]
 struct doneMessage {
     enum class outcome { finished, cut, failed };
     long long index = 0;
@@ -107,6 +108,7 @@ struct doneMessage {
     long long noteOffFrame = 0; // renderedNote's
     double releaseSeconds = 0.0;
     bool sustained = false;
+    std::vector<float> levels = {}; // renderedNote's velocityLevels
 };
 
 struct playingMessage { // playing OUTPUT LATENCY MIDI

@@ -96,7 +96,9 @@ void workerPool::dispatch(std::size_t upTo) {
                                                    r.note,
                                                    r.velocity,
                                                    r.take,
-                                                   workerSidePath(settings, w.capture->path())};
+                                                   workerSidePath(settings, w.capture->path()),
+                                                   r.probes ? plan.probedVelocities
+                                                            : std::vector<int>()};
         if (!w.client->send(workerProtocol::line(record)))
             fail(w, w.client->ending());
     }
@@ -169,6 +171,7 @@ void workerPool::listen(worker& w) {
             note.noteOffFrame = done.noteOffFrame;
             note.releaseSeconds = done.releaseSeconds;
             note.sustained = done.sustained;
+            note.velocityLevels = done.levels;
             const bool noReason = note.outcome == noteOutcome::sinkFailed && done.reason.empty();
             finished[static_cast<std::size_t>(w.busyWith)] = {
                 note, std::move(w.capture),

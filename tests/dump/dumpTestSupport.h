@@ -34,7 +34,10 @@ public:
 
 class DumpTest : public ::testing::Test {
 protected:
-    DumpTest() { settings.warmUp = false; } // the fixtures' logs hold the dump's calls alone
+    DumpTest() { // the fixtures' logs hold the dump's calls alone
+        settings.warmUp = false;
+        settings.probeVelocity = false;
+    }
 
     // Loads a fixture into slot 0; its log starts empty.
     fixture::log& load(const std::string& fixtureName) {
@@ -57,6 +60,7 @@ protected:
         s.keyDownMs = 0;
         s.noteTimeMs = 2;
         s.warmUp = false; // the fixtures' logs hold the dump's calls alone
+        s.probeVelocity = false;
         return s;
     }
 

@@ -33,8 +33,8 @@ TEST(WorkerProtocol, FieldsTravelWhole) {
 TEST(WorkerProtocol, TypedMessagesReadBackAsWritten) {
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // where installed: "0,5"
     const doneMessage failed{7, doneMessage::outcome::failed, 0.25f, 0, 0, "No space left"};
-    const doneMessage held{8,   doneMessage::outcome::finished, 0.5f, 441000, 0, "", 352800, 1.25,
-                           true};
+    const doneMessage held{8,    doneMessage::outcome::finished, 0.5f, 441000, 0, "", 352800, 1.25,
+                           true, {-12.5f, -3.25f, 0.0f}};
     const struct {
         std::string line;
         std::function<bool(const fields&)> readsBack;
@@ -49,7 +49,13 @@ TEST(WorkerProtocol, TypedMessagesReadBackAsWritten) {
          [](const fields& f) {
              recordMessage m;
              return read(f, m) && m.index == 1LL << 33 && m.program == 2834 && m.note == 127 &&
-                    m.velocity == 1 && m.take == 7 && m.capture == "C:\\t\\a b.raw";
+                    m.velocity == 1 && m.take == 7 && m.capture == "C:\\t\\a b.raw" &&
+                    m.probes.empty();
+         }},
+        {line(recordMessage{0, -1, 60, 100, 0, "/t/a.raw", {1, 64, 127}}),
+         [](const fields& f) {
+             recordMessage m;
+             return read(f, m) && m.probes == std::vector<int>{1, 64, 127};
          }},
         {line(failed),
          [&failed](const fields& f) {
@@ -61,7 +67,8 @@ TEST(WorkerProtocol, TypedMessagesReadBackAsWritten) {
          [](const fields& f) {
              doneMessage m;
              return read(f, m) && m.noteOffFrame == 352800 && m.releaseSeconds == 1.25 &&
-                    m.sustained && m.reason.empty();
+                    m.sustained && m.reason.empty() &&
+                    m.levels == std::vector<float>{-12.5f, -3.25f, 0.0f};
          }},
         {line(paramMessage{3, 0.1f}),
          [](const fields& f) {
@@ -124,17 +131,26 @@ TEST(WorkerProtocol, MalformedMessagesAreRefused) {
     recordingSetup setup;
     paramMessage param;
     loadMessage load;
-    EXPECT_FALSE(read(fields{"record", "0", "-1", "128", "100", "0", "x"}, record));
-    EXPECT_FALSE(read(fields{"record", "0", "-2", "60", "100", "0", "x"}, record));
-    EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", "0", ""}, record));
-    EXPECT_FALSE(read(fields{"record", "0x1", "-1", "60", "100", "0", "x"}, record));
-    EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", "x"}, record));
-    EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", "8", "x"}, record)); // takes 0..7
+    EXPECT_FALSE(read(fields{"record", "0", "-1", "128", "100", "0", "x", ""}, record));
+    EXPECT_FALSE(read(fields{"record", "0", "-2", "60", "100", "0", "x", ""}, record));
+    EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", "0", "", ""}, record));
+    EXPECT_FALSE(read(fields{"record", "0x1", "-1", "60", "100", "0", "x", ""}, record));
+    EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", "x", ""}, record));
+    EXPECT_FALSE(
+        read(fields{"record", "0", "-1", "60", "100", "8", "x", ""}, record)); // takes 0..7
     EXPECT_FALSE(read(fields{"done", "0", "maybe", "0", "0", "0"}, done));
-    EXPECT_FALSE(read(fields{"done", "0", "finished", "0.5dB", "0", "0", "0", "0", "0"}, done));
+    EXPECT_FALSE(read(fields{"done", "0", "finished", "0.5dB", "0", "0", "0", "0", "0", ""}, done));
     // A note-off past the recording's end, a negative release.
-    EXPECT_FALSE(read(fields{"done", "0", "finished", "0.5", "10", "0", "11", "0", "0"}, done));
-    EXPECT_FALSE(read(fields{"done", "0", "finished", "0.5", "10", "0", "5", "-1", "0"}, done));
+    EXPECT_FALSE(read(fields{"done", "0", "finished", "0.5", "10", "0", "11", "0", "0", ""}, done));
+    EXPECT_FALSE(read(fields{"done", "0", "finished", "0.5", "10", "0", "5", "-1", "0", ""}, done));
+    // Probed velocities out of range, levels that are no number, lists that end in a comma.
+    for (const char* probes : {"0", "1,128", "64,", ",64", "1;2"})
+        EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", "0", "x", probes}, record))
+            << probes;
+    for (const char* levels : {"-3,nan", "-3,", "inf", "-3 dB"})
+        EXPECT_FALSE(
+            read(fields{"done", "0", "finished", "0.5", "10", "0", "5", "0", "0", levels}, done))
+            << levels;
     EXPECT_FALSE(read(fields{"set", "rate", "1000"}, setup));
     EXPECT_FALSE(read(fields{"set", "end-threshold", "3"}, setup));
     EXPECT_FALSE(read(fields{"set", "colour", "1"}, setup));
