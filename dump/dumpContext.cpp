@@ -119,7 +119,7 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
         warmedUp = true;
     }
     if (r.take > 0)
-        preRoll(host, r.note, r.velocity, settings.silentGap);
+        preRoll(host, r.note, r.velocity, r.take, settings.silentGap);
     dumpProgress place;
     place.index = static_cast<int>(index);
     place.count = static_cast<int>(plan.recordings.size());

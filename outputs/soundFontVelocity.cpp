@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint16_t attenuation = 48; // the generator a modulator drives
 // Velocity, negative unipolar, of each curve type: concave (the default's), linear, convex.
 constexpr std::array<std::uint16_t, 3> sources = {0x0502, 0x0102, 0x0902};
-constexpr double ownWeight = 20.0;
+constexpr double ownWeight = 1000.0; // as good as exact there
 
 // What source s gives at velocity, 0 to 1, as the SoundFont curves define it.
 double shape(std::size_t s, int velocity) {

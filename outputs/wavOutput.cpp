@@ -1,6 +1,7 @@
 #include "outputs/wavOutput.h"
 
 #include "analysis/fadeOut.h"
+#include "analysis/takeLikeness.h"
 #include "audiofile/wavKeyRange.h"
 #include "audiofile/wavWriter.h"
 #include "outputs/dspresetFile.h"
@@ -13,6 +14,7 @@
 #include "record/captureFile.h"
 #include "record/fadingSink.h"
 #include "record/frameSink.h"
+#include "record/openingSink.h"
 #include "record/recordingOutline.h"
 #include "soundfont/h8v2_sample.h"
 
@@ -22,7 +24,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <span>
 #include <system_error>
 
 namespace kelvanorix {
@@ -48,26 +52,13 @@ private:
     wavWriter& writer;
 };
 
-// Whether two files hold the same bytes; a file that cannot be read is like no other.
-bool sameContents(const std::string& a, const std::string& b) {
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    std::array<char, 65536> one{};
-    std::array<char, 65536> other{};
-    while (first && second) {
-        first.read(one.data(), one.size());
-        second.read(other.data(), other.size());
-        if (first.gcount() != second.gcount() ||
-            !std::equal(one.begin(), one.begin() + first.gcount(), other.begin()))
-            return false;
-    }
-    return first.eof() && second.eof();
-}
-
 } // namespace
 
 wavOutput::wavOutput(dumpRecordings& dump, wavWriter& writer)
-    : dump(dump), writer(writer), map(dump.settings, dump.plan) {}
+    : dump(dump), writer(writer), map(dump.settings, dump.plan) {
+    if (dump.plan.takes > 1) // the first second of each take is what takes are compared by
+        opening.reserve(static_cast<std::size_t>(dump.settings.sampleRate));
+}
 
 wavOutput::~wavOutput() = default;
 
@@ -170,7 +161,8 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
     const writerCloser closer(writer);
     wavSink sink(writer);
     fadingSink fading(sink);
-    recordingOutline outline(&fading);
+    openingSink opened(fading, opening);
+    recordingOutline outline(&opened);
     const renderedNote rendered = dump.record(index, outline);
     if (rendered.outcome == noteOutcome::stopped)
         return dumpResult::stopped;
@@ -180,6 +172,7 @@ dumpResult wavOutput::writeDirect(std::size_t index) {
     if (!file.commit())
         return dump.cannot("write", file.finalPath(), file.error());
     finish(index, rendered, outline, file.finalPath());
+    judgeTake(index);
     return dumpResult::written;
 }
 
@@ -206,7 +199,8 @@ dumpResult wavOutput::streamTake(std::size_t index, const capturedRecording& cap
     wavSink sink(writer);
     fadingSink fading(sink);
     scaledSink scaled(fading, dump.gain(rendered.peak, rendered.peak));
-    recordingOutline outline(&scaled);
+    openingSink opened(scaled, opening);
+    recordingOutline outline(&opened);
     if (!copyCapture(captured.capture->stream(), outline)) {
         if (writer.riff.failed())
             return dump.cannot("write", file.finalPath(), writer.riff.failureText());
@@ -220,6 +214,7 @@ dumpResult wavOutput::streamTake(std::size_t index, const capturedRecording& cap
     if (!file.commit())
         return dump.cannot("write", file.finalPath(), file.error());
     finish(index, rendered, outline, file.finalPath());
+    judgeTake(index);
     return dumpResult::written;
 }
 
@@ -281,6 +276,9 @@ dumpResult wavOutput::writeFile(std::size_t index, h8v2_sample& sample, const re
         fadeOut(channel.data() + sample.frames - fade, fade);
     }
     writer.writeFrames(sample.channelData[0].data(), sample.channelData[1].data(), sample.frames);
+    const auto frames = static_cast<std::size_t>(sample.frames);
+    openingSink::keep(std::span(sample.channelData[0]).first(frames),
+                      std::span(sample.channelData[1]).first(frames), opening);
     const mappedRecording& mapped = map.add(index, note, loop);
     writer.setInstrument(instrumentOf(mapped));
     if (!writer.close())
@@ -288,6 +286,7 @@ dumpResult wavOutput::writeFile(std::size_t index, h8v2_sample& sample, const re
     if (!file.commit())
         return dump.cannot("write", file.finalPath(), file.error());
     dump.observer.fileWritten(file.finalPath());
+    judgeTake(index);
     return mapped.releaseSample ? writeRelease(mapped, sample, note.noteOffFrame)
                                 : dumpResult::written;
 }
@@ -319,17 +318,64 @@ dumpResult wavOutput::writeRelease(const mappedRecording& mapped, h8v2_sample& s
     return dumpResult::written;
 }
 
+void wavOutput::judgeTake(std::size_t index) {
+    if (dump.plan.takes < 2)
+        return;
+    const plannedRecording& r = dump.plan.recordings[index];
+    if (r.programIndex != takes.program || r.note != takes.note || r.layer != takes.layer) {
+        closeTakeGroup();
+        takes = {r.programIndex, r.note, r.layer, {}, 0.0, 0};
+    }
+    double differences = 0.0;
+    for (const std::vector<float>& other : takes.openings) {
+        const takeLikeness likeness = compareTakes(other, opening);
+        if (likeness.correlation > alikeCorrelation) {
+            repeatedTakes.insert(index);
+            return;
+        }
+        differences += likeness.differenceDb;
+    }
+    takes.differenceSum += differences;
+    takes.pairs += static_cast<int>(takes.openings.size());
+    takes.openings.push_back(opening);
+}
+
+void wavOutput::closeTakeGroup() {
+    if (takes.pairs == 0)
+        return;
+    plannedRecording first;
+    first.note = takes.note;
+    first.layer = takes.layer;
+    first.velocity = dump.plan.layers[static_cast<std::size_t>(takes.layer)];
+    takeSpreads.emplace_back(dump.plan.fileTag(first), takes.differenceSum / takes.pairs);
+    takes.pairs = 0;
+}
+
 dumpResult wavOutput::dropRepeatedTakes() {
     if (dump.plan.takes < 2)
         return dumpResult::written;
-    const auto path = [this](std::size_t index) { return joinPath(folder, fileName(index)); };
-    const std::vector<std::size_t> dropped =
-        map.dropRepeatedTakes([&](std::size_t first, std::size_t later) {
-            return sameContents(path(first), path(later));
-        });
+    closeTakeGroup();
+    if (!takeSpreads.empty()) {
+        double sum = 0.0;
+        auto closest = takeSpreads.front();
+        for (const auto& spread : takeSpreads) {
+            sum += spread.second;
+            if (spread.second < closest.second)
+                closest = spread;
+        }
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "The takes kept of each note differ by %.0f dB on average; those of %s "
+                      "the least, by %.0f dB.",
+                      sum / static_cast<double>(takeSpreads.size()), closest.first.c_str(),
+                      closest.second);
+        dump.observer.remark(text);
+    }
+    const std::vector<std::size_t> dropped = map.dropRepeatedTakes(
+        [&](std::size_t, std::size_t later) { return repeatedTakes.contains(later); });
     if (dropped.empty())
         return dumpResult::written;
-    std::set<int> programs;
+    std::map<int, int> droppedOf; // by program
     for (const std::size_t index : dropped) {
         for (const std::string& file : filesOf(index)) {
             std::error_code error;
@@ -338,15 +384,33 @@ dumpResult wavOutput::dropRepeatedTakes() {
                 return dump.cannot("remove", file, error.message());
             dump.observer.fileRemoved(file);
         }
-        programs.insert(dump.plan.recordings[index].programIndex);
+        ++droppedOf[dump.plan.recordings[index].programIndex];
     }
-    std::string where;
-    if (programs.size() < dump.plan.programs.size())
-        for (const int program : programs)
-            where += (where.empty() ? " in " : ", ") + dump.plan.programLabel(program);
-    dump.observer.remark("The plugin played every take of each note alike" + where +
-                         ", so one take of each is kept.");
+    dump.observer.remark(repeatedTakesText(droppedOf));
     return dumpResult::written;
+}
+
+std::string wavOutput::repeatedTakesText(const std::map<int, int>& droppedOf) const {
+    // Programs whose every later take went: their plugin plays a note alike every time.
+    const auto laterTakes =
+        static_cast<int>(dump.plan.notes.size() * dump.plan.layers.size()) * (dump.plan.takes - 1);
+    std::string where;
+    bool everyTake = true;
+    for (const auto& [program, count] : droppedOf) {
+        everyTake = everyTake && count == laterTakes;
+        where += (where.empty() ? " in " : ", ") + dump.plan.programLabel(program);
+    }
+    if (droppedOf.size() == dump.plan.programs.size())
+        where.clear();
+    if (everyTake)
+        return "The plugin played every take of each note alike" + where +
+               ", so one take of each is kept.";
+    int count = 0;
+    for (const auto& [program, n] : droppedOf)
+        count += n;
+    return std::to_string(count) + (count == 1 ? " take" : " takes") +
+           " played like another take of the same note" + where + " and " +
+           (count == 1 ? "was" : "were") + " left out.";
 }
 
 dumpResult wavOutput::coverSkippedKeys() {

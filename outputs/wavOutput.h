@@ -5,8 +5,10 @@
 #include "record/instrumentMap.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,7 +82,11 @@ private:
     dumpResult writeInstrumentFile(const std::string& path,
                                    const std::vector<mappedRecording>& regions,
                                    const std::string& title);
-    // Takes away the later takes of a program whose plugin played them all alike, and says so.
+    // Judges the recording just written (its opening) against the takes of its note kept so
+    // far: one alike another is left out, one unlike them joins them.
+    void judgeTake(std::size_t index);
+    // Takes away the takes the plugin played alike another of their note, and says so, and how
+    // far apart the takes kept are.
     dumpResult dropRepeatedTakes();
     // Gives the keys of the recordings the plugin failed on to their neighbours: in the map,
     // and in the instrument chunks of the files written already.
@@ -96,6 +102,24 @@ private:
     std::string folder; // where the WAV files go
     std::vector<take> kept;
     std::unique_ptr<temporaryFile> keptCaptures;
+    // The opening of the recording being written (openingSink), and the openings of the takes
+    // kept of the note and layer being recorded, with how far apart they are.
+    std::vector<float> opening;
+    struct takeGroup {
+        int program = -1;
+        int note = -1;
+        int layer = -1;
+        std::vector<std::vector<float>> openings;
+        double differenceSum = 0.0; // in dB, over each pair of them
+        int pairs = 0;
+    } takes;
+    std::set<std::size_t> repeatedTakes;
+    // Of every note and layer whose takes differ: its tag and their mean difference in dB.
+    std::vector<std::pair<std::string, double>> takeSpreads;
+    // Closes the group of takes being judged, its spread noted.
+    void closeTakeGroup();
+    // What the dump says of the takes left out, by program (their count).
+    std::string repeatedTakesText(const std::map<int, int>& droppedOf) const;
     instrumentMap map; // of the recordings whose files are written
 };
 

@@ -27,12 +27,29 @@ void flushMachine(machineHost& host, bool silentGap) {
     }
 }
 
-void preRoll(machineHost& host, int note, int velocity, bool silentGap) {
+int preRollExtra(int note, int velocity, int take) {
+    // splitmix64 of the take's place: well spread, and the same everywhere.
+    std::uint64_t x = (static_cast<std::uint64_t>(note) << 16) ^
+                      (static_cast<std::uint64_t>(velocity) << 8) ^
+                      static_cast<std::uint64_t>(take);
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    x ^= x >> 31;
+    return 1 + static_cast<int>(x % mostPreRollExtra);
+}
+
+void preRoll(machineHost& host, int note, int velocity, int take, bool silentGap) {
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
     if (!machine)
         return;
     machine->noteOn(0, static_cast<std::int8_t>(note), velocity);
     host.runMachine(machineHost::masterSlot, preRollBlocks);
+    for (int extra = preRollExtra(note, velocity, take); extra > 0;) {
+        const int frames = std::min(extra, machineHost::runBlockSize);
+        machine->work(&machine->signal, frames);
+        extra -= frames;
+    }
     machine->noteOff(0);
     flushMachine(host, silentGap);
 }

@@ -86,24 +86,17 @@ takeGroup groupOf(const plannedRecording& r) {
 } // namespace
 
 std::vector<std::size_t> instrumentMap::dropRepeatedTakes(
-    const std::function<bool(std::size_t first, std::size_t later)>& alike) {
-    std::map<takeGroup, std::size_t> firsts; // the first take kept of each group
-    std::map<int, bool> repeats;             // by program: every later take is alike
-    for (const mappedRecording& m : mapped) {
-        const takeGroup group = groupOf(plan.recordings[m.recording]);
-        const auto [first, isFirst] = firsts.emplace(group, m.recording);
-        if (isFirst)
-            continue;
-        const auto [same, found] = repeats.emplace(m.programIndex, true);
-        same->second = same->second && alike(first->second, m.recording);
-    }
+    const std::function<bool(std::size_t kept, std::size_t later)>& alike) {
+    std::map<takeGroup, std::vector<std::size_t>> kept; // of each group, in the order made
     std::vector<std::size_t> dropped;
     std::erase_if(mapped, [&](const mappedRecording& m) {
-        const auto same = repeats.find(m.programIndex);
-        const bool drops = same != repeats.end() && same->second &&
-                           firsts.at(groupOf(plan.recordings[m.recording])) != m.recording;
+        std::vector<std::size_t>& mine = kept[groupOf(plan.recordings[m.recording])];
+        const bool drops = std::any_of(mine.begin(), mine.end(),
+                                       [&](std::size_t k) { return alike(k, m.recording); });
         if (drops)
             dropped.push_back(m.recording);
+        else
+            mine.push_back(m.recording);
         return drops;
     });
     return dropped;

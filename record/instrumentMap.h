@@ -66,10 +66,10 @@ public:
     // Once every recording is known, those made share the keys of those the plugin failed on,
     // so a note left out leaves no hole. Answers the places in recordings() whose keys changed.
     std::vector<std::size_t> coverSkippedKeys();
-    // Where a program's plugin played every later take of its notes alike(first, later) to the
-    // first, those takes add nothing: they leave the map. Answers the recordings that left.
+    // A take its plugin played alike(kept, later) to a take of its note and layer kept before
+    // it adds nothing: it leaves the map. Answers the recordings that left.
     std::vector<std::size_t>
-    dropRepeatedTakes(const std::function<bool(std::size_t first, std::size_t later)>& alike);
+    dropRepeatedTakes(const std::function<bool(std::size_t kept, std::size_t later)>& alike);
     // Gives every recording its seqPosition and seqLength among the takes kept.
     void numberTakes();
     // Once every recording is known, gives each its velocityCurve from the levels measured.

@@ -257,7 +257,7 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
         warmedUp = true;
     }
     if (m.take > 0)
-        preRoll(host, m.note, m.velocity, settings.silentGap);
+        preRoll(host, m.note, m.velocity, m.take, settings.silentGap);
     workerProtocol::doneMessage done;
     done.index = m.index;
     std::FILE* const capture = std::fopen(m.capture.c_str(), "wb");

@@ -81,8 +81,9 @@ TEST(DecentSampler, AnyNameMakesWellFormedXml) {
     }
 }
 
-// A dump of the demo instrument in layers, looped, of two programs: one group per program, a
-// sample per recording whose file is there, and every number where Decent Sampler reads it.
+// A dump of the demo instrument in layers, looped, of two programs: one group per program and
+// layer (each with the velocity tracking measured for it), a sample per recording whose file is
+// there, and every number where Decent Sampler reads it.
 TEST(DecentSampler, ADumpMapsEveryRecording) {
     testing::temporaryFolder folder;
     testing::dumpWithCli(testing::demoPluginPath(), folder,
@@ -97,7 +98,11 @@ TEST(DecentSampler, ADumpMapsEveryRecording) {
     int samples = 0;
     int looped = 0;
     for (const auto& [element, a] : elements) {
-        groups += element == "group";
+        if (element == "group") {
+            ++groups;
+            EXPECT_GE(std::stod(a.at("ampVelTrack")), 0.0);
+            EXPECT_LE(std::stod(a.at("ampVelTrack")), 1.0);
+        }
         if (element != "sample")
             continue;
         ++samples;
@@ -120,7 +125,7 @@ TEST(DecentSampler, ADumpMapsEveryRecording) {
             EXPECT_GT(std::stod(a.at("release")), 0.0);
         }
     }
-    EXPECT_EQ(groups, 2);
+    EXPECT_EQ(groups, 2 * 2);
     EXPECT_EQ(samples, 2 * 3 * 2); // two programs, three notes, two layers
     EXPECT_GT(looped, 0);
 }
@@ -130,7 +135,7 @@ TEST(DecentSampler, ADumpMapsEveryRecording) {
 TEST(DecentSampler, TakesPlayInTurn) {
     testing::temporaryFolder folder;
     testing::dumpWithCli("/usr/lib/vst/amsynth_vst.so", folder,
-                         {"--program", "5", "--from", "C3", "--to", "C4", "--step", "12",
+                         {"--program", "114", "--from", "C3", "--to", "C4", "--step", "12",
                           "--round-robin", "2", "--format", "dspreset", "--name", "Organ"});
     std::map<int, std::vector<int>> places; // by root note
     int groups = 0;

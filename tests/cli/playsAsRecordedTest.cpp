@@ -52,8 +52,8 @@ constexpr int keyUp = 2068 * 64;
 constexpr double playerGain = 1.3;
 
 // With velocity layers, each layer plays at the level it was recorded at, at the top of its
-// range, not a second time softened by the player's velocity curve; softer velocities in a
-// layer play that layer at the same level.
+// range, not a second time softened by the player's velocity curve; with velocity tracking off,
+// softer velocities in a layer play that layer at the same level.
 TEST(PlaysAsRecorded, EachVelocityLayerAtItsRecordedLevel) {
     testing::temporaryFolder folder;
     dumpBoth(folder, {"--program", "2834", "--from", "C4", "--velocities", "30,70,110,127",
@@ -67,8 +67,12 @@ TEST(PlaysAsRecorded, EachVelocityLayerAtItsRecordedLevel) {
         EXPECT_NEAR(level(player.play(60, rate, velocity), rate / 2, rate / 2), own, 0.5)
             << "velocity " << velocity;
     }
-    EXPECT_NEAR(level(player.play(60, rate, 1), rate / 2, rate / 2),
-                level(player.play(60, rate, 30), rate / 2, rate / 2), 1.0)
+    testing::temporaryFolder flat;
+    dump(flat, {"--program", "2834", "--from", "C4", "--velocities", "30,70,110,127",
+                "--velocity-tracking", "off", "--name", "Pad"});
+    bankPlayer flatPlayer(flat.file("Pad.sf2"));
+    EXPECT_NEAR(level(flatPlayer.play(60, rate, 1), rate / 2, rate / 2),
+                level(flatPlayer.play(60, rate, 30), rate / 2, rate / 2), 1.0)
         << "velocity 1 plays the lowest layer as recorded";
 }
 

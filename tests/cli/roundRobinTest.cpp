@@ -116,6 +116,52 @@ TEST(RoundRobin, TakesPlayedAlikeKeepOne) {
     }
 }
 
+// Takes alike but for where they start are one take: amsynth's first program sounds the same
+// from its second take on; "SynthScream" differs every time. Of what is kept, no take correlates
+// above 0.999 with another of its note, however they are shifted, and the dump says how far apart
+// the takes kept are.
+TEST(RoundRobin, NoTakeKeptIsAlikeAnother) {
+    const auto best = [](const testing::stereo& a, const testing::stereo& b) {
+        double highest = -1.0;
+        const std::size_t n = std::min({a.left.size(), b.left.size(), std::size_t{rate}});
+        for (int shift = -256; shift <= 256; ++shift) {
+            double ab = 0.0;
+            double aa = 0.0;
+            double bb = 0.0;
+            for (std::size_t i = 256; i + 256 < n; ++i) {
+                const double x = a.left[i];
+                const double y = b.left[static_cast<std::size_t>(static_cast<long>(i) + shift)];
+                ab += x * y;
+                aa += x * x;
+                bb += y * y;
+            }
+            highest = std::max(highest, ab / std::sqrt(aa * bb));
+        }
+        return highest;
+    };
+    for (const char* program : {"0", "114"}) {
+        testing::temporaryFolder folder;
+        const std::string said = testing::dumpWithCli(
+            amsynth, folder,
+            {"--program", program, "--from", "C3", "--to", "C4", "--step", "12", "--round-robin",
+             "3", "--no-detect-end", "--keydown-ms", "1000", "--note-ms", "1500", "--format", "sfz",
+             "--name", "Kept"});
+        EXPECT_NE(said.find("The takes kept of each note differ by"), std::string::npos) << said;
+        for (const std::string note : {"C-3", "C-4"}) {
+            std::vector<testing::stereo> kept;
+            for (const std::string suffix : {"", "_rr2", "_rr3"})
+                if (const std::string file = folder.file("Kept/Kept_" + note + suffix + ".wav");
+                    std::filesystem::exists(file))
+                    kept.push_back(testing::readWav(file));
+            EXPECT_GE(kept.size(), std::string(program) == "114" ? 3u : 1u)
+                << program << " " << note;
+            for (std::size_t i = 0; i < kept.size(); ++i)
+                for (std::size_t j = i + 1; j < kept.size(); ++j)
+                    EXPECT_LE(best(kept[i], kept[j]), 0.999) << program << " " << note;
+        }
+    }
+}
+
 // A bank has no round robins: it records one take of each note and says so.
 TEST(RoundRobin, ABankKeepsOneTake) {
     testing::temporaryFolder folder;

@@ -247,11 +247,11 @@ TEST(Workers, TheWorkerRefusesWhatItCannotRead) {
         {hello + "load /nonexistent/x.so\n", 2, "this load message"},
         {hello + "load ladspa " + demo + " %\n", 1, "no plugins of the format \"ladspa\""},
         {hello + load + "set note-ms 20\nset detect-end 0\nrecord 7 -1 60 100 0 " +
-             folder.file("take%20one.raw") + "\nquit\n",
+             folder.file("take%20one.raw") + " %\nquit\n",
          0, "done 7 finished"},
         // A setting no line names keeps the default: notes of 2 s, 88200 frames in blocks of 64.
         {hello + load + "set detect-end 0\nrecord 8 -1 60 100 0 " + folder.file("take%20one.raw") +
-             "\nquit\n",
+             " %\nquit\n",
          0, " 88256 0 "},
     };
     for (const row& r : rows) {

@@ -1,6 +1,7 @@
 // Which takes of a dump an instrument keeps, and the turn each plays in.
 
 #include "record/dumpPlan.h"
+#include "record/flush.h"
 #include "record/instrumentMap.h"
 
 #include <gtest/gtest.h>
@@ -33,17 +34,17 @@ struct twoPrograms {
     dumpPlan plan{settings, {"A", "B"}};
 };
 
-TEST(Takes, AProgramPlayedAlikeKeepsOneTakeOfEachNote) {
+TEST(Takes, ATakePlayedAlikeAnotherIsLeftOut) {
     const struct {
         const char* what;
         std::set<std::size_t> made;      // the recordings the plugin did not fail on
-        std::set<std::size_t> different; // later takes unlike their note's first
+        std::set<std::size_t> different; // later takes unlike every take kept of their note
         std::vector<std::size_t> dropped;
     } rows[] = {
         {"every take alike", {}, {}, {1, 2, 4, 5, 7, 8, 10, 11}},
-        // One take unlike the first keeps all of its program's takes.
-        {"one program varies", {}, {10}, {1, 2, 4, 5}},
-        {"both vary", {}, {2, 7}, {}},
+        // A take unlike the others is kept, and the take after it is judged against both.
+        {"one take varies", {}, {10}, {1, 2, 4, 5, 7, 8, 11}},
+        {"two vary", {}, {2, 7}, {1, 4, 5, 8, 10, 11}},
         // The plugin failed on C3's first take of program 0: its second stands for it.
         {"first take missing", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}, {2, 4, 5, 7, 8, 10, 11}},
     };
@@ -60,6 +61,21 @@ TEST(Takes, AProgramPlayedAlikeKeepsOneTakeOfEachNote) {
                   row.made.empty() ? 12u : row.made.size())
             << row.what;
     }
+}
+
+// Each later take's pre-roll lasts a little longer or shorter than the others', the same in
+// every process and every dump, so that takes start in other phases.
+TEST(Takes, PreRollsDifferFromTakeToTake) {
+    std::set<int> lengths;
+    for (int take = 1; take < mostRoundRobins; ++take) {
+        const int extra = preRollExtra(60, 100, take);
+        EXPECT_GE(extra, 1);
+        EXPECT_LE(extra, mostPreRollExtra);
+        EXPECT_EQ(extra, preRollExtra(60, 100, take));
+        lengths.insert(extra);
+    }
+    EXPECT_EQ(lengths.size(), static_cast<std::size_t>(mostRoundRobins - 1));
+    EXPECT_NE(preRollExtra(60, 100, 1), preRollExtra(61, 100, 1));
 }
 
 TEST(Takes, EachTakePlaysInItsTurn) {

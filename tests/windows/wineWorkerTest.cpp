@@ -76,7 +76,7 @@ TEST_F(WineWorker, RecordsWhatTheLinuxWorkerRecords) {
         for (std::size_t i = 0; i < records.size(); ++i) {
             const std::string capture = folder.file(take + std::to_string(i) + ".raw");
             text += "record " + records[i] + " " +
-                    workerProtocol::encode(windows ? wineView(capture) : capture) + "\n";
+                    workerProtocol::encode(windows ? wineView(capture) : capture) + " %\n";
         }
         return text + "quit\n";
     };
