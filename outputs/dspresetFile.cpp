@@ -95,6 +95,52 @@ std::string xmlComment(const std::string& text) {
     return out;
 }
 
+// A knob at x of the instrument's panel, from 0 to most, at value, driving parameter of the
+// amplifier of every sample.
+std::string knobText(int x, const char* label, double most, double value, const char* parameter) {
+    return "      <labeled-knob" + attribute("x", x) + attribute("y", 120) +
+           attribute("width", 90) + attribute("height", 110) + attribute("parameterName", label) +
+           attribute("label", label) + attribute("textColor", "FFEEEEEE") +
+           attribute("trackForegroundColor", "FFE0A040") +
+           attribute("trackBackgroundColor", "66999999") + attribute("valueType", "float") +
+           attribute("minValue", "0") + attribute("maxValue", numberText(most, 4)) +
+           attribute("value", numberText(value, 4)) +
+           attribute("defaultValue", numberText(value, 4)) +
+           ">\n        <binding type=\"amp\" level=\"instrument\" position=\"0\"" +
+           attribute("parameter", parameter) + "/>\n      </labeled-knob>\n";
+}
+
+// The one release time every sample has (within a tenth), which a knob may then set for all;
+// 0 when they differ (a knob would lose what was measured for each) or some have none.
+double sharedRelease(const std::vector<mappedRecording>& recordings) {
+    std::vector<double> releases;
+    for (const mappedRecording& r : recordings) {
+        if (r.releaseSample)
+            return 0.0; // its release is the recording's: the envelope only crossfades
+        releases.push_back(r.releaseFor(sfzReleaseDecibels));
+    }
+    if (releases.empty())
+        return 0.0;
+    const auto [least, most] = std::minmax_element(releases.begin(), releases.end());
+    return *least > 0.0 && *most <= 1.1 * *least ? *most : 0.0;
+}
+
+// The panel: the title on a dark background, and knobs for the volume, the attack and, where
+// one release serves every sample, the release. Each knob starts where the samples are, so
+// that the instrument sounds as recorded until one is turned.
+std::string uiText(const std::string& title, const std::vector<mappedRecording>& recordings) {
+    std::string text =
+        "  <ui width=\"812\" height=\"375\" bgColor=\"FF1E2430\">\n"
+        "    <tab name=\"main\">\n"
+        "      <label x=\"20\" y=\"20\" width=\"772\" height=\"40\" textSize=\"24\"" +
+        attribute("textColor", "FFEEEEEE") + attribute("text", title) + "/>\n" +
+        knobText(20, "Volume", 1.0, 1.0, "AMP_VOLUME") +
+        knobText(120, "Attack", 4.0, 0.0, "ENV_ATTACK");
+    if (const double release = sharedRelease(recordings); release > 0.0)
+        text += knobText(220, "Release", std::max(10.0, 2.0 * release), release, "ENV_RELEASE");
+    return text + "    </tab>\n  </ui>\n";
+}
+
 // Key switches: key firstSwitch + p enables the groups of program p and no other.
 std::string switchesText(const std::vector<std::vector<int>>& groupsOf, int groups,
                          int firstSwitch) {
@@ -194,15 +240,7 @@ std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording
                        "<!-- Written by " + softwareName + ": one sample per recording. -->\n";
     for (const auto& [label, value] : libraryLines(texts))
         text += "<!-- " + xmlComment(label + ": " + value) + " -->\n";
-    text += "<DecentSampler minVersion=\"1.0.0\">\n"
-            "  <ui width=\"812\" height=\"375\">\n"
-            "    <tab name=\"main\">\n"
-            "      <label x=\"20\" y=\"20\" width=\"772\" height=\"40\" textSize=\"24\"" +
-            attribute("text", title) +
-            "/>\n"
-            "    </tab>\n"
-            "  </ui>\n"
-            "  <groups>\n";
+    text += "<DecentSampler minVersion=\"1.0.0\">\n" + uiText(title, recordings) + "  <groups>\n";
     for (std::size_t p = 0; p < plan.programs.size(); ++p)
         for (std::size_t layer = 0; layer < plan.layers.size(); ++layer) {
             // A measured velocity response gives each layer a group, with a tracking of its own.

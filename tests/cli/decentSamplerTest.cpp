@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -97,7 +98,18 @@ TEST(DecentSampler, ADumpMapsEveryRecording) {
     int groups = 0;
     int samples = 0;
     int looped = 0;
+    std::vector<std::string> knobs; // the parameters the panel's knobs drive
     for (const auto& [element, a] : elements) {
+        // The attributes Decent Sampler requires of a panel and its knobs.
+        if (element == "ui") {
+            EXPECT_EQ(a.at("bgColor").size(), 8u);
+        }
+        if (element == "labeled-knob") {
+            for (const char* required : {"x", "y", "width", "height", "parameterName"})
+                EXPECT_EQ(a.count(required), 1u) << required;
+        }
+        if (element == "binding" && a.at("type") == "amp")
+            knobs.push_back(a.at("parameter"));
         if (element == "group") {
             ++groups;
             EXPECT_GE(std::stod(a.at("ampVelTrack")), 0.0);
@@ -125,6 +137,8 @@ TEST(DecentSampler, ADumpMapsEveryRecording) {
             EXPECT_GT(std::stod(a.at("release")), 0.0);
         }
     }
+    for (const char* parameter : {"AMP_VOLUME", "ENV_ATTACK"})
+        EXPECT_NE(std::find(knobs.begin(), knobs.end(), parameter), knobs.end()) << parameter;
     EXPECT_EQ(groups, 2 * 2);
     EXPECT_EQ(samples, 2 * 3 * 2); // two programs, three notes, two layers
     EXPECT_GT(looped, 0);

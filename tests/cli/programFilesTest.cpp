@@ -139,7 +139,7 @@ TEST(ProgramFiles, KeySwitchesChooseOneProgram) {
             enabled.push_back(value("enabled"));
         if (xml.name() == u"note")
             note = value("note");
-        if (xml.name() == u"binding")
+        if (xml.name() == u"binding" && !note.empty()) // the panel's knobs come first
             bindings.push_back(note + ": " + value("position") + "=" + value("translationValue"));
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
