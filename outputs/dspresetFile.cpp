@@ -204,13 +204,21 @@ std::string groupText(const dumpPlan& plan, const std::vector<const mappedRecord
     std::string samples;
     std::string releases;
     int takes = 1;
-    for (const mappedRecording* r : recordings) {
-        samples += sampleText(*r, samplesFolder + "/" + plan.wavFileName(r->recording), track);
-        if (r->releaseSample)
-            releases +=
-                releaseSampleText(*r, samplesFolder + "/" + plan.releaseFileName(r->recording));
+    for (const mappedRecording* r : recordings)
         takes = std::max(takes, r->seqLength);
-    }
+    // The group counts its notes for every sample in it: a note with fewer takes kept than the
+    // group's count plays them again in the turns it lacks, rather than fall silent in them.
+    for (const mappedRecording* r : recordings)
+        for (int turn = r->seqPosition; turn <= takes; turn += std::max(r->seqLength, 1)) {
+            mappedRecording inTurn = *r;
+            inTurn.seqPosition = turn;
+            inTurn.seqLength = takes;
+            samples +=
+                sampleText(inTurn, samplesFolder + "/" + plan.wavFileName(r->recording), track);
+            if (r->releaseSample)
+                releases += releaseSampleText(inTurn, samplesFolder + "/" +
+                                                          plan.releaseFileName(r->recording));
+        }
     if (samples.empty())
         return {}; // every recording of the program was skipped
     // The player counts the notes of a group, and plays the samples whose place it is.

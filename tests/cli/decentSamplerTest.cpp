@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kelvanorix {
@@ -80,6 +81,31 @@ TEST(DecentSampler, AnyNameMakesWellFormedXml) {
         }
         EXPECT_EQ(groups, 1); // the second program has no recording, so no group
     }
+}
+
+// A note with fewer takes kept than its group counts plays them again in the turns it lacks:
+// a group counts its notes for every sample in it, and a turn with no sample would be silent.
+TEST(DecentSampler, ANoteWithFewerTakesFillsEveryTurn) {
+    dumpSettings settings;
+    settings.roundRobins = 3;
+    settings.format = outputFormat::decentSampler;
+    const dumpPlan plan(settings, {});
+    std::vector<mappedRecording> kept;
+    for (const auto [root, position, length] :
+         {std::tuple{48, 1, 3}, {48, 2, 3}, {48, 3, 3}, {60, 1, 2}, {60, 2, 2}}) {
+        mappedRecording r;
+        r.rootKey = root;
+        r.seqPosition = position;
+        r.seqLength = length;
+        kept.push_back(r);
+    }
+    std::map<int, std::vector<int>> turns; // by root note
+    for (const auto& [element, a] : elementsOf(dspresetText(plan, kept, "S", "T")))
+        if (element == "sample")
+            turns[number(a, "rootNote")].push_back(number(a, "seqPosition"));
+    for (auto& [root, positions] : turns)
+        std::sort(positions.begin(), positions.end());
+    EXPECT_EQ(turns, (std::map<int, std::vector<int>>{{48, {1, 2, 3}}, {60, {1, 2, 3}}}));
 }
 
 // A dump of the demo instrument in layers, looped, of two programs: one group per program and
