@@ -91,7 +91,7 @@ TEST(DecentSampler, ANoteWithFewerTakesFillsEveryTurn) {
     settings.format = outputFormat::decentSampler;
     const dumpPlan plan(settings, {});
     std::vector<mappedRecording> kept;
-    for (const auto [root, position, length] :
+    for (const auto& [root, position, length] :
          {std::tuple{48, 1, 3}, {48, 2, 3}, {48, 3, 3}, {60, 1, 2}, {60, 2, 2}}) {
         mappedRecording r;
         r.rootKey = root;
