@@ -694,7 +694,8 @@ int main(int argc, char** argv) {
     dumpCommand
         ->add_option("--velocity-tracking", o.velocityTracking,
                      "on: the player makes softer notes quieter; off: each recording plays at its "
-                     "recorded level; auto: off with velocity layers, on without (default)")
+                     "recorded level; auto: as loud as the plugin played each velocity, measured "
+                     "(default)")
         ->check(CLI::IsMember({"auto", "on", "off"}));
     const auto soundOptions = [&o](CLI::App* command) {
         command->add_option("--sound", o.sound,

@@ -178,8 +178,8 @@ void TForm1::buildControls() {
     TrackingBox = comboBox(GroupBox4,
                            {"softer with layers only", "softer when played softer", "as recorded"});
     TrackingBox->setToolTip("Whether a player makes softer notes quieter on top of the "
-                            "recordings: not with velocity layers, which carry their loudness "
-                            "already; always; or never");
+                            "recordings: as the plugin does, measured (with velocity layers, "
+                            "each between its own and the one below); by its own curve; or never");
     auto* velocity = new QGridLayout(GroupBox4);
     velocity->addWidget(Edit3, 0, 0, 1, 2);
     velocity->addWidget(LayersLabel, 1, 0);
