@@ -38,8 +38,11 @@ void probeVelocities(machineHost& host, int note, std::span<const int> velocitie
     if (!machine)
         return;
     const long held = std::clamp(keyDownMs, 1L, probeMilliseconds);
-    const int heldBlocks =
-        std::max(1, static_cast<int>(framesOf(held, sampleRate) / machineHost::runBlockSize));
+    const auto blocksOf = [sampleRate](long ms) {
+        return std::max(1, static_cast<int>(framesOf(ms, sampleRate) / machineHost::runBlockSize));
+    };
+    const int heldBlocks = blocksOf(held);
+    const int waitBlocks = blocksOf(probeLongestWait);
     for (std::size_t i = 0; i < velocities.size(); ++i) {
         machine->noteOn(0, static_cast<std::int8_t>(note), velocities[i]);
         double sum = 0.0;
@@ -51,7 +54,7 @@ void probeVelocities(machineHost& host, int note, std::span<const int> velocitie
         levels[i] = decibels(sum / heldBlocks);
         const double quiet = std::max(static_cast<double>(levels[i]) - probeQuietDecibels,
                                       static_cast<double>(silentGapDb));
-        for (int block = 0; block < flushBlocks && decibels(blockPower(*machine)) > quiet; ++block)
+        for (int block = 0; block < waitBlocks && decibels(blockPower(*machine)) > quiet; ++block)
             host.runMachine(machineHost::masterSlot, 1);
     }
 }
