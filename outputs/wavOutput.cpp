@@ -19,11 +19,9 @@
 #include "soundfont/h8v2_sample.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <span>

@@ -175,8 +175,8 @@ void TForm1::buildControls() {
     RoundRobinBox->setRange(1, mostRoundRobins);
     RoundRobinBox->setToolTip("Takes of every note and layer, which a player plays in turn "
                               "(WAV, SFZ and Decent Sampler; a bank keeps one)");
-    TrackingBox = comboBox(GroupBox4,
-                           {"softer with layers only", "softer when played softer", "as recorded"});
+    TrackingBox =
+        comboBox(GroupBox4, {"as the plugin plays", "softer when played softer", "as recorded"});
     TrackingBox->setToolTip("Whether a player makes softer notes quieter on top of the "
                             "recordings: as the plugin does, measured (with velocity layers, "
                             "each between its own and the one below); by its own curve; or never");
