@@ -161,10 +161,27 @@ fs::file_status statusOf(const std::string& path, const char* what) {
     return status;
 }
 
+// The output folder, made when it is missing and the folder it goes in is there, as a user
+// naming a new folder for a new instrument expects; a deeper path stays missing, a typing
+// mistake more likely than a wish.
+void createMissingFolder(const std::string& path) {
+    std::error_code error;
+    if (path.empty() || fs::exists(fs::symlink_status(path, error)))
+        return;
+    fs::path folder = fs::absolute(path, error);
+    if (!folder.has_filename()) // "new/": the slash names no folder of its own
+        folder = folder.parent_path();
+    if (!error && fs::is_directory(folder.parent_path(), error))
+        fs::create_directory(path, error); // a failure is said as the folder's absence below
+}
+
 // A plugin the user named: an installed LV2 plugin's URI, or a file or bundle that is there.
 void checkPluginNamed(const std::string& plugin) {
     std::string whyNot;
-    if (referenceFor(plugin, whyNot).format != pluginReference::lv2)
+    const pluginReference named = referenceFor(plugin, whyNot);
+    if (!whyNot.empty() && named.format.empty())
+        throw usageError{whyNot};
+    if (named.format != pluginReference::lv2)
         statusOf(plugin, "plugin file");
 }
 
@@ -308,6 +325,8 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     case settingsFault::none:
         break;
     }
+    if (!o.dryRun) // a dry run makes nothing
+        createMissingFolder(o.out);
     if (!fs::is_directory(statusOf(o.out, "output folder")))
         throw usageError{"the output folder \"" + o.out + "\" is not a folder"};
     s.detectNoteEnd = o.detectEnd;

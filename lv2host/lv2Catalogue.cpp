@@ -43,6 +43,35 @@ std::string canonical(const std::string& folder) {
     return text;
 }
 
+// How many single characters a and b differ by (insertions, deletions, changes).
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Says that no installed plugin has the URI uri, with the three URIs nearest to it.
+std::string noSuchUri(const std::string& uri) {
+    std::vector<std::pair<std::size_t, std::string>> nearest;
+    for (const installedPlugin& p : installedLv2Plugins())
+        nearest.emplace_back(editDistance(uri, p.plugin.id), p.plugin.id);
+    std::sort(nearest.begin(), nearest.end());
+    std::string text = "No installed LV2 plugin has the URI \"" + uri + "\"";
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, nearest.size()); ++i)
+        text += (i == 0 ? "; the nearest: " : ", ") + nearest[i].second;
+    return text + ".";
+}
+
 } // namespace
 
 std::vector<installedPlugin> installedLv2Plugins() {
@@ -77,8 +106,11 @@ std::optional<pluginReference> lv2Reference(const std::string& text, std::string
     lv2World& world = lv2World::shared();
     if (const LilvPlugin* const plugin = world.plugin(text))
         return describe(plugin, world).plugin;
-    if (!std::filesystem::is_directory(text, error))
+    if (!std::filesystem::is_directory(text, error)) {
+        if (lv2World::looksLikeUri(text) && !std::filesystem::exists(text, error))
+            whyNot = noSuchUri(text);
         return std::nullopt;
+    }
     const std::string folder = canonical(text);
     const auto pluginsThere = [&folder] {
         std::vector<installedPlugin> found;

@@ -66,7 +66,8 @@ TEST(Cli, BadInputIsRefusedClearly) {
         {{"dump", demo, "--keydown-ms", "-1", "--out", out}, 2, "--keydown-ms cannot be negative"},
         {{"dump", demo, "--note-ms", "-1", "--out", out}, 2, "--note-ms cannot be negative"},
         {{"dump", demo, "--from", "C4", "--to", "C3", "--out", out}, 2, "lies above"},
-        {{"dump", demo, "--out", folder.file("missing")}, 2, "does not exist"},
+        {{"dump", demo, "--out", folder.file("missing/deeper")}, 2, "does not exist"},
+        {{"info", "urn:kelvanorix:nothing"}, 2, "installed LV2 plugin has the URI"},
         {{"dump", demo, "--out", text}, 2, "is not a folder"},
         {{"dump", demo, "--out", loop}, 2, "Too many levels of symbolic links"},
         {{"info", loop}, 2, "cannot use the plugin file"},
@@ -176,6 +177,10 @@ TEST(Cli, DumpPrintsTheFilesItWrote) {
     const auto named =
         cli({"dump", testing::demoPluginPath(), "--program", "Pluck", "--out", folder.path()});
     EXPECT_EQ(named.err.rfind("program 4: Pluck\n", 0), 0u) << named.err;
+    // A new folder for the instrument is made, in a folder that is there.
+    const auto fresh = cli({"dump", testing::demoPluginPath(), "--out", folder.file("Fresh/")});
+    EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
+    EXPECT_TRUE(std::filesystem::exists(folder.file("Fresh/Soft Sine.sf2")));
 }
 
 // Who made a library, its rights and a comment reach every file that can say them, as their
