@@ -386,10 +386,8 @@ void choosePrograms(const dumpOptions& options, const machineBody& machine,
     settings.programs = programs.values;
     const int first = programs.values.front();
     if (!options.name)
-        settings.outBaseName =
-            programs.values.size() > 1
-                ? bankBaseName(machine, first)
-                : safeBaseName(machine.programNames[static_cast<std::size_t>(first)].data(), first);
+        settings.outBaseName = programs.values.size() > 1 ? bankBaseName(machine, first)
+                                                          : programBaseName(machine, first);
 }
 
 // The sound of --sound and --param for machine's plugin. The preset file the dump gives its
@@ -466,7 +464,8 @@ int dump(const dumpOptions& options) {
         const auto [number, name] = selectProgram(machine, options.program);
         program = machine.nPrograms > 0 ? number : -1;
         if (!options.name)
-            settings.outBaseName = safeBaseName(name, number);
+            settings.outBaseName = machine.nPrograms > 0 ? programBaseName(machine, number)
+                                                         : safeBaseName(name, number);
     }
     std::unique_ptr<temporaryFile> soundCopy;
     chooseSound(options, machine, settings, soundCopy);

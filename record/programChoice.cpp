@@ -83,6 +83,29 @@ std::string bankBaseName(const machineBody& machine, int first) {
     return safeBaseName(*machine.name ? machine.name : "Kelvanorix bank", first);
 }
 
+bool genericProgramName(const std::string& name) {
+    const std::string folded =
+        foldedName(trimmed(name.substr(std::min(name.size(), name.find_first_not_of(" \t")))));
+    for (const char* generic :
+         {"", "default", "default preset", "init", "initial", "init patch", "untitled"})
+        if (folded == generic)
+            return true;
+    return false;
+}
+
+std::string programBaseName(const machineBody& machine, int program) {
+    const std::string name =
+        program >= 0 && program < machine.nPrograms &&
+                static_cast<std::size_t>(program) < machine.programNames.size()
+            ? trimmed(machine.programNames[static_cast<std::size_t>(program)].data())
+            : std::string();
+    if (!genericProgramName(name) || !*machine.name)
+        return safeBaseName(name, program);
+    const std::string plugin = trimmed(machine.name);
+    return safeBaseName(machine.nPrograms > 1 && !name.empty() ? plugin + " - " + name : plugin,
+                        program);
+}
+
 programChoice findProgram(const std::string& text, const std::vector<std::string>& names) {
     if (text.empty())
         return {-1, "give a program's number or name"};

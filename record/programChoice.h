@@ -26,6 +26,13 @@ std::vector<std::string> programNamesOf(const machineBody& machine);
 // The base name offered for a bank of several programs of machine, the first of them first:
 // the plugin's name, made safe ("Kelvanorix bank" for a plugin without one).
 std::string bankBaseName(const machineBody& machine, int first);
+// The base name offered for program of machine: its name, made safe; where that name says
+// nothing of the sound ("Default", "Init", none), the plugin's name too ("Nekobi", or
+// "Nekobi - Default" when the plugin has other programs), so that two plugins' dumps into one
+// folder do not share names.
+std::string programBaseName(const machineBody& machine, int program);
+// Whether a program's name says nothing of its sound: none, "Default", "Init" and the like.
+bool genericProgramName(const std::string& name);
 
 // The program text names among names: its number; or its name, compared without regard to
 // case, exactly or by a start that only one program has. A name several programs have or

@@ -435,8 +435,7 @@ void TForm1::Button1Click() {
     if (!PresetList->text().trimmed().isEmpty())
         dialog.Edit1->setText(QString::fromStdString(bankBaseName(machine, 0)));
     else if (ComboBox5->currentIndex() >= 0)
-        dialog.Edit1->setText(QString::fromStdString(
-            safeBaseName(machine.programNames[static_cast<std::size_t>(program)].data(), program)));
+        dialog.Edit1->setText(QString::fromStdString(programBaseName(machine, program)));
     dialog.offerFormat(lastFormat);
     if (dialog.exec() == QDialog::Accepted)
         lastFormat = dialog.chosenFormat();

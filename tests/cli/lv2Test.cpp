@@ -153,9 +153,10 @@ TEST(Lv2, ACrashCostsItsNoteAndAMissingFeatureIsNamed) {
     EXPECT_NE(crashed.err.find("The plugin crashed while recording C-4 (signal 11)"),
               std::string::npos)
         << crashed.err;
-    EXPECT_TRUE(std::filesystem::exists(folder.file("Default_C-3.wav"))) << crashed.err;
-    EXPECT_TRUE(std::filesystem::exists(folder.file("Default_C-5.wav")));
-    EXPECT_FALSE(std::filesystem::exists(folder.file("Default_C-4.wav")));
+    // Its one program is "Default": the files are named after the plugin.
+    EXPECT_TRUE(std::filesystem::exists(folder.file("Fixture Mono Crash_C-3.wav"))) << crashed.err;
+    EXPECT_TRUE(std::filesystem::exists(folder.file("Fixture Mono Crash_C-5.wav")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Fixture Mono Crash_C-4.wav")));
 
     const auto refused = cli({"info", "urn:kelvanorix:fixture:fixedBlock"});
     EXPECT_EQ(refused.exitCode, 1);

@@ -1,6 +1,9 @@
 #include "record/programChoice.h"
+
+#include "kernel/machineBody.h"
 #include "record/valueLists.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -41,6 +44,36 @@ TEST(programChoiceTest, findsAProgramByNumberOrName) {
         EXPECT_NE(choice.error.find(row.says), std::string::npos)
             << row.text << ": " << choice.error;
         EXPECT_EQ(choice.error.empty(), row.program >= 0) << row.text;
+    }
+}
+
+// A program named for nothing ("Default", as every LV2 plugin without presets has) is named
+// after its plugin, so that two plugins dumped into one folder keep their own files.
+TEST(programChoiceTest, aGenericProgramIsNamedAfterItsPlugin) {
+    const struct {
+        const char* plugin;
+        std::vector<const char*> programs;
+        int program;
+        const char* baseName;
+    } rows[] = {
+        {"Nekobi", {"Default"}, 0, "Nekobi"},
+        {"Nekobi", {"Default", "Bass"}, 0, "Nekobi - Default"},
+        {"Nekobi", {"Default", "Bass"}, 1, "Bass"},
+        {"amsynth", {"  init  "}, 0, "amsynth"},
+        {"amsynth", {""}, 0, "amsynth"},
+        {"", {"Default"}, 0, "Default"}, // a plugin without a name keeps the program's
+        {"A/B", {"Default"}, 0, "A_B"},  // made safe as every base name is
+    };
+    for (const auto& row : rows) {
+        machineBody machine;
+        std::snprintf(machine.name, sizeof machine.name, "%s", row.plugin);
+        for (const char* name : row.programs) {
+            programName p{};
+            std::snprintf(p.data(), p.size(), "%s", name);
+            machine.programNames.push_back(p);
+        }
+        machine.nPrograms = static_cast<std::int32_t>(row.programs.size());
+        EXPECT_EQ(programBaseName(machine, row.program), row.baseName) << row.plugin;
     }
 }
 
