@@ -18,8 +18,16 @@ soundKeeper::soundKeeper(const dumpSettings& settings, spareWorkers& spares, int
 
 soundKeeper::~soundKeeper() = default;
 
+std::string keptSoundFile(const dumpSettings& settings) {
+    const bool bank = settings.programs.size() > 1;
+    if (bank && settings.plugin.format == pluginReference::lv2)
+        return {};
+    return (fs::path(settings.outDirectory) / (settings.outBaseName + (bank ? ".fxb" : ".fxp")))
+        .string();
+}
+
 bool soundKeeper::keeps() const {
-    return !(bank && settings.plugin.format == pluginReference::lv2);
+    return !keptSoundFile(settings).empty();
 }
 
 void soundKeeper::beforeDump() {
@@ -31,8 +39,8 @@ void soundKeeper::beforeDump() {
 }
 
 std::string soundKeeper::afterDump(machineBody& machine, std::string& error) const {
-    const std::string name = settings.outBaseName + (bank ? ".fxb" : ".fxp");
-    const std::string path = (fs::path(settings.outDirectory) / name).string();
+    const std::string path = keptSoundFile(settings);
+    const std::string name = fs::path(path).filename().string();
     if (settings.workerProgram.empty()) {
         error = writeSound(machine, bank, path);
         return path;

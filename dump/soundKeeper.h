@@ -15,6 +15,9 @@ class temporaryFile;
 // for several programs), so the same sound can be sampled again. A plugin computed in workers
 // is asked for it before the dump, into a file of ours (the dump's workers are then busy); the
 // plugin of this process after it. The file appears only once the dump has written its own.
+// The file a dump of settings keeps its sound in, with its folder; empty when it keeps none.
+std::string keptSoundFile(const dumpSettings& settings);
+
 class soundKeeper {
 public:
     // program: the one a dump of the current program records (-1 for several, or none).

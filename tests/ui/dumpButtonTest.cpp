@@ -250,8 +250,13 @@ TEST_F(DumpButton, AnExceptionFromThePluginIsShown) {
          {"Take.sf2"}},
     };
     const std::string worker = window.workerProgram;
+    // Each dump starts with no file of its own there (the kept sound is one), so nothing asks.
+    const auto removeTake = [this] {
+        for (const char* file : {"/Take.sf2", "/Take.fxp"})
+            std::filesystem::remove_all(folder.path() + file);
+    };
     for (const row& r : rows) {
-        std::filesystem::remove_all(folder.path() + "/Take.sf2");
+        removeTake();
         messages.messages.clear();
         window.workerProgram = r.inWorker ? worker : std::string();
         load(testing::fixturePath("throws"));
@@ -268,7 +273,7 @@ TEST_F(DumpButton, AnExceptionFromThePluginIsShown) {
         EXPECT_FALSE(window.dumping());
         EXPECT_EQ(window.Button1->text(), "&Dump");
 
-        std::filesystem::remove_all(folder.path() + "/Take.sf2");
+        removeTake();
         loadRecorder();
         saveAs("Take", true);
         window.Button1->click();

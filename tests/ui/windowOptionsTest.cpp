@@ -355,6 +355,10 @@ TEST_F(WindowTest, AsksBeforeReplacingFiles) {
     dumpAs("Take", true);
     EXPECT_EQ(asked, (std::vector<int>{1, 1}));
     EXPECT_NE(testing::readFile(folder.file("Take.sf2")), "older");
+    // The sound kept beside the bank counts as one of the files replaced.
+    ASSERT_TRUE(std::filesystem::exists(folder.file("Take.fxp")));
+    dumpAs("Take", true);
+    EXPECT_EQ(asked, (std::vector<int>{1, 1, 2}));
 }
 
 // The output dialog's path field, its new folder and its desktop dialog; the window offers the
