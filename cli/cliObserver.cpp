@@ -87,10 +87,12 @@ void cliObserver::recorded(const recordingReport& report) {
 void cliObserver::fileRemoved(const std::string& path) {
     --filesWritten;
     removedFiles.push_back(path);
+    std::erase(written, path);
 }
 
 void cliObserver::fileWritten(const std::string& path) {
     ++filesWritten;
+    written.push_back(path);
     std::fprintf(files, "%s\n", path.c_str());
     std::fflush(files);
 }

@@ -37,6 +37,8 @@ public:
     bool keepsRecordings = false;
     std::vector<recordingReport> recordings;
     std::vector<std::string> removedFiles;
+    // The files written and still there, in the order they were finished.
+    std::vector<std::string> written;
 
     // The signal that stopped the dump, or 0.
     int stopSignal() const;

@@ -17,6 +17,7 @@
 #include "dump/pluginFolders.h"
 #include "dump/pluginLoading.h"
 #include "dump/soundKeeper.h"
+#include "dump/writerRecord.h"
 #include "kernel/machineHost.h"
 #include "platform/childProcess.h"
 #include "platform/diagnostics.h"
@@ -113,6 +114,7 @@ struct dumpOptions {
     bool ignorePluginId = false;
     std::optional<std::string> manifest; // where the dump's manifest lines go
     bool dryRun = false;                 // say how many recordings, and record none
+    bool overwrite = false;              // replace files another plugin or program wrote
 };
 
 // Every line of a message to the user, after the program's name, as GNU tools write them. A
@@ -185,6 +187,40 @@ void checkPluginNamed(const std::string& plugin) {
         statusOf(plugin, "plugin file");
 }
 
+// What names the plugin the user named by text: text itself when it is a plugin's file, bundle
+// or URI; else the one installed instrument that list names so (without regard to case). A
+// name several instruments have is refused with where each is.
+std::string pluginNamed(const std::string& text, bool inProcess) {
+    std::error_code error;
+    const bool plain = text.find_first_of("/\\:") == std::string::npos;
+    if (!plain || fs::exists(text, error)) {
+        checkPluginNamed(text);
+        return text;
+    }
+    dumpSettings settings;
+    if (!inProcess)
+        settings.workerProgram = siblingProgram("kelvanorix-worker");
+    std::vector<installedPlugin> found = scanPlugins(settings, pluginFolders());
+    std::erase_if(found, [&text](const installedPlugin& p) {
+        return p.kind != kindInstrument || foldedName(p.name) != foldedName(text);
+    });
+    const auto where = [](const installedPlugin& p) {
+        return p.plugin.id.empty() ? p.plugin.path : p.plugin.id;
+    };
+    if (found.empty())
+        checkPluginNamed(text); // says the file is missing
+    if (found.size() > 1) {
+        std::string choices =
+            "several installed instruments are called \"" + text + "\"; name one:";
+        for (const installedPlugin& p : found)
+            choices += " " + where(p) + " (" + formatName(p.plugin) + ")";
+        throw usageError{choices};
+    }
+    std::fprintf(stderr, "%s: %s\n", terminalText(found.front().name).c_str(),
+                 terminalText(where(found.front())).c_str());
+    return where(found.front());
+}
+
 // Every plugin installed, a line each: FORMAT KIND NAME WHERE, the kind of a VST library as its
 // probe finds it ("?" when it is no plugin), in a worker unless inProcess. Instruments only
 // unless all.
@@ -234,8 +270,8 @@ void listParameters(machineBody& machine) {
     }
 }
 
-int info(const std::string& plugin, bool inProcess, const std::string& wine, bool withParams) {
-    checkPluginNamed(plugin);
+int info(const std::string& named, bool inProcess, const std::string& wine, bool withParams) {
+    const std::string plugin = pluginNamed(named, inProcess);
     dumpSettings settings;
     spareWorkers spares;
     machineHost host{pluginMachines()};
@@ -419,6 +455,31 @@ void chooseSound(const dumpOptions& options, const machineBody& machine, dumpSet
     settings.soundFile = copy->path();
 }
 
+// Every file a dump of settings writes, the sound it keeps beside them too.
+std::vector<std::string> filesOfDump(const dumpSettings& settings, const dumpPlan& plan) {
+    std::vector<std::string> files = plan.outputFiles(settings);
+    if (const std::string sound = keptSoundFile(settings); !sound.empty())
+        files.push_back(sound);
+    return files;
+}
+
+// A dump replaces its own earlier files unasked, and no other plugin's or program's without
+// --overwrite: two plugins whose programs share a name would otherwise overwrite each other.
+void refuseOthersFiles(const std::vector<writerRecord::otherFile>& others) {
+    if (others.empty())
+        return;
+    constexpr std::size_t named = 3;
+    std::string text = "the output folder holds " + std::to_string(others.size()) +
+                       (others.size() == 1 ? " file" : " files") +
+                       " of this dump's names that another plugin or program wrote: ";
+    for (std::size_t i = 0; i < std::min(named, others.size()); ++i)
+        text += (i > 0 ? ", \"" : "\"") + fs::path(others[i].path).filename().string() + "\" (" +
+                others[i].writer + ")";
+    if (others.size() > named)
+        text += " and " + std::to_string(others.size() - named) + " more";
+    throw usageError{text + "; give another --name or --out, or --overwrite to replace them"};
+}
+
 // A manifest written over one of the dump's own files would lose that file once the dump
 // had written it: refused before anything is recorded.
 void refuseManifestAmongFiles(const std::string& manifest, const dumpSettings& settings,
@@ -435,8 +496,8 @@ void refuseManifestAmongFiles(const std::string& manifest, const dumpSettings& s
                              "the dump"};
 }
 
-int dump(const dumpOptions& options) {
-    checkPluginNamed(options.plugin);
+int dump(dumpOptions options) {
+    options.plugin = pluginNamed(options.plugin, options.inProcess);
     dumpSettings settings = settingsFrom(options);
     settings.jobs = options.jobs > 0
                         ? options.jobs
@@ -477,6 +538,11 @@ int dump(const dumpOptions& options) {
     const dumpPlan plan = planOf(settings, machine);
     if (options.manifest)
         refuseManifestAmongFiles(*options.manifest, settings, plan);
+    const std::vector<std::string> files = filesOfDump(settings, plan);
+    const std::string writer = writerText(machine, settings);
+    writerRecord writers(settings.outDirectory);
+    if (!options.overwrite)
+        refuseOthersFiles(writers.othersAmong(files, writer));
     if (options.dryRun) {
         std::fprintf(ownOutput, "recordings: %zu\ntakes: %d\n", plan.recordings.size(),
                      settings.roundRobins);
@@ -512,6 +578,11 @@ int dump(const dumpOptions& options) {
             return exitFailed;
         }
     }
+    if (!observer.written.empty())
+        if (const std::string error = writers.note(observer.written, writer); !error.empty())
+            printMessage("Cannot note who wrote the files in \"" + settings.outDirectory +
+                             "\": " + error + ".",
+                         "");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     if (result == dumpResult::written || result == dumpResult::stopped ||
         result == dumpResult::failed)
@@ -530,8 +601,8 @@ int dump(const dumpOptions& options) {
 
 // save-sound: the sound of a program, with --sound and --param, as a preset file at out (a bank
 // of every program when out ends in .fxb).
-int saveSound(const dumpOptions& options, const std::string& out) {
-    checkPluginNamed(options.plugin);
+int saveSound(dumpOptions options, const std::string& out) {
+    options.plugin = pluginNamed(options.plugin, options.inProcess);
     dumpSettings settings;
     spareWorkers spares;
     machineHost host{pluginMachines()};
@@ -729,6 +800,9 @@ int main(int argc, char** argv) {
     dumpCommand->add_option("--manifest", o.manifest,
                             "write FILE last: a JSON line for each recording (its note, velocity, "
                             "take, file, frames, peak, loop and note-off)");
+    dumpCommand->add_flag("--overwrite", o.overwrite,
+                          "replace files of the dump's names that another plugin or program "
+                          "wrote (a dump replaces its own earlier files without it)");
     dumpCommand->add_flag("--dry-run", o.dryRun,
                           "say how many recordings the dump makes, and record none");
 

@@ -68,10 +68,16 @@ std::string audioOutput::open(audioSource& source, int rate) {
     // JACK would otherwise start a server of its own when none runs.
     setenv("JACK_NO_START_SERVER", "1", 0);
 #endif
-    std::string whyNot = "No audio output: this system has none.";
+    const char* const named = std::getenv("KELVANORIX_AUDIO");
+    const bool chosen = named && *named;
+    // Where every system was tried, the user is told what to start; the last one's words follow.
+    const std::string whatToDo = "No sound output: start JACK or PulseAudio, or choose an ALSA "
+                                 "device with KELVANORIX_AUDIO=alsa.";
+    std::string whyNot = whatToDo;
     for (const RtAudio::Api api : systemsToTry()) {
         if (api == RtAudio::UNSPECIFIED)
-            return "No audio output: KELVANORIX_AUDIO names no audio system of this build.";
+            return "No sound output: KELVANORIX_AUDIO names no audio system of this build (alsa, "
+                   "pulse or jack).";
         try {
             auto candidate = std::make_unique<stream>(api);
             RtAudio::StreamParameters parameters;
@@ -95,8 +101,8 @@ std::string audioOutput::open(audioSource& source, int rate) {
             open_ = std::move(candidate);
             return {};
         } catch (const RtAudioError& error) {
-            whyNot =
-                "No audio output: " + systemName(api) + " says \"" + error.getMessage() + "\".";
+            const std::string said = systemName(api) + " says \"" + error.getMessage() + "\".";
+            whyNot = chosen ? "No sound output: " + said : whatToDo + " " + said;
         }
     }
     playingSource = nullptr;

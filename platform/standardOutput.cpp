@@ -1,9 +1,14 @@
 #include "platform/standardOutput.h"
 
+#include "platform/systemError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
 #ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -21,6 +26,12 @@ int duplicateOnto(int from, int onto) {
 std::FILE* streamOn(int fd) {
     return _fdopen(fd, "w");
 }
+int openForAppending(const std::string& path) {
+    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+int closeFd(int fd) {
+    return _close(fd);
+}
 #else
 // Above the standard three, and closed in any program this one starts: a plugin's helper
 // must not hold it open.
@@ -32,6 +43,12 @@ int duplicateOnto(int from, int onto) {
 }
 std::FILE* streamOn(int fd) {
     return fdopen(fd, "w");
+}
+int openForAppending(const std::string& path) {
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+int closeFd(int fd) {
+    return close(fd);
 }
 #endif
 
@@ -52,6 +69,18 @@ std::FILE* claimStandardOutput() {
         return stdout;
     }
     return stream;
+}
+
+std::string sendStandardStreamsTo(const std::string& path) {
+    const int file = openForAppending(path);
+    if (file < 0)
+        return systemErrorText(errno);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const bool moved = duplicateOnto(file, outputFd) >= 0 && duplicateOnto(file, errorFd) >= 0;
+    const int error = errno;
+    closeFd(file);
+    return moved ? std::string() : systemErrorText(error);
 }
 
 } // namespace kelvanorix

@@ -4,6 +4,7 @@
 #include "dump/pluginFolders.h"
 #include "dump/pluginLoading.h"
 #include "dump/soundKeeper.h"
+#include "dump/writerRecord.h"
 #include "platform/floatingPoint.h"
 #include "platform/paths.h"
 #include "platform/temporaryFile.h"
@@ -15,6 +16,7 @@
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
 #include "ui/computerKeys.h"
+#include "ui/howToPage.h"
 #include "ui/keyboardStrip.h"
 #include "ui/pluginChooser.h"
 #include "ui/recordingDialog.h"
@@ -97,6 +99,7 @@ public:
     void fileWritten(const std::string& path) override { files.push_back(path); }
     void fileRemoved(const std::string& path) override { std::erase(files, path); }
     void recorded(const recordingReport& report) override { strip.showRecording(report); }
+    void ended(const dumpTally& tally) override { strip.applyBankGain(tally.bankGainDb); }
 
     std::vector<std::string> files;
     std::vector<std::string> messages; // what the dump said: the notes cut, clipped, skipped
@@ -157,7 +160,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
         return QFileDialog::getSaveFileName(this, "Save sound", pluginFolder, soundFilter);
     };
     openFolder = [](const QString& folder) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+            userMessage("No file manager could show the folder. The files are in " +
+                            QDir::toNativeSeparators(folder).toStdString() + ".",
+                        caption);
     };
     confirmReplace = [this](int count, const QString& folder) {
         return QMessageBox::question(
@@ -269,9 +275,11 @@ void TForm1::showingErrors(const std::function<void()>& handler) {
 }
 
 void TForm1::LoadVSTplugin1Click() {
-    const QString path = choosePluginFile();
-    if (path.isEmpty())
-        return;
+    if (const QString path = choosePluginFile(); !path.isEmpty())
+        loadPlugin(path);
+}
+
+void TForm1::loadPlugin(const QString& path) {
     const std::string file = path.toLocal8Bit().constData();
     workerSetup setup;
     setup.worker = workerProgram;
@@ -280,6 +288,10 @@ void TForm1::LoadVSTplugin1Click() {
         ProgressBar1->repaint();
     };
     SoundBox->forgetPlugin();
+    // What the last dump wrote is another plugin's: it is no longer said under this one.
+    ResultLabel->clear();
+    ResultLabel->hide();
+    OpenFolderButton->hide();
     const bool loaded = loadForDumps(*host, *spares, file, setup, loadedWith);
     ProgressBar1->resetFormat();
     if (!loaded) {
@@ -291,6 +303,7 @@ void TForm1::LoadVSTplugin1Click() {
         updateStatus();
         return;
     }
+    lastPlugin = path;
     const machineBody& machine = *host->machineAt(machineHost::masterSlot);
     setWindowTitle(QString(caption) + " - " + QString::fromLocal8Bit(machine.name));
     forgetSound();
@@ -414,6 +427,13 @@ void TForm1::About1Click() {
     about.exec();
 }
 
+void TForm1::HowTo1Click() {
+    if (!howTo)
+        howTo = new howToPage(this);
+    howTo->show();
+    howTo->raise();
+}
+
 void TForm1::Button1Click() {
     if (dumpRunning) {
         stopDump();
@@ -432,10 +452,12 @@ void TForm1::Button1Click() {
     // plugin's.
     const machineBody& machine = *host->machineAt(machineHost::masterSlot);
     const int program = programAt(ComboBox5->currentIndex());
+    // With the Filter hiding every preset the plugin's own program is the one dumped.
     if (!PresetList->text().trimmed().isEmpty())
         dialog.Edit1->setText(QString::fromStdString(bankBaseName(machine, 0)));
-    else if (ComboBox5->currentIndex() >= 0)
-        dialog.Edit1->setText(QString::fromStdString(programBaseName(machine, program)));
+    else if (machine.nPrograms > 0)
+        dialog.Edit1->setText(QString::fromStdString(programBaseName(
+            machine, ComboBox5->currentIndex() >= 0 ? program : machine.currentProgram)));
     dialog.offerFormat(lastFormat);
     if (dialog.exec() == QDialog::Accepted)
         lastFormat = dialog.chosenFormat();
@@ -505,6 +527,13 @@ void TForm1::runDump(const dumpSettings& settings) {
         else
             observer.message("Cannot write the file \"" + path + "\": " + error + ".");
     }
+    // A command-line dump into the same folder then knows these files as this plugin's.
+    if (machine && !observer.files.empty())
+        if (const std::string error = writerRecord(settings.outDirectory)
+                                          .note(observer.files, writerText(*machine, settings));
+            !error.empty())
+            observer.message("Cannot note who wrote the files in \"" + settings.outDirectory +
+                             "\": " + error + ".");
     setDumping(false);
     updateStatus();
     // A cancelled dialog, or a dump that never started, leaves the last summary as it was.

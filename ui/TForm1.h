@@ -31,6 +31,7 @@ namespace kelvanorix {
 class keyboardStrip;
 class soundPanel;
 class recordingDialog;
+class howToPage;
 class spareWorkers;
 class temporaryFile;
 class TForm2;
@@ -63,7 +64,7 @@ public:
     QComboBox* ComboBox4;       // end octave
     QCheckBox* CheckBox2;       // "single note": only the start note
     QGroupBox* GroupBox2;       // "Timing"
-    QLabel* Label1;             // "Keydown delay"
+    QLabel* Label1;             // "Keydown delay (hold)"
     QLineEdit* Edit1;           // key-down time, ms
     QLabel* Label4;             // "ms"
     QLabel* Label5;             // "Note time"
@@ -80,6 +81,7 @@ public:
     QAction* SaveSound1;        // File > "&Save sound…": the sound a dump would record, as one
     QAction* Exit1;             // File > "E&xit"
     QAction* About1;            // Help > "&About"
+    QAction* HowTo1;            // Help > "&How to sample an instrument"
 
     // Around them, every option of the command line, grouped as a dump is thought of.
     QLineEdit* PresetFilter;      // typing narrows ComboBox5 to the presets that match
@@ -168,6 +170,14 @@ public:
     // The settings of a dump into dialog's folder and name, as Button1Click reads them.
     dumpSettings readSettings(const TForm2& dialog) const;
 
+    // Loads the plugin a path or an LV2 URI names, as File > Load plugin does.
+    void loadPlugin(const QString& plugin);
+    // The plugin loaded when the window last closed, loaded again (a file gone since is not).
+    void reloadLastPlugin();
+    // Makes the output folder of the last run the process's current one, where the output
+    // dialog opens; on a first start Kelvanorix in the user's music folder, made for it.
+    void enterOutputFolder();
+
 public slots:
     void LoadVSTplugin1Click();
     // Takes a preset file as the sound to dump: a program's for the preset selected, shown
@@ -179,6 +189,8 @@ public slots:
     void CheckBox2Click();
     void CheckBox1Click();
     void About1Click();
+    // A short page on making an instrument, beside the window.
+    void HowTo1Click();
     void Button1Click();
     void stopDump();
 
@@ -190,6 +202,7 @@ protected:
 private:
     void buildControls();
     void nameControls();
+    void explainControls();
     void orderTabs();
     // Runs a handler; what it throws is shown in a message box and the window goes on.
     void showingErrors(const std::function<void()>& handler);
@@ -233,6 +246,7 @@ private:
     bool soundIsBank = false;
 
     QString pluginFolder;
+    QString lastPlugin; // the plugin loaded last, as it was named
     std::optional<std::vector<installedPlugin>> installed; // the instruments, once scanned
     dumpSettings loadedWith; // the worker fields for the plugin in slot 0
     // The worker that loaded it first, kept for the first dump.
@@ -242,6 +256,7 @@ private:
     bool closeAfterDump = false;
     std::string lastFolder;              // of the last dump, for OpenFolderButton
     recordingDialog* bigger = nullptr;   // one recording, large, once one was clicked
+    howToPage* howTo = nullptr;          // Help's page, once it was asked for
     std::vector<QString> recordingFiles; // of the last dump's recordings, in the plan's order
     QMediaPlayer* player = nullptr;      // made on the first play
     int lastFormat = 1; // the output dialog's last format: 0 WAV, 1 bank, 2 SFZ, 3 Decent Sampler

@@ -69,6 +69,7 @@ void TForm1::buildControls() {
                                  [this] { showingErrors([this] { SaveSoundClick(); }); });
     Exit1 = file->addAction("E&xit", this, &QWidget::close);
     QMenu* help = menuBar()->addMenu("&Help");
+    HowTo1 = help->addAction("&How to sample an instrument", this, &TForm1::HowTo1Click);
     About1 = help->addAction("&About", this, &TForm1::About1Click);
 
     auto* client = new QWidget(this);
@@ -120,7 +121,8 @@ void TForm1::buildControls() {
 
     // How each note is played and when it ends.
     GroupBox2 = new QGroupBox("Timing", client);
-    Label1 = new QLabel("Keydown delay", GroupBox2);
+    // The form's caption, with the word a musician uses for it.
+    Label1 = new QLabel("Keydown delay (hold)", GroupBox2);
     Edit1 = lineEdit(GroupBox2, "1000");
     Label4 = new QLabel("ms", GroupBox2);
     Label5 = new QLabel("Note time", GroupBox2);
@@ -139,8 +141,6 @@ void TForm1::buildControls() {
     GapBox = comboBox(GroupBox2, {"a full flush", "wait for silence"});
     LoopBox = new QCheckBox("Find sustain loops (banks)", GroupBox2);
     ReleaseBox = new QCheckBox("Release samples (SFZ, Decent Sampler)", GroupBox2);
-    ReleaseBox->setToolTip("Each recording's release also as a sample of its own, which the "
-                           "player starts when the key is let go");
     auto* timing = new QGridLayout(GroupBox2);
     timing->addWidget(Label1, 0, 0);
     timing->addWidget(Edit1, 0, 1);
@@ -168,18 +168,12 @@ void TForm1::buildControls() {
     LayerCountBox = new QSpinBox(GroupBox4);
     LayerCountBox->setRange(0, 16);
     LayerCountBox->setSpecialValueText("as listed");
-    LayerCountBox->setToolTip("This many velocity layers, spread over 1 to 127, instead of a list");
     ResponseBox =
         comboBox(GroupBox4, {"spread evenly", "more near the top", "more near the bottom"});
     RoundRobinBox = new QSpinBox(GroupBox4);
     RoundRobinBox->setRange(1, mostRoundRobins);
-    RoundRobinBox->setToolTip("Takes of every note and layer, which a player plays in turn "
-                              "(WAV, SFZ and Decent Sampler; a bank keeps one)");
     TrackingBox =
         comboBox(GroupBox4, {"as the plugin plays", "softer when played softer", "as recorded"});
-    TrackingBox->setToolTip("Whether a player makes softer notes quieter on top of the "
-                            "recordings: as the plugin does, measured (with velocity layers, "
-                            "each between its own and the one below); by its own curve; or never");
     auto* velocity = new QGridLayout(GroupBox4);
     velocity->addWidget(Edit3, 0, 0, 1, 2);
     velocity->addWidget(LayersLabel, 1, 0);
@@ -223,8 +217,6 @@ void TForm1::buildControls() {
     ProgressBar1->setTextVisible(false);
     DefaultsButton = new QPushButton("De&faults", client);
     MultisampleButton = new QPushButton("&Multisample", client);
-    MultisampleButton->setToolTip("C2 to C6 every third note, tails to -60 dB below each note, "
-                                  "sustain loops, the loudest note at -1 dB, every core");
     Button1 = new QPushButton("&Dump", client);
     Button1->setDefault(true);
     ResultLabel = new QLabel(client);
@@ -257,6 +249,7 @@ void TForm1::buildControls() {
     ComboBox3->setCurrentIndex(0);
     ComboBox4->setCurrentIndex(4);
     nameControls();
+    explainControls();
     orderTabs();
 }
 
@@ -300,6 +293,69 @@ void TForm1::fitScreen(const QRect& available) {
     const int roomy = std::max(wanted.height(), firstHeight);
     resize(std::min(wanted.width(), available.width()),
            std::min(roomy, available.height() - titleBarAllowance));
+}
+
+// Every control says what it does in a musician's words, from this one table.
+void TForm1::explainControls() {
+    const std::pair<QWidget*, const char*> tips[] = {
+        {ComboBox5, "The preset recorded; choosing one also lets you play it"},
+        {PresetFilter, "Shows only the presets whose names hold what you type"},
+        {PresetList, "Several presets to record one after another into one instrument, such as "
+                     "0-3,7, by number or name; all for every preset. Empty: the preset above"},
+        {ComboBox1, "The lowest note recorded"},
+        {ComboBox2, "The lowest note's octave: C3 is an octave below middle C (C4)"},
+        {ComboBox3, "The highest note recorded"},
+        {ComboBox4, "The highest note's octave"},
+        {CheckBox2, "Record the start note alone"},
+        {StepBox, "Record every Nth note of the range; a player stretches each recording over the "
+                  "notes between. 3 is a good start for an instrument"},
+        {Edit1, "How long each key is held down, in ms: long enough for a pad to settle (3000). "
+                "With sustain loops a note still changing is held on until it is steady"},
+        {Edit2, "How long each note is recorded when note ends are not detected, in ms"},
+        {CheckBox1, "End each recording when the release has died away, instead of after the "
+                    "note time"},
+        {MaxNoteEdit, "The longest a recording may last while its end is detected, in ms"},
+        {ThresholdBox, "The level a release counts as finished at: in dB below full scale, or with "
+                       "the box below, below the note's own peak (-60 for an instrument)"},
+        {RelativeBox, "Measure the silence from each note's own peak, so that soft notes keep "
+                      "their tails as long as loud ones"},
+        {GapBox, "What the plugin is given between two notes: a full flush (safe: every echo "
+                 "is gone), or only until it falls silent (faster)"},
+        {LoopBox, "Find where each held note repeats and loop it, so that a player can hold "
+                  "notes longer than they were recorded"},
+        {Edit3, "How hard each note is played, 1 to 127"},
+        {LayersEdit, "Several velocities, each recorded: the player picks the layer by how hard "
+                     "you play, such as 40,80,127"},
+        {LayerCountBox, "This many velocity layers, spread over 1 to 127; as listed: the Layers "
+                        "field above"},
+        {ResponseBox, "Where the layers lie: evenly, or more of them near loud or soft"},
+        {BitsBox, "The samples' bit depth: 16-bit for most players and banks, 24-bit for more "
+                  "headroom, 32-bit float for WAV and SFZ files alone"},
+        {RateBox, "The sample rate the plugin plays at and the files hold"},
+        {NormalizeBox, "The level of the files: as the plugin played, one gain for all (the "
+                       "loudest at -1 dB, keeping the notes' balance), or each note at -1 dB"},
+        {JobsBox, "How many copies of the plugin record at once, each in a process of its own: "
+                  "one per core is fastest"},
+        {DcBox, "Take away a steady offset some plugins add, which clicks when a sample starts"},
+        {ReleaseBox, "Each recording's release also as a sample of its own, which the player "
+                     "starts when the key is let go"},
+        {RoundRobinBox, "Takes of every note and layer, which a player plays in turn (WAV, SFZ "
+                        "and Decent Sampler; a bank keeps one)"},
+        {TrackingBox, "Whether a player makes softer notes quieter on top of the recordings: as "
+                      "the plugin does, measured (with velocity layers, each between its own and "
+                      "the one below); by its own curve; or never"},
+        {DefaultsButton, "Back to the settings of a first start"},
+        {MultisampleButton, "Settings for an instrument that plays: C2 to C6 every third note, "
+                            "each held 3 s (longer while it still changes), sustain loops, tails "
+                            "to -60 dB below each note, the loudest note at -1 dB, every core"},
+        {Button1, "Choose the folder, name and format, then record"},
+        {OpenFolderButton, "Show the folder of the last dump"},
+        {Strip, "What each recording covers: keys across, velocity upwards. Notes are named as in "
+                "the files, tracker style: C-3 is C3, C#3 is C#3, middle C is C-4. Click a "
+                "recording to hear or see it"},
+    };
+    for (const auto& [control, tip] : tips)
+        control->setToolTip(tip);
 }
 
 void TForm1::nameControls() {

@@ -10,10 +10,13 @@
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 #include "ui/keyboardStrip.h"
+#include "ui/userFolders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -222,6 +225,9 @@ void TForm1::MultisampleButtonClick() {
     CheckBox2->setChecked(false);
     StepBox->setValue(3);
     CheckBox1->setChecked(true);
+    // Held long enough for a pad to settle; a note still changing is held on until it is
+    // steady, as the sustain loops need.
+    Edit1->setText("3000");
     // Tails are kept to -60 dB below each note's peak, as a player fading them expects.
     ThresholdBox->setValue(-60.0);
     RelativeBox->setChecked(true);
@@ -261,6 +267,8 @@ void TForm1::saveSettings() const {
         {"velocityTracking", TrackingBox->currentIndex()},
         {"removeDc", DcBox->isChecked()},
         {"pluginFolder", pluginFolder},
+        {"plugin", lastPlugin},
+        {"outputFolder", QDir::currentPath()},
         {"format", lastFormat},
     };
     for (const auto& [key, value] : values)
@@ -318,7 +326,24 @@ void TForm1::restoreSettings() {
     check(DcBox, "removeDc");
     if (store->contains("pluginFolder"))
         pluginFolder = store->value("pluginFolder").toString();
+    lastPlugin = store->value("plugin").toString();
     updateStatus();
+}
+
+void TForm1::reloadLastPlugin() {
+    // A plugin removed since is forgotten without a word; one that no longer loads says why.
+    const QString plugin = lastPlugin;
+    if (plugin.isEmpty() || (QFileInfo(plugin).isAbsolute() && !QFileInfo::exists(plugin)))
+        return;
+    loadPlugin(plugin);
+}
+
+void TForm1::enterOutputFolder() {
+    const QString kept = settingsStore(settingsFile)->value("outputFolder").toString();
+    if (!kept.isEmpty() && QFileInfo(kept).isDir() && QDir::setCurrent(kept))
+        return;
+    if (const QString music = defaultOutputFolder(); makeFolder(music))
+        QDir::setCurrent(music);
 }
 
 } // namespace kelvanorix

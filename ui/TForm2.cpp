@@ -157,14 +157,37 @@ void TForm2::openTypedPath() {
                     "Kelvanorix");
 }
 
+// The new folder goes where the path field says, which is where the user is looking: inside
+// the folder typed there, or, when the typed folder does not exist yet but the one it would go
+// in does, the typed folder itself.
 void TForm2::makeFolder() {
-    const QString name = askFolderName().trimmed();
-    if (name.isEmpty())
+    const QString shown = PathEdit->text().trimmed();
+    const QString typed = QDir::fromNativeSeparators(shown);
+    const QString parent = typed.isEmpty() ? folder : QDir(typed).absolutePath();
+    if (!QFileInfo(parent).isDir()) {
+        const QFileInfo wanted(parent);
+        if (wanted.exists() || !QFileInfo(wanted.absolutePath()).isDir()) {
+            userMessage("The folder \"" + shown.toStdString() +
+                            "\" cannot be made: there is no folder \"" +
+                            QDir::toNativeSeparators(wanted.absolutePath()).toStdString() +
+                            "\" to make it in.",
+                        "Kelvanorix");
+            return;
+        }
+        makeFolderIn(wanted.absolutePath(), wanted.fileName());
         return;
-    const QString made = QDir(folder).absoluteFilePath(name);
+    }
+    if (const QString name = askFolderName().trimmed(); !name.isEmpty())
+        makeFolderIn(parent, name);
+}
+
+void TForm2::makeFolderIn(const QString& parent, const QString& name) {
+    const QString made = QDir(parent).absoluteFilePath(name);
     if (name.contains('/') || name.contains('\\') || name == "." || name == ".." ||
-        !QDir(folder).mkdir(name)) {
-        userMessage("The folder \"" + made.toStdString() + "\" could not be made.", "Kelvanorix");
+        !QDir(parent).mkdir(name)) {
+        userMessage("The folder \"" + QDir::toNativeSeparators(made).toStdString() +
+                        "\" could not be made.",
+                    "Kelvanorix");
         return;
     }
     openFolder(made);
@@ -245,6 +268,12 @@ void TForm2::Button1Click() {
             return;
         }
         openFolder(typed);
+    }
+    // Without a name there would be no files: the dialog stays and says so.
+    if (Edit1->text().trimmed().isEmpty()) {
+        userMessage("Type a base file name: the files are named after it.", "Kelvanorix");
+        Edit1->setFocus();
+        return;
     }
     outDirectory = QDir::toNativeSeparators(folder).toStdString();
     outBaseName = Edit1->text().toStdString();

@@ -40,7 +40,7 @@ public:
     QPushButton* Button1;           // "&Save"
     // Around them:
     QLineEdit* PathEdit;          // the open folder as a path; Enter opens what is typed
-    QPushButton* NewFolderButton; // "New &folder" inside the open one
+    QPushButton* NewFolderButton; // "New &folder" inside the folder typed in PathEdit
     QPushButton* BrowseButton;    // "&Browse…": the desktop's own folder dialog
     QRadioButton* RadioButton3;   // ".sfz + .wav series"
     QRadioButton* RadioButton4;   // "Decent Sampler (.dspreset + .wav series)"
@@ -73,6 +73,7 @@ private:
     void openItem(QListWidgetItem* item);
     void openTypedPath();
     void makeFolder();
+    void makeFolderIn(const QString& parent, const QString& name);
 
     QString folder;
 };

@@ -94,13 +94,33 @@ void keyboardStrip::showRecording(const recordingReport& report) {
         return;
     cell& c = shown[static_cast<std::size_t>(report.index)];
     c.recorded = true;
+    // A note normalised on its own is known as written at once; with the whole bank normalised
+    // the gain comes at the end.
+    c.gainPending = report.writtenPeak <= 0.0f && report.peak > 0.0f;
+    const float gain =
+        c.gainPending || report.peak <= 0.0f ? 1.0f : report.writtenPeak / report.peak;
     c.outline = report.outline;
-    c.peak = report.peak;
+    for (float& column : c.outline)
+        column *= gain;
+    c.peak = report.peak * gain;
     c.clipped = report.clipped;
     const double frames = std::max<double>(1.0, static_cast<double>(report.frames));
     c.noteOff = std::min(1.0, static_cast<double>(report.noteOffFrame) / frames);
     c.loopStart = report.looped ? static_cast<double>(report.loopStart) / frames : 0.0;
     c.loopEnd = report.looped ? static_cast<double>(report.loopEnd) / frames : 0.0;
+    update();
+}
+
+void keyboardStrip::applyBankGain(double decibels) {
+    const auto gain = static_cast<float>(std::pow(10.0, decibels / 20.0));
+    for (cell& c : shown) {
+        if (!c.gainPending)
+            continue;
+        c.gainPending = false;
+        c.peak *= gain;
+        for (float& column : c.outline)
+            column *= gain;
+    }
     update();
 }
 

@@ -29,8 +29,9 @@ public:
         int band = 0; // the program's, from 0
         QString label;
         bool recorded = false;
-        std::vector<float> outline;
-        float peak = 0.0f;
+        std::vector<float> outline; // as the file holds it, like peak
+        float peak = 0.0f;          // as the file holds it, after any normalising gain
+        bool gainPending = false;   // the whole bank's gain is still to come
         bool clipped = false;
         double noteOff = 0.0;   // where the key was let go, 0 .. 1 of the recording
         double loopStart = 0.0; // 0 .. 1; no loop while loopEnd <= loopStart
@@ -44,8 +45,10 @@ public:
     void showPlan(const dumpPlan& plan);
     // Forgets what was recorded, as a new dump starts.
     void clearRecordings();
-    // What was recorded of one of them.
+    // What was recorded of one of them, at the level its file holds.
     void showRecording(const recordingReport& report);
+    // The gain normalising the whole bank gave every recording, known once the dump ends.
+    void applyBankGain(double decibels);
 
     const std::vector<cell>& cells() const { return shown; }
     // The recording under a point of the strip, or -1.

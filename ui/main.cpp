@@ -6,6 +6,7 @@
 #include "ui/TForm3.h"
 #include "ui/keyboardStrip.h"
 #include "ui/messageBoxes.h"
+#include "ui/terminalLog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,13 +84,20 @@ bool saveScreenshots(const QString& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // --verbose leaves what libraries and plugins print on the terminal; else it goes to a log.
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i)
+        verbose = verbose || std::strcmp(argv[i], "--verbose") == 0;
+    kelvanorix::sendChatterToLog(verbose);
     QApplication application(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--screenshots") == 0)
         return saveScreenshots(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     kelvanorix::installMessageBoxes();
     kelvanorix::TForm1 window;
     window.restoreSettings();
+    window.enterOutputFolder();
     window.show();
+    QTimer::singleShot(0, &window, [&window] { window.reloadLastPlugin(); });
     const int exitCode = application.exec();
     window.saveSettings();
     return exitCode;

@@ -5,11 +5,27 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace kelvanorix {
+
+namespace {
+
+// A row that sorts as a reader looks a name up: "amsynth" among the A's, not after "ZynAddSubFX".
+class installedItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const int order = text(column).compare(other.text(column), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : text(column) < other.text(column);
+    }
+};
+
+} // namespace
 
 pluginChooser::pluginChooser(QWidget* owner, const std::vector<installedPlugin>& instruments,
                              std::function<QString()> browse)
@@ -17,13 +33,18 @@ pluginChooser::pluginChooser(QWidget* owner, const std::vector<installedPlugin>&
     setWindowTitle("Load plugin");
     auto* const layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Installed instruments:", this));
+    SearchEdit = new QLineEdit(this);
+    SearchEdit->setObjectName("SearchEdit");
+    SearchEdit->setPlaceholderText("Search by name, format or place");
+    SearchEdit->setClearButtonEnabled(true);
+    layout->addWidget(SearchEdit);
     InstalledList = new QTreeWidget(this);
     InstalledList->setObjectName("InstalledList");
     InstalledList->setHeaderLabels({"Name", "Format", "Where"});
     InstalledList->setRootIsDecorated(false);
     InstalledList->setSortingEnabled(true);
     for (const installedPlugin& p : instruments) {
-        auto* const item = new QTreeWidgetItem(InstalledList);
+        auto* const item = new installedItem(InstalledList);
         item->setText(0, QString::fromStdString(p.name));
         item->setText(1, QString::fromStdString(formatName(p.plugin)));
         item->setText(2, QString::fromStdString(p.plugin.id.empty() ? p.plugin.path : p.plugin.id));
@@ -43,6 +64,12 @@ pluginChooser::pluginChooser(QWidget* owner, const std::vector<installedPlugin>&
     layout->addWidget(buttons);
     resize(640, 420);
 
+    connect(SearchEdit, &QLineEdit::textChanged, this, &pluginChooser::search);
+    // Enter in the search field opens the one instrument it leaves.
+    connect(SearchEdit, &QLineEdit::returnPressed, this, [this] {
+        if (QTreeWidgetItem* const item = InstalledList->currentItem(); item && !item->isHidden())
+            open(item->data(0, Qt::UserRole).toString());
+    });
     connect(InstalledList, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { OpenButton->setEnabled(item != nullptr); });
     connect(InstalledList, &QTreeWidget::itemActivated, this,
@@ -56,6 +83,24 @@ pluginChooser::pluginChooser(QWidget* owner, const std::vector<installedPlugin>&
             open(path);
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void pluginChooser::search(const QString& text) {
+    const QString wanted = text.trimmed();
+    QTreeWidgetItem* first = nullptr;
+    for (int i = 0; i < InstalledList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* const item = InstalledList->topLevelItem(i);
+        bool matches = wanted.isEmpty();
+        for (int column = 0; column < InstalledList->columnCount() && !matches; ++column)
+            matches = item->text(column).contains(wanted, Qt::CaseInsensitive);
+        item->setHidden(!matches);
+        if (matches && !first)
+            first = item;
+    }
+    // The row chosen is always one shown.
+    QTreeWidgetItem* const current = InstalledList->currentItem();
+    if (!current || current->isHidden())
+        InstalledList->setCurrentItem(first);
 }
 
 void pluginChooser::open(const QString& plugin) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
@@ -26,11 +27,13 @@ public:
     // The plugin chosen, once the dialog is accepted; empty when none was.
     const QString& chosen() const { return choice; }
 
-    QTreeWidget* InstalledList; // Name, Format, Where
+    QLineEdit* SearchEdit;      // typing shows the rows that hold what is typed
+    QTreeWidget* InstalledList; // Name, Format, Where; sorted without regard to case
     QPushButton* BrowseButton;
     QPushButton* OpenButton;
 
 private:
+    void search(const QString& text);
     void open(const QString& plugin);
 
     std::function<QString()> browse;

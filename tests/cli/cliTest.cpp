@@ -183,6 +183,49 @@ TEST(Cli, DumpPrintsTheFilesItWrote) {
     EXPECT_TRUE(std::filesystem::exists(folder.file("Fresh/Soft Sine.sf2")));
 }
 
+// A dump replaces its own earlier files unasked, and refuses, naming them, files of its names
+// that another program or no dump of ours wrote, until --overwrite.
+TEST(Cli, ReplacesOnlyItsOwnFilesUnasked) {
+    testing::temporaryFolder folder;
+    const auto dump = [&folder](const std::string& program, std::vector<std::string> more = {}) {
+        std::vector<std::string> arguments = {"dump",      testing::demoPluginPath(),
+                                              "--program", program,
+                                              "--from",    "C4",
+                                              "--to",      "C#4",
+                                              "--format",  "wav",
+                                              "--name",    "Keys",
+                                              "--out",     folder.path()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return cli(arguments);
+    };
+    ASSERT_EQ(dump("0").exitCode, 0);
+    const auto again = dump("0");
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+
+    const std::string before = testing::readFile(folder.file("Keys_C-4.wav"));
+    const auto other = dump("4");
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_NE(other.err.find("the output folder holds 3 files of this dump's names that another "
+                             "plugin or program wrote: \"Keys_C-4.wav\" (Kelvanorix Demo, "
+                             "program 0: Soft Sine), \"Keys_C#4.wav\""),
+              std::string::npos)
+        << other.err;
+    EXPECT_NE(other.err.find("--overwrite"), std::string::npos) << other.err;
+    EXPECT_EQ(testing::readFile(folder.file("Keys_C-4.wav")), before);
+    const auto forced = dump("4", {"--overwrite"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(dump("4").exitCode, 0); // now its own
+
+    // A file no dump of ours wrote is refused too, and left as it was.
+    folder.write("Mine.sf2", "a bank of my own");
+    const auto unknown = cli(
+        {"dump", testing::demoPluginPath(), "--name", "Mine", "--out", folder.path(), "--dry-run"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("\"Mine.sf2\" (an unknown writer)"), std::string::npos)
+        << unknown.err;
+    EXPECT_EQ(testing::readFile(folder.file("Mine.sf2")), "a bank of my own");
+}
+
 // Who made a library, its rights and a comment reach every file that can say them, as their
 // readers read them: the WAV files' INFO (libsndfile), the SFZ file's comments and the Decent
 // Sampler file's, a comment never ending early; the bank says who made it with what.

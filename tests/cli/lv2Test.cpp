@@ -41,6 +41,21 @@ TEST(Lv2, ListNamesTheInstrumentsOfBothFormats) {
         << all.out;
 }
 
+// A name list printed is enough to name an instrument, whatever its case; one no instrument
+// has is still a missing file.
+TEST(Lv2, AnInstrumentNamedAsListNamesIt) {
+    const auto named = cli({"info", "nekobi"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    // The probed libraries' own chatter may come first.
+    EXPECT_NE(named.err.find("Nekobi: " + nekobiLv2 + "\n"), std::string::npos) << named.err;
+    EXPECT_EQ(named.out.rfind("name: Nekobi\n", 0), 0u) << named.out;
+    const auto missing = cli({"info", "No Such Synth"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("the plugin file \"No Such Synth\" does not exist"),
+              std::string::npos)
+        << missing.err;
+}
+
 // The libraries are probed in a worker: one that crashes as it is probed is of no kind, and the
 // list goes on without it.
 TEST(Lv2, AListOutlivesALibraryThatCrashesItsProbe) {

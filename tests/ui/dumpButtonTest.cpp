@@ -1,3 +1,4 @@
+#include "dump/writerRecord.h"
 #include "tests/support/audioSupport.h"
 #include "tests/ui/uiTestSupport.h"
 #include "vsthost/vstPresetFile.h"
@@ -40,11 +41,13 @@ protected:
         });
     }
 
-    // The recordings and banks in the folder; the sound kept beside them has tests of its own.
+    // The recordings and banks in the folder; the sound kept beside them and the record of who
+    // wrote them have tests of their own.
     std::vector<std::string> written() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            if (entry.path().extension() != ".fxp" && entry.path().extension() != ".fxb")
+            if (entry.path().extension() != ".fxp" && entry.path().extension() != ".fxb" &&
+                entry.path().filename() != writerRecord::fileName)
                 names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;

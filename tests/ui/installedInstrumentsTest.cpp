@@ -2,7 +2,9 @@
 #include "ui/pluginChooser.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -37,6 +39,36 @@ TEST(PluginChooser, NamesEachInstrumentByWhatLoadsIt) {
     pluginChooser browsing(nullptr, twoInstruments, [] { return QString("/tmp/Other.so"); });
     browsing.BrowseButton->click();
     EXPECT_EQ(browsing.chosen(), "/tmp/Other.so");
+}
+
+// The list reads as a musician looks a name up: sorted without regard to case, and narrowed by
+// what is typed in its search field, any column matching; Enter there opens the row left.
+TEST(PluginChooser, SortsWithoutCaseAndSearches) {
+    const std::vector<installedPlugin> instruments = {
+        {{"vst2", "/usr/lib/vst/ZynAddSubFX.so", ""}, "ZynAddSubFX", 1},
+        {{"vst2", "/usr/lib/vst/amsynth_vst.so", ""}, "amsynth", 1},
+        {{"lv2", "/usr/lib/lv2/Kars.lv2", "http://distrho.sf.net/plugins/Kars"}, "Kars", 1},
+        {{"lv2", "/usr/lib/lv2/padthv1.lv2", "http://padthv1.sourceforge.net/lv2"}, "padthv1", 1},
+    };
+    pluginChooser chooser(nullptr, instruments, [] { return QString(); });
+    QStringList order;
+    for (int i = 0; i < chooser.InstalledList->topLevelItemCount(); ++i)
+        order << chooser.InstalledList->topLevelItem(i)->text(0);
+    EXPECT_EQ(order, (QStringList{"amsynth", "Kars", "padthv1", "ZynAddSubFX"}));
+
+    const auto shown = [&chooser] {
+        QStringList names;
+        for (int i = 0; i < chooser.InstalledList->topLevelItemCount(); ++i)
+            if (!chooser.InstalledList->topLevelItem(i)->isHidden())
+                names << chooser.InstalledList->topLevelItem(i)->text(0);
+        return names;
+    };
+    chooser.SearchEdit->setText("YN");
+    EXPECT_EQ(shown(), (QStringList{"amsynth", "ZynAddSubFX"}));
+    chooser.SearchEdit->setText("distrho");
+    EXPECT_EQ(shown(), QStringList{"Kars"});
+    QTest::keyClick(chooser.SearchEdit, Qt::Key_Return);
+    EXPECT_EQ(chooser.chosen(), "http://distrho.sf.net/plugins/Kars");
 }
 
 // The window loads an LV2 plugin named by its URI, its presets as its programs.

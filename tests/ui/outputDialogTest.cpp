@@ -135,6 +135,7 @@ TEST_F(OutputDialog, ASingleClickOnlyHighlights) {
         QListWidgetItem* b = itemFor(d, folder.file("b"));
         ASSERT_NE(b, nullptr);
         d.DirectoryListBox1->itemActivated(b); // a double click or Enter
+        d.Edit1->setText("name");
         d.Button1->click();
     });
     EXPECT_EQ(opened.outDirectory, folder.file("b"));

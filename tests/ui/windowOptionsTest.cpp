@@ -8,12 +8,17 @@
 #include "ui/keyboardStrip.h"
 #include "ui/recordingDialog.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -21,6 +26,7 @@
 #include <QTest>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -190,6 +196,74 @@ TEST_F(WindowTest, SettingsComeBackAfterARestart) {
               static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 }
 
+// A first start opens the output dialog in Kelvanorix in the user's music folder, made for it;
+// a later start where the last one left it, with the plugin loaded last loaded again.
+TEST_F(WindowTest, AStartOpensWhereTheLastLeftOff) {
+    testing::temporaryFolder folder;
+    const QString usual = QDir::currentPath();
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    folder.write("user-dirs.dirs", "XDG_MUSIC_DIR=\"" + folder.file("Music") + "\"\n");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder.path()));
+    window.settingsFile = QString::fromStdString(folder.file("settings.ini"));
+    window.enterOutputFolder();
+    EXPECT_EQ(QDir::currentPath().toStdString(), folder.file("Music/Kelvanorix"));
+    EXPECT_EQ(TForm2(&window).openFolder().toStdString(), folder.file("Music/Kelvanorix"));
+
+    load(testing::demoPluginPath());
+    QDir::setCurrent(QString::fromStdString(folder.path()));
+    window.saveSettings();
+    TForm1 restarted;
+    restarted.settingsFile = window.settingsFile;
+    restarted.restoreSettings();
+    restarted.enterOutputFolder();
+    restarted.reloadLastPlugin();
+    EXPECT_EQ(QDir::currentPath().toStdString(), folder.path());
+    EXPECT_EQ(restarted.windowTitle(), "Kelvanorix - Kelvanorix Demo");
+    EXPECT_EQ(restarted.ComboBox5->count(), 6);
+
+    // A plugin gone since is forgotten without a word.
+    QSettings(window.settingsFile, QSettings::IniFormat)
+        .setValue("plugin", QString::fromStdString(folder.file("gone.so")));
+    TForm1 again;
+    again.settingsFile = window.settingsFile;
+    again.restoreSettings();
+    again.reloadLastPlugin();
+    EXPECT_EQ(again.windowTitle(), "Kelvanorix");
+    EXPECT_TRUE(messageTexts().empty());
+    qputenv("XDG_CONFIG_HOME", config);
+    if (config.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    QDir::setCurrent(usual);
+}
+
+// Every control a musician can touch says what it does, and Help shows how to make an
+// instrument, in a window that stays beside the main one.
+TEST_F(WindowTest, EveryControlExplainsItself) {
+    QStringList silent;
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        // The parts of a control (a spin box's text, a field's clear button) are the control's.
+        QWidget* const owner = control->parentWidget();
+        const bool part = qobject_cast<QLineEdit*>(owner) || qobject_cast<QComboBox*>(owner) ||
+                          qobject_cast<QAbstractSpinBox*>(owner) || qobject_cast<QMenuBar*>(owner);
+        const bool touched =
+            qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+            qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QLineEdit*>(control);
+        if (touched && !part && control->toolTip().isEmpty())
+            silent << control->objectName() + " (" + control->metaObject()->className() + ")";
+    }
+    EXPECT_TRUE(silent.isEmpty()) << silent.join(", ").toStdString();
+    EXPECT_EQ(window.Label1->text(), "Keydown delay (hold)");
+    EXPECT_NE(window.Strip->toolTip().indexOf("C-3 is C3"), -1);
+
+    window.HowTo1->trigger();
+    auto* const page = window.findChild<QDialog*>("howToPage");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(page->isModal());
+    EXPECT_EQ(page->windowTitle(), "How to sample an instrument");
+    page->close();
+}
+
 TEST_F(WindowTest, TheStatusLineSaysWhatIsWrong) {
     struct row {
         const char* what;
@@ -295,10 +369,86 @@ TEST_F(WindowTest, AFinishedDumpSaysWhatItWrote) {
     const std::string said = window.ResultLabel->text().toStdString();
     // Two recordings and the sound they were recorded from.
     EXPECT_EQ(said.rfind("Wrote 3 files to " + folder.path() + " in ", 0), 0u) << said;
+    // Without a file manager (none answers on the offscreen platform) the window says where.
+    window.OpenFolderButton->click();
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"No file manager could show the folder. "
+                                                       "The files are in " +
+                                                       folder.path() + "."});
     QString opened;
     window.openFolder = [&opened](const QString& path) { opened = path; };
     window.OpenFolderButton->click();
     EXPECT_EQ(opened.toStdString(), folder.path());
+}
+
+// The strip and the recording view show the levels the files hold: after one gain for the
+// bank, the loudest recording peaks at -1 dBFS, as its file does; each note at -1 dBFS alike.
+TEST_F(WindowTest, LevelsShownAreTheFilesLevels) {
+    testing::temporaryFolder folder;
+    load(testing::demoPluginPath());
+    window.CheckBox1->click();
+    window.Edit1->setText("50");
+    window.Edit2->setText("100");
+    window.Edit3->setText("20"); // soft, so that normalising raises it
+    window.CheckBox2->click();   // C3 to E3, every fourth note
+    window.ComboBox3->setCurrentIndex(4);
+    window.ComboBox4->setCurrentIndex(3);
+    window.StepBox->setValue(4);
+    for (const int normalize : {1, 2}) {
+        window.NormalizeBox->setCurrentIndex(normalize);
+        dialogs.onNextDialog([&folder, normalize](TForm2& dialog) {
+            dialog.openFolder(QString::fromStdString(folder.path()));
+            dialog.RadioButton1->setChecked(true);
+            dialog.Edit1->setText(QString("Levels %1").arg(normalize));
+            dialog.Button1->click();
+        });
+        window.Button1Click();
+        const auto& cells = window.Strip->cells();
+        ASSERT_EQ(cells.size(), 2u);
+        float loudest = 0.0f;
+        for (const auto& cell : cells) {
+            EXPECT_FALSE(cell.gainPending);
+            loudest = std::max(loudest, cell.peak);
+            if (normalize == 2) {
+                EXPECT_NEAR(20.0 * std::log10(cell.peak), -1.0, 0.05);
+            }
+        }
+        EXPECT_NEAR(20.0 * std::log10(loudest), -1.0, 0.05) << normalize;
+    }
+}
+
+// A filter that hides every preset still leaves the dialog a name, a name cleared is refused
+// with the dialog left open, and the next plugin loaded clears what the last dump wrote.
+TEST_F(WindowTest, ANameIsAlwaysOfferedAndNeverEmpty) {
+    testing::temporaryFolder folder;
+    load(testing::demoPluginPath());
+    window.CheckBox1->click();
+    window.Edit1->setText("50");
+    window.Edit2->setText("100");
+    window.PresetFilter->setText("no preset is called this");
+    ASSERT_EQ(window.ComboBox5->count(), 0);
+    QString offered;
+    bool stayed = false;
+    dialogs.onNextDialog([&](TForm2& dialog) {
+        offered = dialog.Edit1->text();
+        dialog.Edit1->clear();
+        dialog.Button1->click();
+        stayed = dialog.isVisible();
+        dialog.openFolder(QString::fromStdString(folder.path()));
+        dialog.Edit1->setText("Pad");
+        dialog.Button1->click();
+    });
+    window.Button1Click();
+    EXPECT_EQ(offered.toStdString(), "Soft Sine");
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(messageTexts(),
+              std::vector<std::string>{"Type a base file name: the files are named after it."});
+    EXPECT_TRUE(std::filesystem::exists(folder.file("Pad.sf2")));
+    EXPECT_FALSE(window.ResultLabel->isHidden());
+
+    load(testing::fixturePath("recorder"));
+    EXPECT_TRUE(window.ResultLabel->isHidden());
+    EXPECT_TRUE(window.ResultLabel->text().isEmpty());
+    EXPECT_TRUE(window.OpenFolderButton->isHidden());
 }
 
 // What the dump remarks of its recordings (here the steady value of a fixture, a DC offset to a
@@ -376,14 +526,31 @@ TEST_F(WindowTest, TheOutputDialogTakesPathsAndMakesFolders) {
     EXPECT_EQ(messageTexts(),
               std::vector<std::string>{"There is no folder \"" + folder.file("missing") + "\"."});
 
-    dialog.askFolderName = [] { return QString("Samples"); };
+    // New folder makes the folder typed, as the message above suggests, and then folders
+    // inside the one typed, never inside the list's selection.
+    int asked = 0;
+    dialog.askFolderName = [&asked] {
+        ++asked;
+        return QString("Samples");
+    };
     dialog.NewFolderButton->click();
-    EXPECT_EQ(dialog.openFolder().toStdString(), folder.file("Samples"));
-    EXPECT_EQ(dialog.PathEdit->text().toStdString(), folder.file("Samples"));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(dialog.openFolder().toStdString(), folder.file("missing"));
+    dialog.PathEdit->setText(QString::fromStdString(folder.file("inside")));
+    dialog.NewFolderButton->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dialog.openFolder().toStdString(), folder.file("inside/Samples"));
+    EXPECT_EQ(dialog.PathEdit->text().toStdString(), folder.file("inside/Samples"));
     dialog.askFolderName = [] { return QString("../escape"); };
     dialog.NewFolderButton->click();
     EXPECT_EQ(messageTexts().size(), 2u);
-    EXPECT_EQ(dialog.openFolder().toStdString(), folder.file("Samples"));
+    EXPECT_EQ(dialog.openFolder().toStdString(), folder.file("inside/Samples"));
+    dialog.PathEdit->setText(QString::fromStdString(folder.file("no/such")));
+    dialog.NewFolderButton->click();
+    EXPECT_EQ(messageTexts().back(), "The folder \"" + folder.file("no/such") +
+                                         "\" cannot be made: there is no folder \"" +
+                                         folder.file("no") + "\" to make it in.");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("no")));
 
     dialog.chooseFolder = [&folder] { return QString::fromStdString(folder.file("inside")); };
     dialog.BrowseButton->click();

@@ -1,0 +1,112 @@
+#include "dump/writerRecord.h"
+
+#include "kernel/machineBody.h"
+#include "platform/stagedFile.h"
+#include "record/dumpSettings.h"
+#include "record/programChoice.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kelvanorix {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A line of the record is a name, a tab and a writer: neither may hold a line's or a field's
+// end.
+std::string oneField(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+// "programs 1, 4", or the first few of a long list and how many there are.
+std::string programList(const std::vector<int>& programs) {
+    constexpr std::size_t shown = 5;
+    std::string text = "programs ";
+    for (std::size_t i = 0; i < std::min(shown, programs.size()); ++i)
+        text += (i > 0 ? ", " : "") + std::to_string(programs[i]);
+    if (programs.size() > shown)
+        text += ", … (" + std::to_string(programs.size()) + " in all)";
+    return text;
+}
+
+std::string nameOf(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+} // namespace
+
+writerRecord::writerRecord(std::string folder) : folder(std::move(folder)) {
+    std::ifstream in(fs::path(this->folder) / fileName, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0 || tab + 1 == line.size())
+            continue;
+        entries.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    }
+}
+
+std::string writerRecord::writerOf(const std::string& name) const {
+    // A later line records a later dump.
+    const auto found = std::find_if(entries.rbegin(), entries.rend(),
+                                    [&name](const entry& e) { return e.name == name; });
+    return found == entries.rend() ? std::string() : found->writer;
+}
+
+std::vector<writerRecord::otherFile>
+writerRecord::othersAmong(const std::vector<std::string>& files, const std::string& writer) const {
+    std::vector<otherFile> others;
+    std::error_code error;
+    for (const std::string& file : files) {
+        if (!fs::exists(file, error))
+            continue;
+        const std::string recorded = writerOf(nameOf(file));
+        if (recorded != oneField(writer))
+            others.push_back({file, recorded.empty() ? "an unknown writer" : recorded});
+    }
+    return others;
+}
+
+std::string writerRecord::note(const std::vector<std::string>& files, const std::string& writer) {
+    std::vector<std::string> names;
+    for (const std::string& file : files)
+        names.push_back(nameOf(file));
+    std::erase_if(entries, [&names](const entry& e) {
+        return std::find(names.begin(), names.end(), e.name) != names.end();
+    });
+    for (const std::string& name : names)
+        entries.push_back({name, oneField(writer)});
+    // Files removed since are forgotten, so the record grows only with the folder.
+    std::error_code error;
+    std::erase_if(entries, [this, &error](const entry& e) {
+        return !fs::exists(fs::path(folder) / e.name, error);
+    });
+    std::ostringstream text;
+    for (const entry& e : entries)
+        text << e.name << '\t' << e.writer << '\n';
+    return writeStaged(folder, fileName, text.str());
+}
+
+std::string writerText(const machineBody& machine, const dumpSettings& settings) {
+    std::string text = *machine.name ? std::string(machine.name) : "a plugin without a name";
+    const auto nameOf = [&machine](int program) {
+        return program >= 0 && static_cast<std::size_t>(program) < machine.programNames.size()
+                   ? std::string(machine.programNames[static_cast<std::size_t>(program)].data())
+                   : std::string();
+    };
+    if (settings.programs.size() > 1)
+        text += ", " + programList(settings.programs);
+    else if (!settings.programs.empty())
+        text += ", " + programLabel(settings.programs.front(), nameOf(settings.programs.front()));
+    else if (machine.nPrograms > 0)
+        text += ", " + programLabel(machine.currentProgram, nameOf(machine.currentProgram));
+    return oneField(text);
+}
+
+} // namespace kelvanorix

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+class machineBody;
+struct dumpSettings;
+
+// Who wrote the files of an output folder: each file's name beside the plugin and program it
+// was recorded from ("Nekobi, program 0: Default"), kept in a hidden file of that folder. A dump
+// can then tell the files it would replace that another plugin or program wrote (a Kars dump
+// taking over a Nekobi dump's names) from its own earlier takes, which it replaces unasked.
+class writerRecord {
+public:
+    static constexpr const char* fileName = ".kelvanorix-writers";
+
+    // Reads folder's record; a folder without one has none, and lines that are not a file's
+    // name and a writer are passed over.
+    explicit writerRecord(std::string folder);
+
+    // The writer recorded for the file of that name, or empty when none is.
+    std::string writerOf(const std::string& name) const;
+
+    // Of files (paths in the folder), those that exist and were written by someone other than
+    // writer, or by no one recorded: each with its writer ("an unknown writer").
+    struct otherFile {
+        std::string path;
+        std::string writer;
+    };
+    std::vector<otherFile> othersAmong(const std::vector<std::string>& files,
+                                       const std::string& writer) const;
+
+    // Records writer for files (paths in the folder) and writes the record again, staged.
+    // Answers why it could not be written, or an empty text.
+    std::string note(const std::vector<std::string>& files, const std::string& writer);
+
+private:
+    struct entry {
+        std::string name;
+        std::string writer;
+    };
+    std::string folder;
+    std::vector<entry> entries;
+};
+
+// The writer a dump of settings names in the record: the plugin's name and the program, or
+// the programs, it records (the one set in machine when settings name none).
+std::string writerText(const machineBody& machine, const dumpSettings& settings);
+
+} // namespace kelvanorix
