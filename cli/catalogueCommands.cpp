@@ -119,7 +119,8 @@ pluginFacts factsOf(const catalogueJob& job, std::size_t p) {
         dry.insert(dry.end(), {"--program", std::to_string(facts.programs.front())});
     else
         dry.insert(dry.end(), {"--sound", plugin.sounds.front()});
-    dry.insert(dry.end(), {"--out", fs::path(job.path).parent_path().string(), "--dry-run"});
+    dry.insert(dry.end(), {"--out", fs::path(job.path).parent_path().string(), "--dry-run",
+                           "--catalogue-unit"});
     const childRun planned = runCli(dry);
     facts.recordingsPerUnit = numberAfter(planned.lines, "recordings: ");
     facts.takes = static_cast<int>(std::max(numberAfter(planned.lines, "takes: "), 1LL));
@@ -288,8 +289,9 @@ std::optional<std::string> recordUnit(const cataloguePlan& plan, const catalogue
         arguments.insert(arguments.end(), {"--program", std::to_string(unit.program)});
     else
         arguments.insert(arguments.end(), {"--sound", unit.sound});
-    arguments.insert(arguments.end(), {"--out", folder, "--name", unit.baseName, "--manifest",
-                                       manifest, "--jobs", std::to_string(jobs)});
+    arguments.insert(arguments.end(),
+                     {"--out", folder, "--name", unit.baseName, "--manifest", manifest, "--jobs",
+                      std::to_string(jobs), "--catalogue-unit"});
     const childRun dump = runCli(arguments, [&] { claim.renew(); });
     for (const std::string& line : dump.lines)
         std::fprintf(out, "%s\n", line.c_str());

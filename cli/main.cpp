@@ -115,6 +115,9 @@ struct dumpOptions {
     std::optional<std::string> manifest; // where the dump's manifest lines go
     bool dryRun = false;                 // say how many recordings, and record none
     bool overwrite = false;              // replace files another plugin or program wrote
+    // A catalogue's unit: its plan says what the folder's files are, and its shards write into
+    // one folder at once, so the folder's record of writers is neither read nor written.
+    bool planned = false;
 };
 
 // Every line of a message to the user, after the program's name, as GNU tools write them. A
@@ -463,6 +466,17 @@ std::vector<std::string> filesOfDump(const dumpSettings& settings, const dumpPla
     return files;
 }
 
+// The files of a dump but the sound file it was given: keeping the dump's sound beside its
+// files writes that file again with what it held.
+std::vector<std::string> sansSoundGiven(std::vector<std::string> files,
+                                        const std::optional<std::string>& sound) {
+    std::error_code error;
+    if (sound)
+        std::erase_if(files,
+                      [&](const std::string& file) { return fs::equivalent(file, *sound, error); });
+    return files;
+}
+
 // A dump replaces its own earlier files unasked, and no other plugin's or program's without
 // --overwrite: two plugins whose programs share a name would otherwise overwrite each other.
 void refuseOthersFiles(const std::vector<writerRecord::otherFile>& others) {
@@ -541,8 +555,8 @@ int dump(dumpOptions options) {
     const std::vector<std::string> files = filesOfDump(settings, plan);
     const std::string writer = writerText(machine, settings);
     writerRecord writers(settings.outDirectory);
-    if (!options.overwrite)
-        refuseOthersFiles(writers.othersAmong(files, writer));
+    if (!options.overwrite && !options.planned)
+        refuseOthersFiles(writers.othersAmong(sansSoundGiven(files, options.sound), writer));
     if (options.dryRun) {
         std::fprintf(ownOutput, "recordings: %zu\ntakes: %d\n", plan.recordings.size(),
                      settings.roundRobins);
@@ -578,7 +592,7 @@ int dump(dumpOptions options) {
             return exitFailed;
         }
     }
-    if (!observer.written.empty())
+    if (!observer.written.empty() && !options.planned)
         if (const std::string error = writers.note(observer.written, writer); !error.empty())
             printMessage("Cannot note who wrote the files in \"" + settings.outDirectory +
                              "\": " + error + ".",
@@ -803,6 +817,8 @@ int main(int argc, char** argv) {
     dumpCommand->add_flag("--overwrite", o.overwrite,
                           "replace files of the dump's names that another plugin or program "
                           "wrote (a dump replaces its own earlier files without it)");
+    // Given by the catalogue's run to its dumps alone.
+    dumpCommand->add_flag("--catalogue-unit", o.planned)->group("");
     dumpCommand->add_flag("--dry-run", o.dryRun,
                           "say how many recordings the dump makes, and record none");
 

@@ -5,6 +5,7 @@
 #include "audiofile/wavKeyRange.h"
 #include "audiofile/wavWriter.h"
 #include "outputs/dspresetFile.h"
+#include "outputs/previewBank.h"
 #include "platform/filePosition.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
@@ -111,7 +112,13 @@ dumpResult wavOutput::write() {
     dumpProgress done;
     done.index = done.count = static_cast<int>(count);
     dump.observer.progress(done);
-    return *facts.extension ? writeInstrument() : dumpResult::written;
+    const dumpResult written = *facts.extension ? writeInstrument() : dumpResult::written;
+    if (written == dumpResult::written && !settings.previewBank.empty())
+        if (const std::string error = writePreviewBank(settings.previewBank, settings, dump.plan,
+                                                       map.recordings(), folder);
+            !error.empty())
+            dump.observer.remark("The instrument made cannot be played here: " + error + ".");
+    return written;
 }
 
 std::string wavOutput::fileName(std::size_t index) const {

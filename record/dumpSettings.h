@@ -57,6 +57,9 @@ struct dumpSettings {
         outputFormat::soundFont; // the dialog's ".sf2 multisample" or ".wav series"
     // With note-end detection, no note is recorded for longer than this.
     long maxNoteMs = 60000;
+    // Where a WAV, SFZ or Decent Sampler dump also writes a bank of its recordings, for a front
+    // end to play what it made; empty: none.
+    std::string previewBank;
 
     // Multisampling. The defaults record what the window's controls say, as they always have.
     int noteStep = 1;            // record the start note, every Nth after it, and the end note

@@ -494,7 +494,16 @@ bool TForm1::mayReplace(const dumpSettings& settings) {
     return existing == 0 || confirmReplace(existing, QString::fromStdString(settings.outDirectory));
 }
 
-void TForm1::runDump(const dumpSettings& settings) {
+void TForm1::runDump(const dumpSettings& asked) {
+    dumpSettings settings = asked;
+    // Whatever the format, what the dump made can be played here: WAV files, SFZ and Decent
+    // Sampler instruments through a bank of the same recordings.
+    std::unique_ptr<temporaryFile> preview;
+    if (settings.format != outputFormat::soundFont && !settings.outBaseName.empty()) {
+        preview = std::make_unique<temporaryFile>();
+        if (preview->isOpen())
+            settings.previewBank = preview->path();
+    }
     setDumping(true);
     // The strip shows this dump's recordings, each filled in as it is finished.
     if (!settings.outBaseName.empty()) {
@@ -548,7 +557,12 @@ void TForm1::runDump(const dumpSettings& settings) {
             for (const std::string& file : observer.files)
                 if (std::filesystem::path(file).extension() == ".sf2")
                     bank = file;
+        std::error_code error;
+        if (result == dumpResult::written && preview &&
+            std::filesystem::file_size(preview->path(), error) > 0 && !error)
+            bank = preview->path();
         SoundBox->offerInstrument(bank);
+        previewBank = std::move(preview);
     }
     if (closeAfterDump)
         close();

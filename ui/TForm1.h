@@ -218,7 +218,7 @@ private:
     dumpPlan planOf(const dumpSettings& settings) const;
     // Whether the dump may go on: no file of it exists yet, or the user lets it replace them.
     bool mayReplace(const dumpSettings& settings);
-    void runDump(const dumpSettings& settings);
+    void runDump(const dumpSettings& asked);
     // What is wrong with a control whose text must be read before the dialog, or empty.
     QString inputProblem() const;
     // The status line, after any change of the settings.
@@ -243,6 +243,8 @@ private:
     bool wideSettings = false;
     // The preset file opened (a copy of our own), and whether it holds a bank.
     std::unique_ptr<temporaryFile> soundCopy;
+    // The bank made of the last WAV, SFZ or Decent Sampler dump's recordings, to play them.
+    std::unique_ptr<temporaryFile> previewBank;
     bool soundIsBank = false;
 
     QString pluginFolder;

@@ -37,7 +37,9 @@ soundPanel::soundPanel(QWidget* parent)
                            "rows from Z and Q, or play a MIDI keyboard");
     InstrumentButton->setCheckable(true);
     InstrumentButton->setEnabled(false);
-    InstrumentButton->setToolTip("Play the last bank written as a player of it hears it");
+    InstrumentButton->setToolTip("Play what the last dump made as a player hears it: a bank as "
+                                 "it is, WAV files, SFZ and Decent Sampler instruments through a "
+                                 "bank of the same recordings");
     StatusLabel->setWordWrap(true);
     auto* grid = new QGridLayout(this);
     grid->addWidget(EditButton, 0, 0);

@@ -32,7 +32,7 @@ public:
 
     QPushButton* EditButton;       // "&Edit sound…": the plugin's own editor
     QPushButton* PlayButton;       // "&Play": the plugin live
-    QPushButton* InstrumentButton; // "Play &instrument": the last bank written
+    QPushButton* InstrumentButton; // "Play &instrument": what the last dump made, as a bank
     QLabel* StatusLabel;           // what plays, or why nothing does
 
     // The dump's settings as the window has them now (the plugin, its worker, the rate and the
@@ -48,8 +48,9 @@ public:
     void soundChanged();
     // Before a dump: the sound as the open editor has it now goes to soundEdited.
     void collectSound();
-    // The bank a dump wrote, for "Play instrument"; empty: none.
+    // The bank a dump made, for "Play instrument"; empty: none.
     void offerInstrument(const std::string& bank);
+    const std::string& offeredInstrument() const { return instrumentPath; }
 
     // A key pressed and let go, for whatever plays.
     void press(int note, int velocity);

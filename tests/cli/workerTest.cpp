@@ -2,6 +2,7 @@
 // cost only their notes; the results are the same whatever the number of workers; the worker
 // refuses what it cannot read; a stop ends every worker.
 
+#include "dump/writerRecord.h"
 #include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
 #include "workers/workerProtocol.h"
@@ -68,9 +69,10 @@ TEST(Workers, PluginsThatFail) {
         EXPECT_NE(result.err.find("kelvanorix-cli: " + std::string(r.says)), std::string::npos)
             << r.fixture << "\n"
             << result.err;
-        std::vector<std::string> files;
+        std::vector<std::string> files; // beside the record of who wrote them
         for (const auto& entry : fs::directory_iterator(folder.path()))
-            files.push_back(entry.path().filename().string());
+            if (entry.path().filename() != writerRecord::fileName)
+                files.push_back(entry.path().filename().string());
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, r.files) << r.fixture;
         EXPECT_EQ(trace.processesLeft(), 0) << r.fixture;

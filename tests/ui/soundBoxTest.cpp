@@ -1,17 +1,21 @@
 // The Sound box without servers: what it says when nothing can show or play, when "Play
 // instrument" is offered, and the computer's keys as a piano.
 
+#include "tests/support/audioSupport.h"
 #include "tests/ui/uiTestSupport.h"
 #include "ui/computerKeys.h"
 #include "ui/soundPanel.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <cstdlib>
+#include <vector>
 
 namespace kelvanorix {
 namespace {
@@ -41,22 +45,51 @@ TEST_F(SoundBox, AnEditorThatCannotShowIsSaidSo) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
-// "Play instrument" plays the last bank written: offered after a bank, not after WAV files.
-TEST_F(SoundBox, PlayInstrumentIsOfferedForTheBankWritten) {
-    load(testing::fixturePath("recorder"));
-    window.Edit1->setText("0");
-    window.Edit2->setText("20");
+// "Play instrument" plays what any dump made: a bank as it is; WAV files, SFZ and Decent
+// Sampler instruments (their release samples too) through a bank of the same recordings, which
+// plays in FluidSynth as the SoundFont output's bank of them does.
+TEST_F(SoundBox, PlayInstrumentPlaysWhatAnyDumpMade) {
+    load(testing::demoPluginPath());
+    window.Edit1->setText("200");
+    window.Edit2->setText("600");
     if (window.CheckBox1->isChecked())
         window.CheckBox1->click();
+    window.CheckBox2->click(); // C3 to E3, every fourth note
+    window.ComboBox3->setCurrentIndex(4);
+    window.ComboBox4->setCurrentIndex(3);
+    window.StepBox->setValue(4);
+    window.ReleaseBox->setChecked(true);
     EXPECT_FALSE(window.SoundBox->InstrumentButton->isEnabled());
-    for (const bool bank : {true, false}) {
-        dialogs.onNextDialog([bank](TForm2& dialog) {
-            dialog.Edit1->setText(bank ? "Bank" : "Files");
-            (bank ? dialog.RadioButton2 : dialog.RadioButton1)->setChecked(true);
+    const struct {
+        QRadioButton* TForm2::*format;
+        const char* name;
+        bool ownBank;
+    } rows[] = {{&TForm2::RadioButton2, "Bank", true},
+                {&TForm2::RadioButton1, "Files", false},
+                {&TForm2::RadioButton3, "Sfz", false},
+                {&TForm2::RadioButton4, "Ds", false}};
+    std::vector<double> bankLevels; // the SoundFont output's, held and let go
+    for (const auto& row : rows) {
+        dialogs.onNextDialog([&row](TForm2& dialog) {
+            dialog.Edit1->setText(row.name);
+            (dialog.*row.format)->setChecked(true);
             dialog.Button1->click();
         });
         window.Button1Click();
-        EXPECT_EQ(window.SoundBox->InstrumentButton->isEnabled(), bank);
+        EXPECT_TRUE(window.SoundBox->InstrumentButton->isEnabled()) << row.name;
+        const std::string bank = window.SoundBox->offeredInstrument();
+        testing::bankPlayer player(bank);
+        ASSERT_TRUE(player.loaded) << row.name;
+        EXPECT_EQ(bank == folder.file("Bank.sf2"), row.ownBank) << row.name;
+        const testing::stereo played = player.play(48, 8820, 127, 0, 22050);
+        const std::vector<double> levels = {testing::levelDb(played, 441, 4410),
+                                            testing::levelDb(played, 8820, 4410),
+                                            testing::levelDb(played, 13230, 4410)};
+        EXPECT_GT(levels[0], -40.0) << row.name;
+        if (row.ownBank)
+            bankLevels = levels;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            EXPECT_NEAR(levels[i], bankLevels[i], 0.5) << row.name << " part " << i;
     }
 }
 
