@@ -1,6 +1,8 @@
-// Feeds arbitrary bytes to the WAV reader as a file. Any crash, overflow or undefined behaviour
+// Feeds arbitrary bytes to the WAV readers (the seed's, and the one reading back a dump's own
+// files) as a file. Any crash, overflow or undefined behaviour
 // is a finding.
 
+#include "audiofile/recordedWavReader.h"
 #include "audiofile/sampleWavReader.h"
 #include "platform/diagnostics.h"
 #include "platform/userMessage.h"
@@ -26,16 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
-    sampleWavReader reader;
-    h8v2_sample sample;
-    // What a successful load gives must be consistent: every channel buffer that exists holds
-    // the frames and the guard after them.
-    if (reader.load(path, &sample))
-        for (int c = 0; c < sample.channels; ++c) {
-            const std::size_t size = sample.channelData[c].size();
-            if (size != 0 && size != static_cast<std::size_t>(sample.frames) + 64)
-                __builtin_trap();
-        }
+    sampleWavReader seedReader;
+    recordedWavReader recordedReader;
+    for (sampleReader* reader :
+         {static_cast<sampleReader*>(&seedReader), static_cast<sampleReader*>(&recordedReader)}) {
+        h8v2_sample sample;
+        // What a successful load gives must be consistent: every channel buffer that exists
+        // holds the frames and the guard after them.
+        if (reader->load(path, &sample))
+            for (int c = 0; c < sample.channels; ++c) {
+                const std::size_t size = sample.channelData[c].size();
+                if (size != 0 && size != static_cast<std::size_t>(sample.frames) + 64)
+                    __builtin_trap();
+            }
+    }
     std::remove(path.c_str());
     return 0;
 }
