@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     kelvanorix::sendChatterToLog(verbose);
     QApplication application(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--screenshots") == 0)
-        return saveScreenshots(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+        // Made absolute first: the output dialog moves the current folder.
+        return saveScreenshots(QDir(QString::fromLocal8Bit(argv[2])).absolutePath()) ? 0 : 1;
     kelvanorix::installMessageBoxes();
     kelvanorix::TForm1 window;
     window.restoreSettings();
