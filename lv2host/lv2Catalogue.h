@@ -13,6 +13,9 @@ struct installedPlugin {
     pluginReference plugin;
     std::string name;
     int kind = 0; // 1 instrument, 2 effect
+    // Made no sound on a probe note (scanPlugins with listening): it needs samples or a preset
+    // loaded first.
+    bool silent = false;
 };
 
 // The LV2 plugins lilv finds (LV2_PATH, else its default folders), instruments and effects, in

@@ -238,7 +238,9 @@ QString TForm1::askForPlugin() {
         ProgressBar1->repaint();
         dumpSettings scanning;
         scanning.workerProgram = workerProgram;
-        installed = scanPlugins(scanning, pluginFolders());
+        // Each instrument is played a note, so that the list can mark those that need samples
+        // or a preset loaded first.
+        installed = scanPlugins(scanning, pluginFolders(), true);
         std::erase_if(*installed,
                       [](const installedPlugin& p) { return p.kind != kindInstrument; });
         ProgressBar1->resetFormat();

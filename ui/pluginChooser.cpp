@@ -40,7 +40,7 @@ pluginChooser::pluginChooser(QWidget* owner, const std::vector<installedPlugin>&
     layout->addWidget(SearchEdit);
     InstalledList = new QTreeWidget(this);
     InstalledList->setObjectName("InstalledList");
-    InstalledList->setHeaderLabels({"Name", "Format", "Where"});
+    InstalledList->setHeaderLabels({"Name", "Format", "Where", "Sound"});
     InstalledList->setRootIsDecorated(false);
     InstalledList->setSortingEnabled(true);
     for (const installedPlugin& p : instruments) {
@@ -49,6 +49,17 @@ pluginChooser::pluginChooser(QWidget* owner, const std::vector<installedPlugin>&
         item->setText(1, QString::fromStdString(formatName(p.plugin)));
         item->setText(2, QString::fromStdString(p.plugin.id.empty() ? p.plugin.path : p.plugin.id));
         item->setToolTip(2, QString::fromStdString(p.plugin.path));
+        // Loading one of these gives silence until it is given samples or a preset.
+        if (p.silent) {
+            item->setText(3, "silent on a probe note");
+            for (int column = 0; column < InstalledList->columnCount(); ++column) {
+                item->setForeground(
+                    column, InstalledList->palette().brush(QPalette::Disabled, QPalette::Text));
+                if (column != 2) // which keeps the path
+                    item->setToolTip(column, "It made no sound on a probe note: it needs "
+                                             "samples or a preset loaded first, in its editor");
+            }
+        }
         // An LV2 plugin goes by its URI, a VST one by its library.
         item->setData(0, Qt::UserRole,
                       QString::fromStdString(p.plugin.id.empty() ? p.plugin.path : p.plugin.id));

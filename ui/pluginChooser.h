@@ -27,8 +27,10 @@ public:
     // The plugin chosen, once the dialog is accepted; empty when none was.
     const QString& chosen() const { return choice; }
 
-    QLineEdit* SearchEdit;      // typing shows the rows that hold what is typed
-    QTreeWidget* InstalledList; // Name, Format, Where; sorted without regard to case
+    QLineEdit* SearchEdit; // typing shows the rows that hold what is typed
+    // Name, Format, Where, and Sound: "silent on a probe note" for an instrument that needs
+    // samples or a preset loaded first; sorted without regard to case.
+    QTreeWidget* InstalledList;
     QPushButton* BrowseButton;
     QPushButton* OpenButton;
 

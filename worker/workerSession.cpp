@@ -9,6 +9,7 @@
 #include "record/noteRenderer.h"
 #include "record/pluginMachines.h"
 #include "record/soundFile.h"
+#include "record/soundProbe.h"
 #include "record/velocityProbe.h"
 #include "record/warmUp.h"
 #include "workers/workerProtocol.h"
@@ -102,6 +103,10 @@ workerSession::step workerSession::handle(const std::vector<std::string>& fields
         return names();
     if (kind == "probe" && fields.size() == 2 && !fields[1].empty()) {
         say(workerProtocol::probedMessage{probeLibrary(fields[1])});
+        return step::next;
+    }
+    if (kind == "listen" && fields.size() == 2 && !fields[1].empty()) {
+        say(workerProtocol::heardMessage{soundsOnProbe({pluginReference::vst2, fields[1], ""})});
         return step::next;
     }
     if (kind == "sound")

@@ -1,6 +1,7 @@
 #include "workers/pluginScan.h"
 
 #include "record/pluginMachines.h"
+#include "record/soundProbe.h"
 #include "workers/workerClient.h"
 #include "workers/workerProtocol.h"
 
@@ -10,51 +11,77 @@ namespace kelvanorix {
 
 namespace {
 
-// The kind of each library of paths, probed in workers; 0 for one whose probe ended its worker.
-std::vector<int> probedInWorkers(const dumpSettings& settings,
-                                 const std::vector<std::string>& paths) {
-    std::vector<int> kinds(paths.size(), 0);
+// Asks each library of paths a question in workers: what, of the library, and the answer
+// expected, read into the value that answer() keeps; a library whose question ended its worker
+// keeps the value it had, and a fresh worker asks the rest.
+template <typename message, typename value>
+void askInWorkers(const dumpSettings& settings, const std::vector<std::string>& paths,
+                  const char* what, const char* answer, std::vector<value>& values,
+                  value (*kept)(const message&)) {
     dumpSettings probing = settings;
     probing.plugin = {};
     std::unique_ptr<workerClient> worker;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::string whyNot;
         if (!worker && !(worker = workerClient::launch(probing, whyNot)))
-            return kinds; // no worker starts: nothing more is known
+            return; // no worker starts: nothing more is known
         workerProtocol::fields reply;
         workerEnding how;
-        workerProtocol::probedMessage probed;
-        if (worker->send(workerProtocol::line(workerProtocol::fields{"probe", paths[i]})) &&
-            worker->await({"probed"}, reply, how) && workerProtocol::read(reply, probed))
-            kinds[i] = probed.kind;
+        message said;
+        if (worker->send(workerProtocol::line(workerProtocol::fields{what, paths[i]})) &&
+            worker->await({answer}, reply, how) && workerProtocol::read(reply, said))
+            values[i] = kept(said);
         else
             worker.reset(); // the library took the worker with it
     }
     if (worker)
         worker->send(workerProtocol::line(workerProtocol::fields{"quit"}));
-    return kinds;
+}
+
+int kindOf(const workerProtocol::probedMessage& m) {
+    return m.kind;
+}
+
+bool silenceOf(const workerProtocol::heardMessage& m) {
+    return !m.sounds;
 }
 
 } // namespace
 
 std::vector<installedPlugin> scanPlugins(const dumpSettings& settings,
-                                         const std::vector<std::string>& folders) {
+                                         const std::vector<std::string>& folders, bool listening) {
     std::vector<installedPlugin> found = installedPlugins(folders);
     std::vector<std::string> libraries;
     for (const installedPlugin& p : found)
         if (p.plugin.format == pluginReference::vst2)
             libraries.push_back(p.plugin.path);
-    std::vector<int> kinds;
+    std::vector<int> kinds(libraries.size(), 0);
     if (settings.workerProgram.empty()) {
-        for (const std::string& library : libraries)
-            kinds.push_back(probeLibrary(library));
+        for (std::size_t i = 0; i < libraries.size(); ++i)
+            kinds[i] = probeLibrary(libraries[i]);
     } else {
-        kinds = probedInWorkers(settings, libraries);
+        askInWorkers(settings, libraries, "probe", "probed", kinds, &kindOf);
     }
+    std::vector<installedPlugin*> instruments;
+    std::vector<std::string> instrumentLibraries;
     std::size_t next = 0;
     for (installedPlugin& p : found)
-        if (p.plugin.format == pluginReference::vst2)
-            p.kind = kinds[next++];
+        if (p.plugin.format == pluginReference::vst2 &&
+            (p.kind = kinds[next++]) == kindInstrument) {
+            instruments.push_back(&p);
+            instrumentLibraries.push_back(p.plugin.path);
+        }
+    if (!listening)
+        return found;
+    std::vector<bool> silent(instruments.size(), false);
+    if (settings.workerProgram.empty()) {
+        for (std::size_t i = 0; i < instruments.size(); ++i)
+            silent[i] = !soundsOnProbe(instruments[i]->plugin);
+    } else {
+        askInWorkers(settings, instrumentLibraries, "listen", "heard", silent, &silenceOf);
+    }
+    for (std::size_t i = 0; i < instruments.size(); ++i)
+        instruments[i]->silent = silent[i];
     return found;
 }
 

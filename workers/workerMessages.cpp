@@ -304,6 +304,18 @@ bool read(const fields& f, probedMessage& m) {
     return is(f, "probed", 2) && whole(f[1], 0, 2, m.kind);
 }
 
+std::string line(const heardMessage& m) {
+    return line(fields{"heard", m.sounds ? "1" : "0"});
+}
+
+bool read(const fields& f, heardMessage& m) {
+    int sounds = 0;
+    if (!is(f, "heard", 2) || !whole(f[1], 0, 1, sounds))
+        return false;
+    m.sounds = sounds == 1;
+    return true;
+}
+
 std::string line(const meterMessage& m) {
     return line(fields{"meter", number(m.frames), realText(m.peak)});
 }

@@ -121,6 +121,10 @@ struct probedMessage { // probed KIND
     int kind = 0;      // 0 no plugin, 1 instrument, 2 effect
 };
 
+struct heardMessage { // heard SOUNDS, the answer to listen
+    bool sounds = false;
+};
+
 struct meterMessage { // meter FRAMES PEAK, the answer
     long long frames = 0;
     float peak = 0.0f;
@@ -140,6 +144,7 @@ std::string line(const progressMessage& m);
 std::string line(const doneMessage& m);
 std::string line(const playingMessage& m);
 std::string line(const probedMessage& m);
+std::string line(const heardMessage& m);
 std::string line(const meterMessage& m);
 
 bool read(const fields& f, loadMessage& m);
@@ -157,6 +162,7 @@ bool read(const fields& f, progressMessage& m);
 bool read(const fields& f, doneMessage& m);
 bool read(const fields& f, playingMessage& m);
 bool read(const fields& f, probedMessage& m);
+bool read(const fields& f, heardMessage& m);
 bool read(const fields& f, meterMessage& m);
 
 // A decimal number as the messages write it, in the C locale whatever the process's locale

@@ -41,20 +41,27 @@ TEST(PluginChooser, NamesEachInstrumentByWhatLoadsIt) {
     EXPECT_EQ(browsing.chosen(), "/tmp/Other.so");
 }
 
-// The list reads as a musician looks a name up: sorted without regard to case, and narrowed by
-// what is typed in its search field, any column matching; Enter there opens the row left.
+// The list reads as a musician looks a name up: sorted without regard to case, marking an
+// instrument that needs samples loaded first, and narrowed by what is typed in its search
+// field, any column matching; Enter there opens the row left.
 TEST(PluginChooser, SortsWithoutCaseAndSearches) {
     const std::vector<installedPlugin> instruments = {
         {{"vst2", "/usr/lib/vst/ZynAddSubFX.so", ""}, "ZynAddSubFX", 1},
         {{"vst2", "/usr/lib/vst/amsynth_vst.so", ""}, "amsynth", 1},
         {{"lv2", "/usr/lib/lv2/Kars.lv2", "http://distrho.sf.net/plugins/Kars"}, "Kars", 1},
         {{"lv2", "/usr/lib/lv2/padthv1.lv2", "http://padthv1.sourceforge.net/lv2"}, "padthv1", 1},
+        {{"vst2", "/usr/lib/vst/sampler.so", ""}, "sampler", 1, true},
     };
     pluginChooser chooser(nullptr, instruments, [] { return QString(); });
     QStringList order;
     for (int i = 0; i < chooser.InstalledList->topLevelItemCount(); ++i)
         order << chooser.InstalledList->topLevelItem(i)->text(0);
-    EXPECT_EQ(order, (QStringList{"amsynth", "Kars", "padthv1", "ZynAddSubFX"}));
+    EXPECT_EQ(order, (QStringList{"amsynth", "Kars", "padthv1", "sampler", "ZynAddSubFX"}));
+    // An instrument silent on its probe note is marked, the others are not.
+    for (int i = 0; i < chooser.InstalledList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* const item = chooser.InstalledList->topLevelItem(i);
+        EXPECT_EQ(item->text(3), item->text(0) == "sampler" ? "silent on a probe note" : "");
+    }
 
     const auto shown = [&chooser] {
         QStringList names;
