@@ -35,8 +35,12 @@ std::string programList(const std::vector<int>& programs) {
     return text;
 }
 
-std::string nameOf(const std::string& path) {
-    return fs::path(path).filename().string();
+// A file of the folder as the record names it: its path from the folder, with '/' between
+// folders (an SFZ dump's samples are in a folder of their own), whatever the system.
+std::string nameIn(const std::string& folder, const std::string& path) {
+    const fs::path inside = fs::path(path).lexically_relative(folder);
+    return inside.empty() || *inside.begin() == ".." ? fs::path(path).filename().generic_string()
+                                                     : inside.generic_string();
 }
 
 } // namespace
@@ -66,7 +70,7 @@ writerRecord::othersAmong(const std::vector<std::string>& files, const std::stri
     for (const std::string& file : files) {
         if (!fs::exists(file, error))
             continue;
-        const std::string recorded = writerOf(nameOf(file));
+        const std::string recorded = writerOf(nameIn(folder, file));
         if (recorded != oneField(writer))
             others.push_back({file, recorded.empty() ? "an unknown writer" : recorded});
     }
@@ -76,7 +80,7 @@ writerRecord::othersAmong(const std::vector<std::string>& files, const std::stri
 std::string writerRecord::note(const std::vector<std::string>& files, const std::string& writer) {
     std::vector<std::string> names;
     for (const std::string& file : files)
-        names.push_back(nameOf(file));
+        names.push_back(nameIn(folder, file));
     std::erase_if(entries, [&names](const entry& e) {
         return std::find(names.begin(), names.end(), e.name) != names.end();
     });
@@ -95,7 +99,7 @@ std::string writerRecord::note(const std::vector<std::string>& files, const std:
 
 std::string writerText(const machineBody& machine, const dumpSettings& settings) {
     std::string text = *machine.name ? std::string(machine.name) : "a plugin without a name";
-    const auto nameOf = [&machine](int program) {
+    const auto programName = [&machine](int program) {
         return program >= 0 && static_cast<std::size_t>(program) < machine.programNames.size()
                    ? std::string(machine.programNames[static_cast<std::size_t>(program)].data())
                    : std::string();
@@ -103,9 +107,10 @@ std::string writerText(const machineBody& machine, const dumpSettings& settings)
     if (settings.programs.size() > 1)
         text += ", " + programList(settings.programs);
     else if (!settings.programs.empty())
-        text += ", " + programLabel(settings.programs.front(), nameOf(settings.programs.front()));
+        text +=
+            ", " + programLabel(settings.programs.front(), programName(settings.programs.front()));
     else if (machine.nPrograms > 0)
-        text += ", " + programLabel(machine.currentProgram, nameOf(machine.currentProgram));
+        text += ", " + programLabel(machine.currentProgram, programName(machine.currentProgram));
     return oneField(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/testSupport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -188,11 +189,13 @@ TEST(Cli, DumpPrintsTheFilesItWrote) {
 TEST(Cli, ReplacesOnlyItsOwnFilesUnasked) {
     testing::temporaryFolder folder;
     const auto dump = [&folder](const std::string& program, std::vector<std::string> more = {}) {
+        // WAV files unless more names the format.
+        if (std::find(more.begin(), more.end(), "--format") == more.end())
+            more.insert(more.end(), {"--format", "wav"});
         std::vector<std::string> arguments = {"dump",      testing::demoPluginPath(),
                                               "--program", program,
                                               "--from",    "C4",
                                               "--to",      "C#4",
-                                              "--format",  "wav",
                                               "--name",    "Keys",
                                               "--out",     folder.path()};
         arguments.insert(arguments.end(), more.begin(), more.end());
@@ -215,6 +218,12 @@ TEST(Cli, ReplacesOnlyItsOwnFilesUnasked) {
     const auto forced = dump("4", {"--overwrite"});
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
     EXPECT_EQ(dump("4").exitCode, 0); // now its own
+    // An SFZ instrument's samples, in a folder of their own, are its own too.
+    for (int again = 0; again < 2; ++again) {
+        const auto sfz = dump("4", {"--format", "sfz"});
+        EXPECT_EQ(sfz.exitCode, 0) << sfz.err;
+    }
+    EXPECT_EQ(dump("0", {"--format", "sfz"}).exitCode, 2);
 
     // A file no dump of ours wrote is refused too, and left as it was.
     folder.write("Mine.sf2", "a bank of my own");
