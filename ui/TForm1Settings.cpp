@@ -4,6 +4,7 @@
 #include "kernel/machineHost.h"
 #include "platform/temporaryFile.h"
 #include "record/dumpPlan.h"
+#include "record/pluginMachines.h"
 #include "record/programChoice.h"
 #include "record/valueLists.h"
 #include "record/velocityLayers.h"
@@ -333,9 +334,11 @@ void TForm1::restoreSettings() {
 void TForm1::reloadLastPlugin() {
     // A plugin removed since is forgotten without a word; one that no longer loads says why.
     const QString plugin = lastPlugin;
-    if (plugin.isEmpty() || (QFileInfo(plugin).isAbsolute() && !QFileInfo::exists(plugin)))
-        return;
-    loadPlugin(plugin);
+    std::string whyNot;
+    const bool installedLv2 =
+        referenceFor(plugin.toStdString(), whyNot).format == pluginReference::lv2;
+    if (installedLv2 || (QFileInfo(plugin).isAbsolute() && QFileInfo::exists(plugin)))
+        loadPlugin(plugin);
 }
 
 void TForm1::enterOutputFolder() {

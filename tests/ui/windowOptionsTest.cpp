@@ -221,14 +221,16 @@ TEST_F(WindowTest, AStartOpensWhereTheLastLeftOff) {
     EXPECT_EQ(restarted.windowTitle(), "Kelvanorix - Kelvanorix Demo");
     EXPECT_EQ(restarted.ComboBox5->count(), 6);
 
-    // A plugin gone since is forgotten without a word.
-    QSettings(window.settingsFile, QSettings::IniFormat)
-        .setValue("plugin", QString::fromStdString(folder.file("gone.so")));
-    TForm1 again;
-    again.settingsFile = window.settingsFile;
-    again.restoreSettings();
-    again.reloadLastPlugin();
-    EXPECT_EQ(again.windowTitle(), "Kelvanorix");
+    // A plugin gone since, a library or an LV2 plugin, is forgotten without a word.
+    for (const std::string& gone : {folder.file("gone.so"), std::string("urn:kelvanorix:gone")}) {
+        QSettings(window.settingsFile, QSettings::IniFormat)
+            .setValue("plugin", QString::fromStdString(gone));
+        TForm1 again;
+        again.settingsFile = window.settingsFile;
+        again.restoreSettings();
+        again.reloadLastPlugin();
+        EXPECT_EQ(again.windowTitle(), "Kelvanorix") << gone;
+    }
     EXPECT_TRUE(messageTexts().empty());
     qputenv("XDG_CONFIG_HOME", config);
     if (config.isEmpty())
