@@ -24,8 +24,9 @@ TEST(TerminalLog, ChatterGoesToTheLogUnlessVerbose) {
         std::fprintf(stderr, "disconnect attempt\n");
         diagnostic("setting sample size: %d %d\n", 2, 100);
         std::fflush(nullptr);
-        // A worker inherits where the window's streams go.
-        std::exit(std::system("echo a worker complains >&2") == 0 ? 0 : 1);
+        // A worker inherits where the window's streams go. The child ends without the exit
+        // handlers, so that a leak checker's report of the parent's threads says nothing.
+        std::_Exit(std::system("echo a worker complains >&2") == 0 ? 0 : 1);
     };
     EXPECT_EXIT(chatter(false), ::testing::ExitedWithCode(0), "^$");
     const std::string log = testing::readFile(state.file("kelvanorix/kelvanorix.log"));

@@ -231,7 +231,7 @@ TEST_F(WindowTest, AStartOpensWhereTheLastLeftOff) {
         again.reloadLastPlugin();
         EXPECT_EQ(again.windowTitle(), "Kelvanorix") << gone;
     }
-    EXPECT_TRUE(messageTexts().empty());
+    EXPECT_TRUE(messageTexts().empty()) << messageTexts().front();
     qputenv("XDG_CONFIG_HOME", config);
     if (config.isEmpty())
         qunsetenv("XDG_CONFIG_HOME");
