@@ -52,15 +52,13 @@ writerRecord::writerRecord(std::string folder) : folder(std::move(folder)) {
         const std::size_t tab = line.find('\t');
         if (tab == std::string::npos || tab == 0 || tab + 1 == line.size())
             continue;
-        entries.push_back({line.substr(0, tab), line.substr(tab + 1)});
+        writers[line.substr(0, tab)] = line.substr(tab + 1); // a later line is a later dump
     }
 }
 
 std::string writerRecord::writerOf(const std::string& name) const {
-    // A later line records a later dump.
-    const auto found = std::find_if(entries.rbegin(), entries.rend(),
-                                    [&name](const entry& e) { return e.name == name; });
-    return found == entries.rend() ? std::string() : found->writer;
+    const auto found = writers.find(name);
+    return found == writers.end() ? std::string() : found->second;
 }
 
 std::vector<writerRecord::otherFile>
@@ -78,22 +76,16 @@ writerRecord::othersAmong(const std::vector<std::string>& files, const std::stri
 }
 
 std::string writerRecord::note(const std::vector<std::string>& files, const std::string& writer) {
-    std::vector<std::string> names;
     for (const std::string& file : files)
-        names.push_back(nameIn(folder, file));
-    std::erase_if(entries, [&names](const entry& e) {
-        return std::find(names.begin(), names.end(), e.name) != names.end();
-    });
-    for (const std::string& name : names)
-        entries.push_back({name, oneField(writer)});
+        writers[nameIn(folder, file)] = oneField(writer);
     // Files removed since are forgotten, so the record grows only with the folder.
     std::error_code error;
-    std::erase_if(entries, [this, &error](const entry& e) {
-        return !fs::exists(fs::path(folder) / e.name, error);
+    std::erase_if(writers, [this, &error](const auto& named) {
+        return !fs::exists(fs::path(folder) / named.first, error);
     });
     std::ostringstream text;
-    for (const entry& e : entries)
-        text << e.name << '\t' << e.writer << '\n';
+    for (const auto& [name, wrote] : writers)
+        text << name << '\t' << wrote << '\n';
     return writeStaged(folder, fileName, text.str());
 }
 

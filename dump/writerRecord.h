@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,10 @@ public:
     std::string note(const std::vector<std::string>& files, const std::string& writer);
 
 private:
-    struct entry {
-        std::string name;
-        std::string writer;
-    };
     std::string folder;
-    std::vector<entry> entries;
+    // Each file's writer by its name: a dump of every program of a large plugin leaves tens of
+    // thousands in one folder.
+    std::map<std::string, std::string> writers;
 };
 
 // The writer a dump of settings names in the record: the plugin's name and the program, or
