@@ -7,7 +7,9 @@ namespace kelvanorix {
 
 QString stateFolder() {
 #ifdef _WIN32
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    // The user's local application data, named without the application object, which does not
+    // exist yet when the log is opened.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Kelvanorix";
 #else
     // Qt names no state folder before 6.7: the XDG rule, as the desktop has it.
     const QString set = qEnvironmentVariable("XDG_STATE_HOME");
