@@ -458,14 +458,6 @@ void chooseSound(const dumpOptions& options, const machineBody& machine, dumpSet
     settings.soundFile = copy->path();
 }
 
-// Every file a dump of settings writes, the sound it keeps beside them too.
-std::vector<std::string> filesOfDump(const dumpSettings& settings, const dumpPlan& plan) {
-    std::vector<std::string> files = plan.outputFiles(settings);
-    if (const std::string sound = keptSoundFile(settings); !sound.empty())
-        files.push_back(sound);
-    return files;
-}
-
 // The files of a dump but the sound file it was given: keeping the dump's sound beside its
 // files writes that file again with what it held.
 std::vector<std::string> sansSoundGiven(std::vector<std::string> files,

@@ -2,6 +2,7 @@
 
 #include "platform/stagedFile.h"
 #include "platform/temporaryFile.h"
+#include "record/dumpPlan.h"
 #include "record/soundChoice.h"
 #include "record/soundFile.h"
 #include "workers/workerPool.h"
@@ -24,6 +25,13 @@ std::string keptSoundFile(const dumpSettings& settings) {
         return {};
     return (fs::path(settings.outDirectory) / (settings.outBaseName + (bank ? ".fxb" : ".fxp")))
         .string();
+}
+
+std::vector<std::string> filesOfDump(const dumpSettings& settings, const dumpPlan& plan) {
+    std::vector<std::string> files = plan.outputFiles(settings);
+    if (const std::string sound = keptSoundFile(settings); !sound.empty())
+        files.push_back(sound);
+    return files;
 }
 
 bool soundKeeper::keeps() const {

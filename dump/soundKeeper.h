@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kelvanorix {
 
+class dumpPlan;
 class machineBody;
 class spareWorkers;
 class temporaryFile;
@@ -17,6 +19,9 @@ class temporaryFile;
 // plugin of this process after it. The file appears only once the dump has written its own.
 // The file a dump of settings keeps its sound in, with its folder; empty when it keeps none.
 std::string keptSoundFile(const dumpSettings& settings);
+// Every file a dump of settings by plan writes, the sound it keeps beside them too: what a
+// front end checks before the dump would replace anything.
+std::vector<std::string> filesOfDump(const dumpSettings& settings, const dumpPlan& plan);
 
 class soundKeeper {
 public:

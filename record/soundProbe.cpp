@@ -1,10 +1,11 @@
 #include "record/soundProbe.h"
 
 #include "kernel/machineHost.h"
+#include "kernel/sampleRoutines.h"
 #include "record/pluginMachines.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <thread>
 
 namespace kelvanorix {
@@ -23,10 +24,10 @@ float loudest(machineHost& host, machineBody& machine, int count) {
     float peak = 0.0f;
     for (int block = 0; block < count; ++block) {
         host.runMachine(machineHost::masterSlot, 1);
-        for (const float* channel : {machine.signal.channel[0], machine.signal.channel[1]})
-            for (int i = 0; i < machineHost::runBlockSize; ++i)
-                if (std::isfinite(channel[i]))
-                    peak = std::max(peak, std::abs(channel[i]));
+        for (float* channel : {machine.signal.channel[0], machine.signal.channel[1]}) {
+            replaceNonFinite(channel, machineHost::runBlockSize);
+            peak = std::max(peak, peakLevel(channel, machineHost::runBlockSize));
+        }
     }
     return peak;
 }

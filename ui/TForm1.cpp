@@ -487,11 +487,7 @@ dumpPlan TForm1::planOf(const dumpSettings& settings) const {
 bool TForm1::mayReplace(const dumpSettings& settings) {
     int existing = 0;
     std::error_code error;
-    // Every file the dump writes counts, the sound it keeps beside them too.
-    std::vector<std::string> files = planOf(settings).outputFiles(settings);
-    if (const std::string sound = keptSoundFile(settings); !sound.empty())
-        files.push_back(sound);
-    for (const std::string& file : files)
+    for (const std::string& file : filesOfDump(settings, planOf(settings)))
         existing += std::filesystem::exists(file, error) ? 1 : 0;
     return existing == 0 || confirmReplace(existing, QString::fromStdString(settings.outDirectory));
 }
