@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace kelvanorix::testing {
@@ -36,9 +37,8 @@ public:
         setenv("DISPLAY", display.c_str(), 1);
         ASSERT_TRUE(xScreen().opened()) << "Xvfb does not answer on " << display;
 
-        // One name for every run: jackd takes over the name of a server that was killed, and
-        // the number of names it keeps is small.
-        const std::string server = "kelvanorix-test";
+        // A name of this run's own, so that two runs on one machine each have their server.
+        const std::string server = "kelvanorix-test-" + std::to_string(getpid());
         jack = std::make_unique<childProcess>(
             "/usr/bin/jackd", std::vector<std::string>{"--no-realtime", "-n", server, "-d", "dummy",
                                                        "-r", "44100", "-p", "256"});

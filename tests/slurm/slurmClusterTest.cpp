@@ -6,6 +6,7 @@
 #include "tests/support/testSupport.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -18,11 +19,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kelvanorix {
@@ -30,17 +33,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A TCP port no one listens on now.
-int freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                       getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    close(s);
-    return bound ? ntohs(address.sin_port) : 0;
+// Two TCP ports no one listens on now, told apart: both are held while the second is chosen.
+std::pair<int, int> freePorts() {
+    int ports[2] = {0, 0};
+    int sockets[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        sockets[i] = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(sockets[i], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            getsockname(sockets[i], reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            ports[i] = ntohs(address.sin_port);
+    }
+    for (const int s : sockets)
+        close(s);
+    return {ports[0], ports[1]};
 }
 
 // What a shell command printed, and whether it succeeded.
@@ -90,6 +99,13 @@ public:
     ~localCluster() {
         std::system((environment + "scontrol shutdown >/dev/null 2>&1").c_str());
         std::system(("munged -s --socket=" + shellQuoted(socket) + " >/dev/null 2>&1").c_str());
+        // A daemon that came up while the other did not hears no shutdown: it is ended by the
+        // id it wrote.
+        for (const char* pidFile : {"slurmctld.pid", "slurmd.pid"}) {
+            pid_t pid = 0;
+            if (std::ifstream(folder / pidFile) >> pid; pid > 0)
+                ::kill(pid, SIGTERM);
+        }
     }
     localCluster(const localCluster&) = delete;
     localCluster& operator=(const localCluster&) = delete;
@@ -135,10 +151,11 @@ private:
         const std::string user = getpwuid(geteuid())->pw_name;
         const std::string at = folder.string();
         configuration = (folder / "slurm.conf").string();
+        const std::pair<int, int> ports = freePorts();
         std::ofstream conf(configuration);
         conf << "ClusterName=kelvanorix\n"
              << "SlurmctldHost=" << host << "(127.0.0.1)\n"
-             << "SlurmctldPort=" << freePort() << "\nSlurmdPort=" << freePort() << "\n"
+             << "SlurmctldPort=" << ports.first << "\nSlurmdPort=" << ports.second << "\n"
              << "SlurmUser=" << user << "\nSlurmdUser=" << user << "\n"
              << "AuthType=auth/munge\nCredType=cred/munge\nAuthInfo=socket=" << socket << "\n"
              << "StateSaveLocation=" << at << "/state\nSlurmdSpoolDir=" << at << "/spool\n"
@@ -177,12 +194,20 @@ std::string writeJob(const fs::path& folder, const std::string& name, const std:
 }
 
 TEST(Slurm, AnArrayJobOfShardsRecordsWhatOneRunRecords) {
-    if (output("command -v slurmctld slurmd munged sbatch").empty())
-        GTEST_SKIP() << "Slurm is not installed (scripts/install-dependencies installs it)";
+    ASSERT_EQ(output("for p in slurmctld slurmd munged sbatch; do command -v $p; done | wc -l"),
+              "4\n")
+        << "Slurm is not installed (scripts/install-dependencies installs it)";
     const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
     const fs::path folder = build / "slurm-test";
-    localCluster cluster(folder);
-    ASSERT_TRUE(cluster.ready()) << cluster.logs();
+    // Another program may take a port between its choosing and the daemon's binding it: the
+    // cluster is started again on other ports then.
+    std::unique_ptr<localCluster> started;
+    for (int attempt = 0; attempt < 3 && !(started && started->ready()); ++attempt) {
+        started.reset();
+        started = std::make_unique<localCluster>(folder);
+    }
+    ASSERT_TRUE(started->ready()) << started->logs();
+    const localCluster& cluster = *started;
 
     // The job's folder has a name a shell or Slurm would take apart: a space, a '%', a newline,
     // a command substitution, quotes and a letter outside ASCII, submitted in the C locale.
