@@ -18,8 +18,8 @@ struct dumpFacts {
 };
 
 // The manifest of a dump: a line for each recording written (reports, in the order they were
-// finished), none for those whose files were removed again; paths relative to the dump's
-// folder.
+// finished), format by format (formats that share their WAV files list them once), none for
+// those whose files were removed again; paths relative to the dump's folder.
 std::string dumpManifestText(const dumpSettings& settings, const dumpPlan& plan,
                              const std::vector<recordingReport>& reports,
                              const std::vector<std::string>& removed, const dumpFacts& facts);

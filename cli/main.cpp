@@ -338,7 +338,9 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     s.maxRecordings = o.maxRecordings;
     s.texts = o.texts;
     if (o.keyswitch) {
-        if (!factsOf(formatNamed(o.format)->format).switchesPrograms)
+        if (std::ranges::none_of(formatsNamed(o.format), [](outputFormat format) {
+                return factsOf(format).switchesPrograms;
+            }))
             throw usageError{"--keyswitch is for SFZ and Decent Sampler files"};
         s.keyswitchFirst = noteOrThrow(*o.keyswitch);
     }
@@ -370,7 +372,10 @@ dumpSettings settingsFrom(const dumpOptions& o) {
         throw usageError{"the output folder \"" + o.out + "\" is not a folder"};
     s.detectNoteEnd = o.detectEnd;
     s.outDirectory = o.out;
-    s.format = formatNamed(o.format)->format; // the parser took only the table's names
+    // The parser took only lists of the table's names.
+    const std::vector<outputFormat> formats = formatsNamed(o.format);
+    s.format = formats.front();
+    s.alsoFormats.assign(formats.begin() + 1, formats.end());
     s.findLoops = o.loop == "auto";
     if (o.maxKeyDownMs < 0)
         throw usageError{"--max-keydown-ms cannot be negative"};
@@ -396,7 +401,8 @@ dumpSettings settingsFrom(const dumpOptions& o) {
         s.outBaseName = *o.name;
         if (s.outBaseName.empty())
             throw usageError{"the base name cannot be empty"};
-        if (const std::string problem = baseNameProblem(s.outBaseName, s.format); !problem.empty())
+        if (const std::string problem = baseNameProblem(s.outBaseName, formatsOf(s));
+            !problem.empty())
             throw usageError{problem};
     }
     return s;
@@ -694,11 +700,15 @@ int main(int argc, char** argv) {
                           "for --note-ms; the last one given counts");
     dumpCommand->add_option("--max-note-ms", o.maxNoteMs,
                             "longest note with detection (default 60000)");
-    std::vector<std::string> formats;
-    for (const outputFormatFacts& facts : outputFormats())
-        formats.emplace_back(facts.name);
-    dumpCommand->add_option("--format", o.format, formatNames() + " (default sf2)")
-        ->check(CLI::IsMember(formats));
+    dumpCommand
+        ->add_option("--format", o.format,
+                     formatNames() + ", or several with commas, recorded once (default sf2)")
+        ->check(CLI::Validator(
+            [](const std::string& list) {
+                return formatsNamed(list).empty() ? "not " + formatNames() + ": " + list
+                                                  : std::string();
+            },
+            "FORMAT[,FORMAT...]"));
     dumpCommand->add_option("--bits", o.bits, "16, 24 or 32f (default 16; a bank takes 16 or 24)")
         ->check(CLI::IsMember({"16", "24", "32f"}));
     dumpCommand->add_option("--rate", o.rate, "44100, 48000, 88200 or 96000 (default 44100)")

@@ -6,6 +6,7 @@
 #include "platform/temporaryFile.h"
 #include "record/flush.h"
 #include "record/frameSink.h"
+#include "record/normalizing.h"
 #include "record/recordingOutline.h"
 #include "record/velocityProbe.h"
 #include "record/warmUp.h"
@@ -17,17 +18,9 @@
 
 namespace kelvanorix {
 
-namespace {
-
-double levelOf(double decibels) {
-    return std::pow(10.0, decibels / 20.0);
-}
-
-} // namespace
-
 dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, machineHost& host,
                          machineBody& machine, dumpObserver& observer, spareWorkers* spares)
-    : dumpRecordings(settings, plan, observer), host(host), machine(machine),
+    : settings(settings), plan(plan), observer(observer), host(host), machine(machine),
       renderer(machine, settings, observer), cutAtMaximum(plan.recordings.size(), false),
       gaveUndefined(plan.recordings.size(), false), sounded(plan.recordings.size(), false) {
     if (!settings.workerProgram.empty())
@@ -153,12 +146,6 @@ void dumpContext::flush() {
         flushMachine(host, settings.silentGap);
 }
 
-dumpResult dumpContext::cannot(const char* verb, const std::string& path,
-                               const std::string& reason) {
-    observer.message("Cannot " + std::string(verb) + " the file \"" + path + "\": " + reason + ".");
-    return dumpResult::failed;
-}
-
 std::optional<sustainLoop> dumpContext::prepare(h8v2_sample& sample, int note,
                                                 const renderedNote& rendered) {
     if (settings.removeDc)
@@ -188,23 +175,6 @@ std::optional<sustainLoop> dumpContext::prepare(h8v2_sample& sample, int note,
     return found;
 }
 
-double dumpContext::gain(float peak, float loudest) const {
-    const auto lifting = [](float level) {
-        if (level <= levelOf(silentPeakDb))
-            return 1.0;
-        return std::min(levelOf(normalizedPeakDb) / level, levelOf(largestGainDb));
-    };
-    switch (settings.normalize) {
-    case normalization::note:
-        return lifting(peak);
-    case normalization::bank:
-        return lifting(loudest);
-    case normalization::off:
-        break;
-    }
-    return 1.0;
-}
-
 bool dumpContext::clips(float peak) const {
     const bool floating =
         settings.samples == sampleFormat::float32 && factsOf(settings.format).floatSamples;
@@ -215,7 +185,8 @@ void dumpContext::finished(std::size_t index, recordingReport& report) {
     report.index = static_cast<int>(index);
     loudest = std::max(loudest, report.peak);
     if (settings.normalize != normalization::bank)
-        report.writtenPeak = static_cast<float>(report.peak * gain(report.peak, report.peak));
+        report.writtenPeak =
+            static_cast<float>(report.peak * normalizingGain(settings, report.peak, report.peak));
     if (report.clipped)
         clipped.add(report.label);
     if (report.peak <= levelOf(silentPeakDb))
@@ -237,15 +208,15 @@ void dumpContext::finished(std::size_t index, recordingReport& report) {
     observer.recorded(report);
 }
 
-void dumpContext::finished(std::size_t index, const h8v2_sample& sample,
-                           const renderedNote& rendered, const std::optional<sustainLoop>& loop) {
+void dumpContext::finished(std::size_t index, const renderedNote& rendered,
+                           const recordingOutline& outline,
+                           const std::optional<sustainLoop>& loop) {
     recordingReport report;
     report.label = inProgress();
-    report.frames = sample.frames;
+    report.frames = rendered.frames;
     report.peak = rendered.peak;
     report.noteOffFrame = rendered.noteOffFrame;
     report.clipped = clips(rendered.peak);
-    const recordingOutline outline = recordingOutline::of(sample);
     report.outline = outline.columns(recordingReport::outlineColumns);
     report.dcOffset = outline.dcOffset();
     report.looped = loop.has_value();
@@ -254,6 +225,13 @@ void dumpContext::finished(std::size_t index, const h8v2_sample& sample,
         report.loopEnd = loop->end;
     }
     finished(index, report);
+}
+
+void dumpContext::finished(std::size_t index, const h8v2_sample& sample,
+                           const renderedNote& rendered, const std::optional<sustainLoop>& loop) {
+    renderedNote whole = rendered;
+    whole.frames = sample.frames;
+    finished(index, whole, recordingOutline::of(sample), loop);
 }
 
 } // namespace kelvanorix

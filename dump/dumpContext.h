@@ -2,7 +2,7 @@
 
 #include "analysis/loopFinder.h"
 #include "dump/recordingList.h"
-#include "outputs/dumpRecordings.h"
+#include "record/captureFile.h"
 #include "record/dumpObserver.h"
 #include "record/dumpPlan.h"
 #include "record/dumpResult.h"
@@ -24,18 +24,19 @@ class frameSink;
 class h8v2_sample;
 class machineBody;
 class machineHost;
+class recordingOutline;
 class spareWorkers;
 
-// What the outputs of one dump share: its settings and plan, the machine in slot 0 of the
-// host, the observer, the note renderer, and what the dump reports when it ends. The engine
-// makes one per dump and hands it to the output the settings ask for; everything lives on the
-// thread that runs the dump.
-class dumpContext : public dumpRecordings {
+// What the recordings of one dump are made with: its settings and plan, the machine in slot 0 of
+// the host or the workers, the observer, the note renderer; how each recording is finished (its
+// DC, its loop, its report), and what the dump reports when it ends. The engine makes one per
+// dump; everything lives on the thread that runs the dump.
+class dumpContext {
 public:
     // spares: workers that have loaded the plugin, for a dump in workers to start with.
     dumpContext(const dumpSettings& settings, const dumpPlan& plan, machineHost& host,
                 machineBody& machine, dumpObserver& observer, spareWorkers* spares = nullptr);
-    ~dumpContext() override;
+    ~dumpContext();
     dumpContext(const dumpContext&) = delete;
     dumpContext& operator=(const dumpContext&) = delete;
 
@@ -43,47 +44,48 @@ public:
     // is set to the recording's program first, as the window's preset list does it, and a
     // program after the first is flushed once before its first note. A recording cut at the
     // maximum length is remembered for the report at the end.
-    renderedNote record(std::size_t index, frameSink& sink) override;
+    renderedNote record(std::size_t index, frameSink& sink);
     // Recording index into a capture file of its own: made here with record, or taken from a
     // worker. A skipped recording (the plugin failed on it twice) has no file.
-    capturedRecording capture(std::size_t index) override;
+    capturedRecording capture(std::size_t index);
     // With workers: starts them; false, after telling the user why, when the plugin does not
     // load in a worker, or when the user stopped the dump while they loaded. Without, gives the
     // plugin the sound of the settings; false, after telling why, when it cannot.
     bool start();
     // Whether the user stopped the dump while its workers started.
     bool stoppedEarly() const;
-    bool inWorkers() const override { return pool != nullptr; }
+    bool inWorkers() const { return pool != nullptr; }
     // Whether every recording of the plan was skipped: the dump then writes nothing.
-    bool nothingRecorded() const override;
+    bool nothingRecorded() const;
     // Lets whatever the last note left sounding die away (flushMachine); a worker flushes its
     // own plugin, so with workers this does nothing.
-    void flush() override;
-    // Tells the user "Cannot VERB the file "PATH": REASON." and answers failed.
-    dumpResult cannot(const char* verb, const std::string& path,
-                      const std::string& reason) override;
+    void flush();
+    // Whether recordings must be seen whole before they are written (prepare has work to do).
+    bool preparesRecordings() const {
+        return settings.findLoops || settings.removeDc || writesReleaseSamples(settings);
+    }
 
     // Readies a recording read back whole (recorded from note): with --remove-dc takes its DC
     // offset away; with --loop auto finds its sustain loop, crossfades it and keeps its points
     // in the sample. A sustained note that finds no steady loop is looped over its longest
     // clean stretch all the same, and named at the end: it must not fall silent while held.
-    std::optional<sustainLoop> prepare(h8v2_sample& sample, int note,
-                                       const renderedNote& rendered) override;
-    // The gain a recording of peak gets (1 without normalisation); loudest is the loudest peak
-    // of the dump, for normalising the whole bank.
-    double gain(float peak, float loudest) const override;
+    std::optional<sustainLoop> prepare(h8v2_sample& sample, int note, const renderedNote& rendered);
     // Whether a recording of peak would go past what a file of the dump holds.
-    bool clips(float peak) const override;
+    bool clips(float peak) const;
     // A recording is finished: the observer hears of it, and a clipped one is remembered.
     // Recording index is finished; the report gets its index and where its note-off came.
-    void finished(std::size_t index, recordingReport& report) override;
+    void finished(std::size_t index, recordingReport& report);
+    // Recording index is finished as rendered says, its frames outlined by outline, looping
+    // where loop says.
+    void finished(std::size_t index, const renderedNote& rendered, const recordingOutline& outline,
+                  const std::optional<sustainLoop>& loop = std::nullopt);
     // Recording index is finished as sample, rendered as rendered says, and loops where loop
     // says.
     void finished(std::size_t index, const h8v2_sample& sample, const renderedNote& rendered,
-                  const std::optional<sustainLoop>& loop) override;
+                  const std::optional<sustainLoop>& loop);
 
     // The recording being made, as the user reads it; empty before the first.
-    const std::string& inProgress() const override { return current; }
+    const std::string& inProgress() const { return current; }
     // The recordings cut at the maximum length, and those that clipped, as the user reads them.
     const recordingList& cutRecordings() const { return cut; }
     const recordingList& clippedRecordings() const { return clipped; }
@@ -111,16 +113,15 @@ public:
     // The loudest peak of the recordings finished so far.
     float loudestPeak() const { return loudest; }
 
-    static constexpr double normalizedPeakDb = -1.0;
-    // Normalising lifts no recording by more than this, and none whose peak is below
-    // silentPeakDb: a noise floor or a denormal offset is not to become a -1 dBFS blast.
-    static constexpr double largestGainDb = 60.0;
-    static constexpr double silentPeakDb = -90.0;
     static constexpr double tailFloorDb = -60.0;
     static constexpr double dcReportDb = -40.0;
     // A remark names this many recordings at most: a catalogue of thousands would otherwise
     // fill the screen with one line.
     static constexpr std::size_t mostRemarked = 24;
+
+    const dumpSettings& settings;
+    const dumpPlan& plan;
+    dumpObserver& observer;
 
 private:
     // Gives the plugin of this process the sound of the settings; false after telling why not.

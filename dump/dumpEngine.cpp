@@ -2,10 +2,12 @@
 
 #include "audiofile/riffWriter.h"
 #include "dump/dumpContext.h"
+#include "dump/recordingPass.h"
 #include "kernel/machineHost.h"
-#include "outputs/outputWriter.h"
+#include "outputs/outputSinks.h"
 #include "platform/temporaryFile.h"
 #include "record/dumpPlan.h"
+#include "record/normalizing.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,7 +25,7 @@ namespace {
 // The longest note, in ms, whose WAV file a RIFF size of 32 bits can count (with a block past
 // it and a few kilobytes of header and chunks); a bank's samples are not held to it.
 long longestWavNoteMs(const dumpSettings& settings) {
-    if (!factsOf(settings.format).recordingFiles)
+    if (!writesRecordingFiles(settings))
         return std::numeric_limits<long>::max();
     const int bytes = settings.samples == sampleFormat::pcm16   ? 2
                       : settings.samples == sampleFormat::pcm24 ? 3
@@ -59,7 +61,7 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
     // After that warning a range dump writes nothing, rather than an empty bank over a file.
     if (settings.outBaseName.empty() || (reversed && !settings.singleNote))
         return dumpResult::nothingToWrite;
-    if (const std::string problem = baseNameProblem(settings.outBaseName, settings.format);
+    if (const std::string problem = baseNameProblem(settings.outBaseName, formatsOf(settings));
         !problem.empty()) {
         observer.message(problem);
         return dumpResult::failed;
@@ -85,11 +87,16 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
                          "\"; nothing was recorded.");
         return dumpResult::failed;
     }
-    if (settings.roundRobins > plan.takes)
-        observer.remark("A SoundFont bank has no round robins, so it keeps one take of each note.");
-    if (settings.releaseSamples && !writesReleaseSamples(settings))
-        observer.remark(std::string("The format ") + factsOf(settings.format).name +
-                        " has no release triggers, so no release samples are written.");
+    for (const outputFormat format : formatsOf(settings)) {
+        const outputFormatFacts& facts = factsOf(format);
+        if (settings.roundRobins > 1 && !facts.roundRobins)
+            observer.remark(
+                "A SoundFont bank has no round robins, so it keeps one take of each note.");
+        if (settings.releaseSamples && !facts.releaseTriggers)
+            observer.remark(std::string("The format ") + facts.name +
+                            " has no release triggers, so no release samples are written" +
+                            (writesReleaseSamples(settings) ? " for it." : "."));
+    }
     dumpContext dump(settings, plan, host, *machine, observer, spares);
     if (!dump.start())
         return dump.stoppedEarly() ? dumpResult::stopped : dumpResult::failed;
@@ -123,7 +130,9 @@ void dumpEngine::useRate(machineBody& machine, const dumpSettings& settings, int
 
 dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
     useRate(machine, dump.settings, dump.settings.sampleRate);
-    const dumpResult result = writeOutput(dump, wavOut);
+    std::vector<std::unique_ptr<outputSink>> outputs =
+        outputsOf(dump.settings, dump.plan, observer, wavOut);
+    const dumpResult result = recordingPass(dump, outputs).run();
     report(dump);
     // Notes that came out silent or undefined where the rest of their program sounds make an
     // instrument with holes: the dump fails, whatever it wrote.
@@ -177,7 +186,7 @@ void dumpEngine::report(const dumpContext& dump) {
                     count(dump.cutTails()), count(dump.unloopedRecordings()),
                     count(dump.offsetRecordings()), count(skipped),
                     count(dump.undefinedRecordings()), count(dump.silentRecordings()),
-                    20.0 * std::log10(dump.gain(0.0f, dump.loudestPeak()))});
+                    20.0 * std::log10(normalizingGain(dump.settings, 0.0f, dump.loudestPeak()))});
 }
 
 } // namespace kelvanorix

@@ -1,70 +1,70 @@
 #include "outputs/soundFontOutput.h"
 
-#include "analysis/loopFinder.h"
-#include "analysis/releaseTime.h"
 #include "outputs/bankLayout.h"
-#include "outputs/spilledSamples.h"
-#include "platform/byteOrder.h"
 #include "platform/fixedText.h"
-#include "platform/stagedFile.h"
-#include "platform/version.h"
-#include "record/captureFile.h"
-#include "record/frameSink.h"
-#include "soundfont/sf_data.h"
+#include "record/normalizing.h"
+#include "soundfont/h8v2_sample.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <ctime>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace kelvanorix {
 
-soundFontOutput::soundFontOutput(dumpRecordings& dump)
-    : dump(dump), map(dump.settings, dump.plan) {}
+soundFontOutput::soundFontOutput(const dumpSettings& settings, const dumpPlan& plan,
+                                 dumpObserver& observer)
+    : outputSink(settings, plan, observer), map(this->settings, plan) {}
 
-dumpResult soundFontOutput::write() {
-    const dumpSettings& settings = dump.settings;
-    const dumpPlan& plan = dump.plan;
+dumpResult soundFontOutput::begin() {
     // Reserved before the first note, so a folder that takes no files, or a name that may not
     // be replaced, is found before any work is done.
-    stagedFile file(settings.outDirectory, settings.outBaseName + ".sf2");
-    if (!file.isReady())
-        return dump.cannot("create", file.finalPath(), file.error());
-    sf_data bank;
-    describeBank(bank, settings);
-    // Each recording's points wait on disk once it is made: a bank of thousands of notes holds
-    // one of them in memory at a time.
-    spilledSamples spilled;
+    file = std::make_unique<stagedFile>(settings.outDirectory, settings.outBaseName + ".sf2");
+    if (!file->isReady())
+        return observer.cannot("create", file->finalPath(), file->error());
     if (!spilled.isReady())
-        return dump.cannot("create", "a temporary file", spilled.why());
+        return observer.cannot("create", "a temporary file", spilled.why());
+    describeBank(bank, settings);
     bank.source = &spilled;
-    const std::vector<sf_instrumentHeader*> instruments = addPrograms(bank, plan);
+    instruments = addPrograms(bank, plan);
+    return dumpResult::written;
+}
 
-    const std::size_t count = plan.recordings.size();
-    std::vector<float> peaks; // of each recorded sample
-    for (std::size_t index = 0; index < count; ++index) {
-        auto sample = std::make_unique<h8v2_sample>();
-        float peak = 0.0f;
-        bool skipped = false;
-        const dumpResult result = recordNote(index, *sample, peak, skipped);
-        if (result != dumpResult::written)
-            return result;
-        if (skipped)
-            continue;
-        if (!spilled.keep(*sample))
-            return dump.cannot("write", spilled.path(), spilled.why());
-        // Sample headers count the samples kept: a skipped recording leaves no gap.
-        bank.samples.add(std::move(sample), static_cast<int>(peaks.size()));
-        peaks.push_back(peak);
-        if (flushesAfterEachNote(settings))
-            dump.flush();
+bool soundFontOutput::wants(std::size_t index) const {
+    return plan.recordings[index].take == 0;
+}
+
+dumpResult soundFontOutput::open(std::size_t, const renderedNote*, frameSink*& into) {
+    into = spilled.begin(); // its gain is given when the bank is written
+    return into ? dumpResult::written : observer.cannot("write", spilled.path(), spilled.why());
+}
+
+void soundFontOutput::abandon() {
+    spilled.drop();
+}
+
+dumpResult soundFontOutput::accept(const finishedRecording& recording) {
+    const bool kept = recording.whole ? spilled.keep(*recording.whole) : spilled.end();
+    if (!kept || recording.rendered.outcome == noteOutcome::sinkFailed)
+        return observer.cannot("write", spilled.path(), spilled.why());
+    const plannedRecording& r = plan.recordings[recording.index];
+    auto sample = std::make_unique<h8v2_sample>(); // its points wait in spilled
+    sample->channels = 2;
+    sample->frames = static_cast<std::int32_t>(spilled.lastFrames());
+    sample->rootKey = static_cast<std::uint8_t>(r.note);
+    sample->sampleRate = static_cast<float>(settings.sampleRate);
+    copyTerminated(sample->name, sampleName(r));
+    if (recording.loop) {
+        sample->loopStart = recording.loop->start;
+        sample->loopEnd = recording.loop->end;
     }
-    if (dump.nothingRecorded())
-        return dumpResult::failed; // the plugin failed on every note: no bank of nothing
+    // Sample headers count the samples kept: a skipped recording leaves no gap.
+    bank.samples.add(std::move(sample), static_cast<int>(peaks.size()));
+    peaks.push_back(recording.rendered.peak);
+    map.add(recording.index, recording.rendered, recording.loop);
+    return dumpResult::written;
+}
+
+dumpResult soundFontOutput::finish() {
     map.coverSkippedKeys();
     map.followVelocity();
     for (std::size_t s = 0; s < map.recordings().size(); ++s) {
@@ -75,48 +75,25 @@ dumpResult soundFontOutput::write() {
     // Every recording is known: each is normalised as it is read back for the bank.
     const float loudest = peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end());
     for (std::size_t i = 0; i < peaks.size(); ++i)
-        spilled.setGain(i, dump.gain(peaks[i], loudest));
+        spilled.setGain(i, normalizingGain(settings, peaks[i], loudest));
     bank.with24Bits = settings.samples == sampleFormat::pcm24;
     if (bank.with24Bits)
         bank.versionMinor = 4; // the sm24 chunk is SoundFont 2.04
-    dumpProgress done;
-    done.index = done.count = static_cast<int>(count);
-    dump.observer.progress(done);
-    if (!bank.write(file.stagingPath()))
-        return dump.cannot("write", file.finalPath(), bank.writer.failureText());
-    if (!file.commit())
-        return dump.cannot("write", file.finalPath(), file.error());
-    dump.observer.fileWritten(file.finalPath());
-    return dumpResult::written;
-}
-
-dumpResult soundFontOutput::recordNote(std::size_t index, h8v2_sample& sample, float& peak,
-                                       bool& skipped) {
-    const plannedRecording& r = dump.plan.recordings[index];
-    sample.rootKey = static_cast<std::uint8_t>(r.note);
-    sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
-    capturedRecording captured;
-    if (const dumpResult taken = dump.take(index, captured, skipped);
-        taken != dumpResult::written || skipped)
-        return taken;
-    copyTerminated(sample.name, sampleName(r));
-    if (const dumpResult read = dump.readBack(captured, sample); read != dumpResult::written)
-        return read;
-    const renderedNote& rendered = captured.note;
-    peak = rendered.peak;
-    const std::optional<sustainLoop> loop = dump.prepare(sample, r.note, rendered);
-    dump.finished(index, sample, rendered, loop);
-    map.add(index, rendered, loop);
+    if (!bank.write(file->stagingPath()))
+        return observer.cannot("write", file->finalPath(), bank.writer.failureText());
+    if (!file->commit())
+        return observer.cannot("write", file->finalPath(), file->error());
+    observer.fileWritten(file->finalPath());
     return dumpResult::written;
 }
 
 // "C-4", "C-4 v80" with several layers, "p3 C-4 v80" with several programs.
 std::string soundFontOutput::sampleName(const plannedRecording& r) const {
-    std::string name = dump.plan.fileTag(r);
+    std::string name = plan.fileTag(r);
     std::replace(name.begin(), name.end(), '_', ' ');
-    if (dump.plan.programs.size() > 1)
+    if (plan.programs.size() > 1)
         name = "p" +
-               std::to_string(dump.plan.programs[static_cast<std::size_t>(r.programIndex)].number) +
+               std::to_string(plan.programs[static_cast<std::size_t>(r.programIndex)].number) +
                " " + name;
     return name;
 }

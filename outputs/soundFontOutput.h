@@ -1,14 +1,17 @@
 #pragma once
 
-#include "outputs/dumpRecordings.h"
+#include "outputs/outputSink.h"
+#include "outputs/spilledSamples.h"
+#include "platform/stagedFile.h"
 #include "record/instrumentMap.h"
+#include "soundfont/sf_data.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace kelvanorix {
-
-class h8v2_sample;
 
 // The SoundFont output of a dump: one bank, BASE.sf2, with one preset and one instrument for
 // each program, named after it (program N as preset N % 128 in bank N / 128). Every recording
@@ -18,24 +21,29 @@ class h8v2_sample;
 // velocities up to its own; a note the plugin failed on leaves its keys to its neighbours. Zones
 // without velocity tracking carry modulators that switch off the player's velocity curve, so that
 // each layer plays at its recorded level. A zone lets the recorded tail play out when its key is
-// let go, and with --loop auto loops its sample's steady sustain while the key is held. The
-// recordings wait in a temporary file, and the bank is written once, after the last one, reading
-// them back one at a time: memory holds one recording however many the bank has. A flush follows
-// every recording.
-class soundFontOutput {
+// let go, and with --loop auto loops its sample's steady sustain while the key is held. A bank
+// keeps the first take of each note. The recordings stream into a temporary file as they come,
+// and the bank is written once, after the last one, reading them back one at a time: memory
+// holds no recording however many the bank has.
+class soundFontOutput : public outputSink {
 public:
-    explicit soundFontOutput(dumpRecordings& dump);
+    soundFontOutput(const dumpSettings& settings, const dumpPlan& plan, dumpObserver& observer);
 
-    dumpResult write();
+    dumpResult begin() override;
+    bool wants(std::size_t index) const override;
+    dumpResult open(std::size_t index, const renderedNote* known, frameSink*& into) override;
+    dumpResult accept(const finishedRecording& recording) override;
+    void abandon() override;
+    dumpResult finish() override;
 
 private:
-    // Records recording index of the plan through a capture file into sample, looped if asked,
-    // and maps it; peak is how loud the plugin played it.
-    // skipped: the plugin failed on it, and the bank goes on without it.
-    dumpResult recordNote(std::size_t index, h8v2_sample& sample, float& peak, bool& skipped);
     std::string sampleName(const plannedRecording& r) const;
 
-    dumpRecordings& dump;
+    std::unique_ptr<stagedFile> file;
+    sf_data bank;
+    spilledSamples spilled;
+    std::vector<sf_instrumentHeader*> instruments; // of the bank, by program
+    std::vector<float> peaks;                      // of each sample kept
     instrumentMap map;
 };
 

@@ -4,36 +4,56 @@
 #include "kernel/sampleRoutines.h"
 #include "platform/filePosition.h"
 #include "platform/systemError.h"
+#include "record/captureFile.h"
 #include "soundfont/h8v2_sample.h"
 
 #include <cerrno>
 
 namespace kelvanorix {
 
+namespace {
+
+constexpr std::int64_t frameBytes = 8; // as a capture file holds them: left, right
+
+} // namespace
+
 spilledSamples::spilledSamples() {
     if (!file.isOpen())
         problem = "no temporary file could be made for the bank's samples";
 }
 
-bool spilledSamples::keep(h8v2_sample& sample) {
+frameSink* spilledSamples::begin() {
     if (!file.isOpen())
+        return nullptr;
+    if (!seekFile(file.stream(), size)) {
+        failWith(systemErrorText(errno));
+        return nullptr;
+    }
+    return &coming.emplace(file.stream());
+}
+
+bool spilledSamples::end() {
+    if (!coming)
         return false;
-    if (!seekFile(file.stream(), end))
-        return failWith(systemErrorText(errno));
-    const auto frames = static_cast<std::size_t>(sample.frames);
-    for (std::int32_t c = 0; c < sample.channels; ++c)
-        if (std::fwrite(sample.channelData[c].data(), sizeof(float), frames, file.stream()) !=
-            frames)
-            return failWith(systemErrorText(errno));
+    const std::string failure = coming->failureText();
+    coming.reset();
     // A full disk shows when the buffer goes out: before the recording is let go.
-    if (std::fflush(file.stream()) != 0)
+    if (!failure.empty() || std::fflush(file.stream()) != 0)
+        return failWith(failure.empty() ? systemErrorText(errno) : failure);
+    const std::int64_t end = filePosition(file.stream());
+    if (end < size)
         return failWith(systemErrorText(errno));
-    samples.push_back({end, sample.channels, sample.frames, 1.0});
-    end += static_cast<std::int64_t>(sample.channels) * sample.frames *
-           static_cast<std::int64_t>(sizeof(float));
-    for (std::vector<float>& channel : sample.channelData)
-        std::vector<float>().swap(channel);
+    samples.push_back({size, (end - size) / frameBytes, 1.0});
+    size = end;
     return true;
+}
+
+bool spilledSamples::keep(const h8v2_sample& sample) {
+    frameSink* const sink = begin();
+    return sink &&
+           sink->write(sample.channelData[0].data(),
+                       sample.channelData[sample.channels > 1 ? 1 : 0].data(), sample.frames) &&
+           end();
 }
 
 void spilledSamples::setGain(std::size_t sample, double gain) {
@@ -43,15 +63,10 @@ void spilledSamples::setGain(std::size_t sample, double gain) {
 
 bool spilledSamples::read(std::size_t sample, std::int32_t channel, float* points,
                           std::int32_t frames) {
-    if (sample >= samples.size() || frames != samples[sample].frames || channel < 0 ||
-        channel >= samples[sample].channels)
+    if (sample >= samples.size() || frames != samples[sample].frames || channel < 0 || channel > 1)
         return failWith("a sample asked of the bank's temporary file is not in it");
     const spilled& s = samples[sample];
-    const std::int64_t at = s.offset + static_cast<std::int64_t>(channel) * s.frames *
-                                           static_cast<std::int64_t>(sizeof(float));
-    const auto count = static_cast<std::size_t>(frames);
-    if (std::fflush(file.stream()) != 0 || !seekFile(file.stream(), at) ||
-        std::fread(points, sizeof(float), count, file.stream()) != count)
+    if (!readCaptureChannel(file.stream(), s.offset, frames, channel, points))
         return failWith("the bank's samples cannot be read back from \"" + file.path() + "\"");
     if (s.gain != 1.0)
         for (std::int32_t i = 0; i < frames; ++i)

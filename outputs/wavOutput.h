@@ -1,8 +1,11 @@
 #pragma once
 
-#include "outputs/dumpRecordings.h"
+#include "outputs/outputSink.h"
 #include "outputs/sfzFile.h"
+#include "record/fadingSink.h"
+#include "record/frameSink.h"
 #include "record/instrumentMap.h"
+#include "record/openingSink.h"
 
 #include <cstdint>
 #include <map>
@@ -15,7 +18,6 @@
 namespace kelvanorix {
 
 class h8v2_sample;
-class recordingOutline;
 class stagedFile;
 class temporaryFile;
 class wavWriter;
@@ -28,24 +30,32 @@ struct wavInstrument;
 // and velocity ranges and the sustain loop. With SFZ or Decent Sampler the files go into a
 // folder named after the base name, beside one BASE.sfz or BASE.dspreset that maps them.
 //
-// The plugin's frames reach the file as they come, with no limiting, the last 128 faded out as
-// a bank's samples are so that no file ends in a click. A recording made in a worker, or one
-// that needs its peak known first (a note's normalising gain), goes through a capture file and
-// is copied from it a block at a time; one that must be seen whole (a sustain loop, DC removal)
-// is read back whole; normalising the whole bank keeps every capture until the last recording
-// is known. Every file is complete on disk, under its own name, when it is reported;
-// a flush follows each recording of a range (not a single note). A note the plugin failed on
-// leaves its keys to its neighbours: their files' instrument chunks are set again at the end.
+// The frames reach the file as they come, with no limiting, the last 128 faded out as a bank's
+// samples are so that no file ends in a click: as the plugin plays them, or from a worker's
+// capture, or, for a recording that needs its peak known first (a note's normalising gain),
+// from the engine's capture once it is known. One that must be seen whole (a sustain loop, DC
+// removal) comes whole; normalising the whole bank keeps every recording in one capture file
+// until the last is known. Every file is complete on disk, under its own name, when it is
+// reported. A note the plugin failed on leaves its keys to its neighbours: their files'
+// instrument chunks are set again at the end.
 // Round robins are BASE_NOTE_rr2.wav and on; where a program's plugin played every take of
 // every note to the byte alike, its later takes' files are taken away again, and the
 // instrument file alternates between the takes left.
-class wavOutput {
+class wavOutput : public outputSink {
 public:
-    // writer is the front end's, reused for every file; it is closed again on every way out.
-    wavOutput(dumpRecordings& dump, wavWriter& writer);
-    ~wavOutput();
+    // settings: of the first format written to this folder; instrumentFormats: those whose
+    // instrument files map the WAV files here (SFZ and Decent Sampler share their folder).
+    // writer: the front end's, reused for every file, or null for one of the output's own; it
+    // is closed again on every way out.
+    wavOutput(const dumpSettings& settings, const dumpPlan& plan, dumpObserver& observer,
+              std::vector<outputFormat> instrumentFormats, wavWriter* writer);
+    ~wavOutput() override;
 
-    dumpResult write();
+    dumpResult begin() override;
+    dumpResult open(std::size_t index, const renderedNote* known, frameSink*& into) override;
+    dumpResult accept(const finishedRecording& recording) override;
+    void abandon() override;
+    dumpResult finish() override;
 
 private:
     // A recording kept in the shared capture file until its gain is known: one file for all,
@@ -57,29 +67,31 @@ private:
         renderedNote note; // as recorded
         std::optional<sustainLoop> loop;
     };
+    // The sinks a file's frames go through on their way in, made for each file.
+    struct fileChain;
 
-    // Opens the shared writer on a staged file, or tells why it cannot.
-    dumpResult begin(const stagedFile& file);
-    dumpResult writeDirect(std::size_t index);
-    dumpResult recordTake(std::size_t index);
-    // A recording that needs nothing but its gain goes from its capture file into its WAV file
-    // a block at a time, however long it is.
-    dumpResult streamTake(std::size_t index, const capturedRecording& captured);
-    // Recording index is in its file at path, as rendered: the observer and the SFZ hear of it.
-    void finish(std::size_t index, const renderedNote& rendered, const recordingOutline& outline,
-                const std::string& path);
+    bool normalizesBank() const { return settings.normalize == normalization::bank; }
+    // Stages recording index's file and opens the writer on it, or tells why it cannot.
+    dumpResult beginFile(const std::string& name);
+    // Keeps recording index's frames in the shared capture file; null when it cannot.
+    frameSink* keepTake(std::size_t index);
+    // Closes the file the chain wrote, as recording mapped, and says so.
+    dumpResult closeFile(const mappedRecording& mapped);
     dumpResult writeTake(const take& kept, float loudest);
-    // Writes sample, scaled by gain and faded out at its end, as recording index's file.
-    dumpResult writeFile(std::size_t index, h8v2_sample& sample, const renderedNote& note,
+    // Writes sample, scaled by gain and faded out at its end, as recording index's file; sample
+    // is left as it is.
+    dumpResult writeFile(std::size_t index, const h8v2_sample& sample, const renderedNote& note,
                          double gain, const std::optional<sustainLoop>& loop);
-    // The release of recording mapped, sample from noteOffFrame on, as a file of its own.
-    dumpResult writeRelease(const mappedRecording& mapped, h8v2_sample& sample,
-                            long long noteOffFrame);
-    // The file that maps the WAV files, BASE.sfz or BASE.dspreset, or one for each program
-    // (instrumentPerProgram).
-    dumpResult writeInstrument();
-    // The instrument file at path, of regions, its title shown where the format shows one.
-    dumpResult writeInstrumentFile(const std::string& path,
+    // The release of recording mapped, sample from noteOffFrame on, as a file of its own, as
+    // loud as its recording's file (gain).
+    dumpResult writeRelease(const mappedRecording& mapped, const h8v2_sample& sample,
+                            long long noteOffFrame, double gain);
+    // The files of format that map the WAV files, BASE.sfz or BASE.dspreset, or one for each
+    // program (instrumentPerProgram).
+    dumpResult writeInstrument(outputFormat format);
+    // The instrument file at path, of regions, its title shown where the format shows one; own:
+    // the dump's settings for its format.
+    dumpResult writeInstrumentFile(const dumpSettings& own, const std::string& path,
                                    const std::vector<mappedRecording>& regions,
                                    const std::string& title);
     // Judges the recording just written (its opening) against the takes of its note kept so
@@ -91,15 +103,18 @@ private:
     // Gives the keys of the recordings the plugin failed on to their neighbours: in the map,
     // and in the instrument chunks of the files written already.
     dumpResult coverSkippedKeys();
-    std::string fileName(std::size_t index) const;
     // The paths of recording index's files: its WAV file, and its release sample where one was
     // written.
     std::vector<std::string> filesOf(std::size_t index) const;
     static wavInstrument instrumentOf(const mappedRecording& m);
 
-    dumpRecordings& dump;
+    const std::vector<outputFormat> instrumentFormats;
+    std::unique_ptr<wavWriter> ownWriter;
     wavWriter& writer;
-    std::string folder; // where the WAV files go
+    std::string folder;                 // where the WAV files go
+    std::unique_ptr<stagedFile> file;   // being written
+    std::unique_ptr<fileChain> chain;   // into it
+    std::optional<captureSink> keeping; // of a take kept whole until the end
     std::vector<take> kept;
     std::unique_ptr<temporaryFile> keptCaptures;
     // The opening of the recording being written (openingSink), and the openings of the takes

@@ -36,6 +36,21 @@ bool readCapture(std::FILE* file, std::int64_t offset, long long frames, h8v2_sa
     return true;
 }
 
+bool readCaptureChannel(std::FILE* file, std::int64_t offset, std::int32_t frames, int channel,
+                        float* points) {
+    if (std::fflush(file) != 0 || !seekFile(file, offset))
+        return false;
+    unsigned char bytes[8 * 1024];
+    for (std::int32_t f = 0; f < frames;) {
+        const std::int32_t n = std::min<std::int32_t>(1024, frames - f);
+        if (std::fread(bytes, 8, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n))
+            return false;
+        for (std::int32_t i = 0; i < n; ++i, ++f)
+            points[f] = floatFromBits(getLittleEndian32(bytes + 8 * i + 4 * channel));
+    }
+    return true;
+}
+
 bool copyCapture(std::FILE* file, frameSink& sink) {
     if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0)
         return false;

@@ -19,4 +19,10 @@ void dumpObserver::message(const std::string& text) {
     userMessage(text, "Kelvanorix");
 }
 
+dumpResult dumpObserver::cannot(const char* verb, const std::string& path,
+                                const std::string& reason) {
+    message("Cannot " + std::string(verb) + " the file \"" + path + "\": " + reason + ".");
+    return dumpResult::failed;
+}
+
 } // namespace kelvanorix

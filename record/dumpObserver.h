@@ -1,5 +1,7 @@
 #pragma once
 
+#include "record/dumpResult.h"
+
 #include <string>
 #include <vector>
 
@@ -81,6 +83,9 @@ public:
     // The dump's recordings are through (written, or not, as it answers next): what its end
     // messages named, counted.
     virtual void ended(const dumpTally&) {}
+
+    // Tells the user "Cannot VERB the file "PATH": REASON." and answers failed.
+    dumpResult cannot(const char* verb, const std::string& path, const std::string& reason);
 };
 
 } // namespace kelvanorix

@@ -191,29 +191,41 @@ std::string dumpPlan::releaseFileName(std::size_t index) const {
 }
 
 std::vector<std::string> dumpPlan::instrumentFiles(const dumpSettings& settings) const {
-    const outputFormatFacts& facts = factsOf(settings.format);
     std::vector<std::string> files;
-    if (instrumentPerProgram(settings))
-        for (const plannedProgram& program : programs)
-            files.push_back(joinPath(settings.outDirectory, program.baseName + facts.extension));
-    else if (*facts.extension)
-        files.push_back(joinPath(settings.outDirectory, settings.outBaseName + facts.extension));
+    for (const outputFormat format : formatsOf(settings)) {
+        const dumpSettings own = withFormat(settings, format);
+        const char* const extension = factsOf(format).extension;
+        if (instrumentPerProgram(own))
+            for (const plannedProgram& program : programs)
+                files.push_back(joinPath(settings.outDirectory, program.baseName + extension));
+        else if (*extension)
+            files.push_back(joinPath(settings.outDirectory, settings.outBaseName + extension));
+    }
     return files;
 }
 
 std::vector<std::string> dumpPlan::outputFiles(const dumpSettings& settings) const {
-    const std::string& folder = settings.outDirectory;
-    const outputFormatFacts& facts = factsOf(settings.format);
     std::vector<std::string> files = instrumentFiles(settings);
-    if (!facts.recordingFiles)
-        return files;
-    const std::string wavFolder = facts.ownFolder ? joinPath(folder, settings.outBaseName) : folder;
-    for (std::size_t i = 0; i < recordings.size(); ++i) {
-        files.push_back(joinPath(wavFolder, wavFileName(i)));
-        if (writesReleaseSamples(settings))
-            files.push_back(joinPath(wavFolder, releaseFileName(i)));
+    std::vector<std::string> folders; // formats that share a folder share its WAV files
+    for (const outputFormat format : formatsOf(settings)) {
+        const dumpSettings own = withFormat(settings, format);
+        if (!factsOf(format).recordingFiles ||
+            std::ranges::find(folders, recordingFolder(own)) != folders.end())
+            continue;
+        folders.push_back(recordingFolder(own));
+        for (std::size_t i = 0; i < recordings.size(); ++i) {
+            files.push_back(joinPath(folders.back(), wavFileName(i)));
+            if (writesReleaseSamples(own))
+                files.push_back(joinPath(folders.back(), releaseFileName(i)));
+        }
     }
     return files;
+}
+
+std::string recordingFolder(const dumpSettings& settings) {
+    return factsOf(settings.format).ownFolder
+               ? joinPath(settings.outDirectory, settings.outBaseName)
+               : settings.outDirectory;
 }
 
 } // namespace kelvanorix

@@ -74,11 +74,12 @@ public:
     // keys as the plan's notes do, so a note left out leaves no hole. Recordings not made keep
     // theirs.
     std::vector<valueRange> keysCovered(const std::vector<bool>& made) const;
-    // The instrument files a dump of settings writes, with their folder: the bank or BASE.sfz;
-    // with a file for each program (instrumentPerProgram), each named after its program.
+    // The instrument files a dump of settings writes, with their folder, format by format: the
+    // bank or BASE.sfz; with a file for each program (instrumentPerProgram), each named after
+    // its program.
     std::vector<std::string> instrumentFiles(const dumpSettings& settings) const;
     // Every file a dump of settings writes, with its folder: the instrument files first, then
-    // the WAV files.
+    // the WAV files, once for formats that share their folder.
     std::vector<std::string> outputFiles(const dumpSettings& settings) const;
     // A file that two of outputFiles would both be written to, their case aside (a file system
     // that ignores case holds one); empty when there is none.
@@ -105,5 +106,9 @@ valueRange keyRangeOf(const std::vector<int>& notes, std::size_t i);
 // The velocities layer j answers for: from one above the layer below (1 for the first) up to
 // its own velocity (127 for the top layer).
 valueRange velocityRangeOf(const std::vector<int>& layers, std::size_t j);
+
+// The folder the WAV files of a dump of settings go in, for its first format: the output
+// folder, or a folder in it named after the base name (SFZ, Decent Sampler).
+std::string recordingFolder(const dumpSettings& settings);
 
 } // namespace kelvanorix

@@ -100,7 +100,7 @@ bool switchesFit(const dumpSettings& s) {
     return last <= 127 && (last < lowest || s.keyswitchFirst > highest);
 }
 
-std::string baseNameProblem(const std::string& baseName, outputFormat format) {
+std::string baseNameProblem(const std::string& baseName, const std::vector<outputFormat>& formats) {
     for (const char c : baseName)
         if (leavesFolder(c))
             return "The base name \"" + baseName + "\" contains a path separator.";
@@ -111,7 +111,8 @@ std::string baseNameProblem(const std::string& baseName, outputFormat format) {
                "\" holds a control character or bytes that are not UTF-8 text.";
     // An SFZ file names its samples by the base name: '<' would start a header there, '=' an
     // opcode.
-    if (format == outputFormat::sfz && baseName.find_first_of("<>=") != std::string::npos)
+    if (std::ranges::find(formats, outputFormat::sfz) != formats.end() &&
+        baseName.find_first_of("<>=") != std::string::npos)
         return "The base name \"" + baseName +
                "\" holds <, > or =, which an SFZ file cannot name its samples with.";
     if (baseName == "." || baseName == "..")

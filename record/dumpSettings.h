@@ -55,6 +55,8 @@ struct dumpSettings {
     std::string outBaseName; // empty: the dialog was cancelled, nothing is written
     outputFormat format =
         outputFormat::soundFont; // the dialog's ".sf2 multisample" or ".wav series"
+    // Formats written besides format, from the same recordings (formatsOf lists them all).
+    std::vector<outputFormat> alsoFormats;
     // With note-end detection, no note is recorded for longer than this.
     long maxNoteMs = 60000;
     // Where a WAV, SFZ or Decent Sampler dump also writes a bank of its recordings, for a front
@@ -166,8 +168,8 @@ settingsFault checkSettings(const dumpSettings& settings);
 // stay within the keyboard and apart from the recorded notes.
 bool switchesFit(const dumpSettings& settings);
 
-// Why a base name cannot be used for files of format (it would leave the chosen folder, or
+// Why a base name cannot be used for files of formats (it would leave the chosen folder, or
 // break the SFZ file that names them), or an empty text.
-std::string baseNameProblem(const std::string& baseName, outputFormat format);
+std::string baseNameProblem(const std::string& baseName, const std::vector<outputFormat>& formats);
 
 } // namespace kelvanorix

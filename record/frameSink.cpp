@@ -55,4 +55,17 @@ bool captureSink::write(const float* left, const float* right, int n) {
     return true;
 }
 
+bool teeSink::write(const float* left, const float* right, int n) {
+    for (frameSink* const sink : sinks)
+        if (!sink->write(left, right, n)) {
+            failing = sink;
+            return false;
+        }
+    return true;
+}
+
+std::string teeSink::failureText() const {
+    return failing ? failing->failureText() : std::string();
+}
+
 } // namespace kelvanorix

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kelvanorix {
 
@@ -38,6 +40,22 @@ public:
 private:
     frameSink& next;
     double gain;
+};
+
+// Into each of several sinks, in turn. The first that fails ends the writing: failed() says
+// which it was.
+class teeSink : public frameSink {
+public:
+    // sinks: not null; the caller's, and kept as they are.
+    explicit teeSink(std::vector<frameSink*> sinks) : sinks(std::move(sinks)) {}
+    bool write(const float* left, const float* right, int n) override;
+    std::string failureText() const override;
+    // The sink that failed, or null.
+    const frameSink* failed() const { return failing; }
+
+private:
+    std::vector<frameSink*> sinks;
+    const frameSink* failing = nullptr;
 };
 
 // Into the capture file: 8 bytes a frame, left then right, little-endian floats.

@@ -2,6 +2,8 @@
 
 #include "record/dumpSettings.h"
 
+#include <algorithm>
+
 namespace kelvanorix {
 
 const std::vector<outputFormatFacts>& outputFormats() {
@@ -42,6 +44,20 @@ const outputFormatFacts* formatNamed(std::string_view name) {
     return nullptr;
 }
 
+std::vector<outputFormat> formatsNamed(std::string_view list) {
+    std::vector<outputFormat> formats;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const outputFormatFacts* const facts = formatNamed(list.substr(start, comma - start));
+        if (!facts)
+            return {};
+        if (std::ranges::find(formats, facts->format) == formats.end())
+            formats.push_back(facts->format);
+        start = comma + 1;
+    }
+    return formats;
+}
+
 std::string formatNames() {
     std::string names;
     const auto& table = outputFormats();
@@ -50,20 +66,63 @@ std::string formatNames() {
     return names;
 }
 
+std::vector<outputFormat> formatsOf(const dumpSettings& settings) {
+    std::vector<outputFormat> formats = {settings.format};
+    for (const outputFormat format : settings.alsoFormats)
+        if (std::ranges::find(formats, format) == formats.end())
+            formats.push_back(format);
+    return formats;
+}
+
+dumpSettings withFormat(const dumpSettings& settings, outputFormat format) {
+    dumpSettings own = settings;
+    own.format = format;
+    own.alsoFormats.clear();
+    return own;
+}
+
+bool writes(const dumpSettings& settings, outputFormat format) {
+    const std::vector<outputFormat> formats = formatsOf(settings);
+    return std::ranges::find(formats, format) != formats.end();
+}
+
+std::string formatList(const dumpSettings& settings) {
+    std::string list;
+    for (const outputFormat format : formatsOf(settings))
+        list += (list.empty() ? "" : ",") + std::string(factsOf(format).name);
+    return list;
+}
+
+namespace {
+
+// Whether any format of settings has what has says.
+bool anyFormat(const dumpSettings& settings, bool outputFormatFacts::*has) {
+    return std::ranges::any_of(formatsOf(settings),
+                               [&](outputFormat format) { return factsOf(format).*has; });
+}
+
+} // namespace
+
 int takesOf(const dumpSettings& settings) {
-    return factsOf(settings.format).roundRobins ? settings.roundRobins : 1;
+    return anyFormat(settings, &outputFormatFacts::roundRobins) ? settings.roundRobins : 1;
 }
 
 bool writesReleaseSamples(const dumpSettings& settings) {
-    return settings.releaseSamples && factsOf(settings.format).releaseTriggers;
+    return settings.releaseSamples && anyFormat(settings, &outputFormatFacts::releaseTriggers);
+}
+
+bool writesRecordingFiles(const dumpSettings& settings) {
+    return anyFormat(settings, &outputFormatFacts::recordingFiles);
 }
 
 bool flushesAfterEachNote(const dumpSettings& settings) {
-    return factsOf(settings.format).flushEveryNote || !settings.singleNote;
+    return anyFormat(settings, &outputFormatFacts::flushEveryNote) || !settings.singleNote;
 }
 
 bool samplesFit(const dumpSettings& settings) {
-    return settings.samples != sampleFormat::float32 || factsOf(settings.format).floatSamples;
+    return settings.samples != sampleFormat::float32 ||
+           std::ranges::all_of(formatsOf(settings),
+                               [](outputFormat format) { return factsOf(format).floatSamples; });
 }
 
 } // namespace kelvanorix

@@ -460,9 +460,9 @@ void TForm1::Button1Click() {
     else if (machine.nPrograms > 0)
         dialog.Edit1->setText(QString::fromStdString(programBaseName(
             machine, ComboBox5->currentIndex() >= 0 ? program : machine.currentProgram)));
-    dialog.offerFormat(lastFormat);
+    dialog.offerFormats(lastFormats);
     if (dialog.exec() == QDialog::Accepted)
-        lastFormat = dialog.chosenFormat();
+        lastFormats = dialog.outFormats;
     // The editor's sound as it is now is the sound dumped.
     SoundBox->collectSound();
     const dumpSettings settings = readSettings(dialog);
@@ -497,7 +497,7 @@ void TForm1::runDump(const dumpSettings& asked) {
     // Whatever the format, what the dump made can be played here: WAV files, SFZ and Decent
     // Sampler instruments through a bank of the same recordings.
     std::unique_ptr<temporaryFile> preview;
-    if (settings.format != outputFormat::soundFont && !settings.outBaseName.empty()) {
+    if (!writes(settings, outputFormat::soundFont) && !settings.outBaseName.empty()) {
         preview = std::make_unique<temporaryFile>();
         if (preview->isOpen())
             settings.previewBank = preview->path();
@@ -508,14 +508,13 @@ void TForm1::runDump(const dumpSettings& asked) {
         const dumpPlan plan = planOf(settings);
         Strip->showPlan(plan);
         Strip->clearRecordings();
-        // WAV and SFZ outputs give each recording a file (after the instrument files).
+        // WAV and SFZ outputs give each recording a file: the first of them is shown.
         recordingFiles.clear();
-        if (const outputFormatFacts& facts = factsOf(settings.format); facts.recordingFiles) {
-            const std::vector<std::string> files = plan.outputFiles(settings);
-            const std::size_t first = plan.instrumentFiles(settings).size();
-            for (std::size_t i = first; i < files.size(); ++i)
-                recordingFiles.push_back(QString::fromStdString(files[i]));
-        }
+        for (const outputFormat format : formatsOf(settings))
+            if (factsOf(format).recordingFiles && recordingFiles.empty())
+                for (std::size_t i = 0; i < plan.recordings.size(); ++i)
+                    recordingFiles.push_back(QString::fromStdString(joinPath(
+                        recordingFolder(withFormat(settings, format)), plan.wavFileName(i))));
     }
     windowObserver observer(*ProgressBar1, *Label7, *Strip, stopAsked);
     QElapsedTimer took;
@@ -551,7 +550,7 @@ void TForm1::runDump(const dumpSettings& asked) {
         ResultLabel->show();
         OpenFolderButton->setVisible(!observer.files.empty());
         std::string bank;
-        if (settings.format == outputFormat::soundFont && result == dumpResult::written)
+        if (writes(settings, outputFormat::soundFont) && result == dumpResult::written)
             for (const std::string& file : observer.files)
                 if (std::filesystem::path(file).extension() == ".sf2")
                     bank = file;

@@ -261,7 +261,8 @@ private:
     howToPage* howTo = nullptr;          // Help's page, once it was asked for
     std::vector<QString> recordingFiles; // of the last dump's recordings, in the plan's order
     QMediaPlayer* player = nullptr;      // made on the first play
-    int lastFormat = 1; // the output dialog's last format: 0 WAV, 1 bank, 2 SFZ, 3 Decent Sampler
+    // The output dialog's last formats.
+    std::vector<outputFormat> lastFormats = {outputFormat::soundFont};
 };
 
 } // namespace kelvanorix

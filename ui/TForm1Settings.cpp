@@ -38,8 +38,22 @@ constexpr int rates[] = {44100, 48000, 88200, 96000};
 // ResponseBox's items, and the output dialog's formats in the order it numbers them.
 constexpr velocityResponse responses[] = {velocityResponse::linear, velocityResponse::exponential,
                                           velocityResponse::logarithmic};
+// The formats an earlier version kept by number.
 constexpr outputFormat formats[] = {outputFormat::wavSeries, outputFormat::soundFont,
                                     outputFormat::sfz, outputFormat::decentSampler};
+
+// settings write formats, the first as its format; none: the bank.
+void useFormats(dumpSettings& settings, const std::vector<outputFormat>& formats) {
+    settings.format = formats.empty() ? outputFormat::soundFont : formats.front();
+    settings.alsoFormats.assign(formats.begin() + (formats.empty() ? 0 : 1), formats.end());
+}
+
+// "sfz,dspreset", as the settings keep them.
+QString formatsText(const std::vector<outputFormat>& formats) {
+    dumpSettings settings;
+    useFormats(settings, formats);
+    return QString::fromStdString(formatList(settings));
+}
 
 // The remembered settings: the user's own, or those of a file (the tests').
 std::unique_ptr<QSettings> settingsStore(const QString& file) {
@@ -54,10 +68,7 @@ dumpSettings TForm1::readSettings(const TForm2& dialog) const {
     dumpSettings s = controlSettings();
     s.outDirectory = dialog.outDirectory;
     s.outBaseName = dialog.outBaseName;
-    s.format = dialog.outSfz             ? outputFormat::sfz
-               : dialog.outDecentSampler ? outputFormat::decentSampler
-               : dialog.outSoundFont     ? outputFormat::soundFont
-                                         : outputFormat::wavSeries;
+    useFormats(s, dialog.outFormats);
     return s;
 }
 
@@ -81,7 +92,7 @@ dumpSettings TForm1::controlSettings() const {
     else if (!LayersEdit->text().trimmed().isEmpty())
         s.velocities = parseVelocities(LayersEdit->text().trimmed().toStdString()).values;
     s.roundRobins = RoundRobinBox->value();
-    s.format = formats[std::clamp(lastFormat, 0, 3)]; // until the output dialog says
+    useFormats(s, lastFormats); // until the output dialog says
     if (const machineBody* machine = host->machineAt(machineHost::masterSlot);
         machine && !PresetList->text().trimmed().isEmpty())
         s.programs =
@@ -270,7 +281,7 @@ void TForm1::saveSettings() const {
         {"pluginFolder", pluginFolder},
         {"plugin", lastPlugin},
         {"outputFolder", QDir::currentPath()},
-        {"format", lastFormat},
+        {"formats", formatsText(lastFormats)},
     };
     for (const auto& [key, value] : values)
         store->setValue(key, value);
@@ -291,8 +302,14 @@ void TForm1::restoreSettings() {
             edit->setText(store->value(key).toString());
     };
     // First: the status line counts the takes of the format.
-    if (store->contains("format"))
-        lastFormat = std::clamp(store->value("format").toInt(), 0, 3);
+    if (store->contains("formats")) {
+        if (const std::vector<outputFormat> named =
+                formatsNamed(store->value("formats").toString().toStdString());
+            !named.empty())
+            lastFormats = named;
+    } else if (store->contains("format")) { // as an earlier version kept the one format
+        lastFormats = {formats[std::clamp(store->value("format").toInt(), 0, 3)]};
+    }
     index(ComboBox1, "startNote");
     index(ComboBox2, "startOctave");
     index(ComboBox3, "endNote");

@@ -3,6 +3,7 @@
 #include "platform/userMessage.h"
 #include "record/outputFormats.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStorageInfo>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -44,14 +44,14 @@ TForm2::TForm2(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       DriveComboBox1(new QComboBox(this)), DirectoryListBox1(new QListWidget(this)),
       Label2(new QLabel("Output format:", this)),
-      RadioButton1(new QRadioButton(factsOf(outputFormat::wavSeries).label, this)),
-      RadioButton2(new QRadioButton(factsOf(outputFormat::soundFont).label, this)),
+      RadioButton1(new QCheckBox(factsOf(outputFormat::wavSeries).label, this)),
+      RadioButton2(new QCheckBox(factsOf(outputFormat::soundFont).label, this)),
       Label1(new QLabel("Base filename (without extension)", this)), Edit1(new QLineEdit(this)),
       Button2(new QPushButton("&Cancel", this)), Button1(new QPushButton("&Save", this)),
       PathEdit(new QLineEdit(this)), NewFolderButton(new QPushButton("New &folder", this)),
       BrowseButton(new QPushButton("&Browse…", this)),
-      RadioButton3(new QRadioButton(factsOf(outputFormat::sfz).label, this)),
-      RadioButton4(new QRadioButton(factsOf(outputFormat::decentSampler).label, this)) {
+      RadioButton3(new QCheckBox(factsOf(outputFormat::sfz).label, this)),
+      RadioButton4(new QCheckBox(factsOf(outputFormat::decentSampler).label, this)) {
     setObjectName("TForm2");
     setWindowTitle("Select directory");
     const std::pair<QObject*, const char*> names[] = {{DriveComboBox1, "DriveComboBox1"},
@@ -117,8 +117,8 @@ void TForm2::layOut() {
     place->addWidget(BrowseButton);
     place->addWidget(NewFolderButton);
     auto* formats = new QHBoxLayout;
-    for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
-        formats->addWidget(button);
+    for (QCheckBox* box : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
+        formats->addWidget(box);
     formats->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -136,16 +136,26 @@ void TForm2::layOut() {
     resize(sizeHint().expandedTo(QSize(480, 420)));
 }
 
-void TForm2::offerFormat(int format) {
-    QRadioButton* const offered[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
-    (format >= 0 && format < 4 ? offered[format] : RadioButton2)->setChecked(true);
+std::vector<std::pair<outputFormat, QCheckBox*>> TForm2::formatBoxes() const {
+    return {{outputFormat::soundFont, RadioButton2},
+            {outputFormat::wavSeries, RadioButton1},
+            {outputFormat::sfz, RadioButton3},
+            {outputFormat::decentSampler, RadioButton4}};
 }
 
-int TForm2::chosenFormat() const {
-    return RadioButton1->isChecked()   ? 0
-           : RadioButton3->isChecked() ? 2
-           : RadioButton4->isChecked() ? 3
-                                       : 1;
+void TForm2::offerFormats(const std::vector<outputFormat>& formats) {
+    for (const auto& [format, box] : formatBoxes())
+        box->setChecked(std::ranges::find(formats, format) != formats.end() ||
+                        (formats.empty() && format == outputFormat::soundFont));
+}
+
+std::vector<outputFormat> TForm2::chosenFormats() const {
+    std::vector<outputFormat> chosen;
+    for (const outputFormatFacts& facts : outputFormats())
+        for (const auto& [format, box] : formatBoxes())
+            if (format == facts.format && box->isChecked())
+                chosen.push_back(format);
+    return chosen;
 }
 
 void TForm2::openTypedPath() {
@@ -275,17 +285,19 @@ void TForm2::Button1Click() {
         Edit1->setFocus();
         return;
     }
+    if (chosenFormats().empty()) {
+        userMessage("Check at least one output format.", "Kelvanorix");
+        return;
+    }
     outDirectory = QDir::toNativeSeparators(folder).toStdString();
     outBaseName = Edit1->text().toStdString();
-    outSoundFont = RadioButton2->isChecked();
-    outSfz = RadioButton3->isChecked();
-    outDecentSampler = RadioButton4->isChecked();
+    outFormats = chosenFormats();
     accept();
 }
 
 void TForm2::Button2Click() {
     outBaseName.clear();
-    outSoundFont = RadioButton2->isChecked();
+    outFormats = chosenFormats();
     reject();
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "record/outputFormats.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -11,11 +15,12 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
-class QRadioButton;
+class QCheckBox;
 
 namespace kelvanorix {
 
-// The output dialog: the folder to write into, the base file name and the format. It opens at
+// The output dialog: the folder to write into, the base file name and the formats, any of which
+// one dump writes from the same recordings. It opens at
 // the process's current folder and leaves the process in the folder opened last, so the next
 // dialog opens there. "&Save" takes the folder that is open, not the one highlighted.
 class TForm2 : public QDialog {
@@ -32,18 +37,19 @@ public:
     QComboBox* DriveComboBox1;      // the drive (mounted file system) to browse
     QListWidget* DirectoryListBox1; // the folders from the root to the open one, and inside it
     QLabel* Label2;                 // "Output format:"
-    QRadioButton* RadioButton1;     // ".wav series"
-    QRadioButton* RadioButton2;     // ".sf2 multisample"
-    QLabel* Label1;                 // "Base filename (without extension)"
-    QLineEdit* Edit1;               // the base file name
-    QPushButton* Button2;           // "&Cancel"
-    QPushButton* Button1;           // "&Save"
+    // The formats are check boxes under the names the form's choice of one had.
+    QCheckBox* RadioButton1; // ".wav series"
+    QCheckBox* RadioButton2; // ".sf2 multisample"
+    QLabel* Label1;          // "Base filename (without extension)"
+    QLineEdit* Edit1;        // the base file name
+    QPushButton* Button2;    // "&Cancel"
+    QPushButton* Button1;    // "&Save"
     // Around them:
     QLineEdit* PathEdit;          // the open folder as a path; Enter opens what is typed
     QPushButton* NewFolderButton; // "New &folder" inside the folder typed in PathEdit
     QPushButton* BrowseButton;    // "&Browse…": the desktop's own folder dialog
-    QRadioButton* RadioButton3;   // ".sfz + .wav series"
-    QRadioButton* RadioButton4;   // "Decent Sampler (.dspreset + .wav series)"
+    QCheckBox* RadioButton3;      // ".sfz + .wav series"
+    QCheckBox* RadioButton4;      // "Decent Sampler (.dspreset + .wav series)"
 
     // Asks for a new folder's name, and for a folder in the desktop's dialog; empty answers
     // change nothing. Tests replace them.
@@ -51,14 +57,13 @@ public:
     std::function<QString()> chooseFolder;
 
     // The answers, read by the main window once the dialog has closed.
-    std::string outDirectory; // the open folder, without a trailing separator
-    std::string outBaseName;  // empty: cancelled, nothing is written
-    bool outSoundFont = false;
-    bool outSfz = false;
-    bool outDecentSampler = false;
-    // The format the dialog offers first: 0 WAV series, 1 bank, 2 SFZ, 3 Decent Sampler.
-    void offerFormat(int format);
-    int chosenFormat() const;
+    std::string outDirectory;             // the open folder, without a trailing separator
+    std::string outBaseName;              // empty: cancelled, nothing is written
+    std::vector<outputFormat> outFormats; // in the order of the table of formats
+    // The formats the dialog offers checked; none: the bank.
+    void offerFormats(const std::vector<outputFormat>& formats);
+    // The formats checked, in the order of the table of formats.
+    std::vector<outputFormat> chosenFormats() const;
 
 public slots:
     void DriveComboBox1Change(int index);
@@ -74,6 +79,9 @@ private:
     void openTypedPath();
     void makeFolder();
     void makeFolderIn(const QString& parent, const QString& name);
+
+    // Each format's box.
+    std::vector<std::pair<outputFormat, QCheckBox*>> formatBoxes() const;
 
     QString folder;
 };

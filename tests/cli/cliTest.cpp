@@ -79,6 +79,10 @@ TEST(Cli, BadInputIsRefusedClearly) {
         {{"dump", demo, "--name", "a/b", "--out", out}, 2, "path separator"},
         {{"dump", demo, "--name", "..", "--out", out}, 2, "not a file name"},
         {{"dump", demo, "--format", "mp3", "--out", out}, 2, "mp3"},
+        {{"dump", demo, "--format", "sfz,mp3", "--out", out}, 2, "sfz,mp3"},
+        {{"dump", demo, "--format", "sfz,", "--out", out}, 2, "sfz,"},
+        {{"dump", demo, "--format", "wav,sf2", "--bits", "32f", "--out", out}, 2, "a bank holds"},
+        {{"dump", demo, "--format", "sf2,sfz", "--name", "a=b", "--out", out}, 2, "SFZ"},
         {{"dump", demo, "--step", "0", "--out", out}, 2, "--step must be from 1 to 12"},
         {{"dump", demo, "--step", "13", "--out", out}, 2, "--step must be from 1 to 12"},
         {{"dump", demo, "--velocities", "80,40", "--out", out}, 2, "must rise"},
@@ -182,6 +186,25 @@ TEST(Cli, DumpPrintsTheFilesItWrote) {
     const auto fresh = cli({"dump", testing::demoPluginPath(), "--out", folder.file("Fresh/")});
     EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
     EXPECT_TRUE(std::filesystem::exists(folder.file("Fresh/Soft Sine.sf2")));
+}
+
+// Several formats from one pass: each writes its files, those of SFZ and Decent Sampler over one
+// folder of WAV files, and the manifest names each recording once in each.
+TEST(Cli, SeveralFormatsInOnePass) {
+    testing::temporaryFolder folder;
+    const auto result = cli({"dump", testing::demoPluginPath(), "--from", "C3", "--to", "C4",
+                             "--step", "12", "--format", "sfz,dspreset,sf2", "--name", "Set",
+                             "--out", folder.path(), "--manifest", folder.file("m.jsonl")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (const char* file :
+         {"Set.sf2", "Set.sfz", "Set.dspreset", "Set/Set_C-3.wav", "Set/Set_C-4.wav", "Set.fxp"})
+        EXPECT_NE(result.out.find(folder.file(file) + "\n"), std::string::npos) << file;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 6) << result.out;
+    EXPECT_NE(result.err.find("(2 of 2)"), std::string::npos) << result.err;
+    const std::string manifest = testing::readFile(folder.file("m.jsonl"));
+    EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 4) << manifest;
+    for (const char* file : {"\"Set/Set_C-3.wav\"", "\"Set/Set_C-4.wav\"", "\"Set.sf2\""})
+        EXPECT_NE(manifest.find(file), std::string::npos) << file << "\n" << manifest;
 }
 
 // A dump replaces its own earlier files unasked, and refuses, naming them, files of its names

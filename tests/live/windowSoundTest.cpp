@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -40,7 +39,7 @@ TEST_F(WindowSound, TheSoundMadeInTheEditorIsWhatTheWindowDumps) {
     ASSERT_TRUE(status().startsWith("The plugin's editor is open")) << status().toStdString();
     dialogs.onNextDialog([](TForm2& dialog) {
         dialog.Edit1->setText("Edited");
-        dialog.RadioButton1->setChecked(true);
+        dialog.offerFormats({outputFormat::wavSeries});
         dialog.Button1->click();
     });
     window.Button1Click();

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +35,7 @@ protected:
     void saveAs(const QString& name, bool soundFont) {
         dialogs.onNextDialog([name, soundFont](TForm2& dialog) {
             dialog.Edit1->setText(name);
-            (soundFont ? dialog.RadioButton2 : dialog.RadioButton1)->setChecked(true);
+            dialog.offerFormats({soundFont ? outputFormat::soundFont : outputFormat::wavSeries});
             dialog.Button1->click();
         });
     }
@@ -229,7 +228,7 @@ TEST_F(DumpButton, StartAboveEndWarnsAfterTheDialog) {
     dialogs.onNextDialog([&](TForm2& dialog) {
         dialogsBeforeMessage = static_cast<int>(messages.messages.size());
         dialog.Edit1->setText("Backwards");
-        dialog.RadioButton1->setChecked(true);
+        dialog.offerFormats({outputFormat::wavSeries});
         dialog.Button1->click();
     });
     window.Button1Click();

@@ -2,12 +2,12 @@
 #include "ui/TForm2.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -57,43 +57,63 @@ TEST_F(OutputDialog, SaveTakesTheOpenFolderTheTypedNameAndTheFormat) {
     });
     EXPECT_EQ(dialog.outDirectory, folder.file("a"));
     EXPECT_EQ(dialog.outBaseName, "My Piano ");
-    EXPECT_TRUE(dialog.outSoundFont);
+    EXPECT_EQ(dialog.outFormats, std::vector<outputFormat>{outputFormat::soundFont});
 
     TForm2 next(nullptr); // opens where the last one was left
     EXPECT_EQ(next.openFolder().toStdString(), folder.file("a"));
     show(next, [](TForm2& d) {
-        d.RadioButton1->setChecked(true);
+        d.offerFormats({outputFormat::wavSeries});
         d.Edit1->setText("x");
         QTest::keyClick(d.Edit1, Qt::Key_Return); // Enter saves
     });
-    EXPECT_FALSE(next.outSoundFont);
+    EXPECT_EQ(next.outFormats, std::vector<outputFormat>{outputFormat::wavSeries});
     EXPECT_EQ(next.outBaseName, "x");
 }
 
-// Each format's button is the format the dialog answers and offers again.
-TEST_F(OutputDialog, EveryFormatHasItsButton) {
+// Each format has its box, and any of them checked together are the formats the dialog
+// answers (in the order of the table of formats) and offers again; none checked is refused.
+TEST_F(OutputDialog, EveryFormatHasItsBox) {
+    using formats = std::vector<outputFormat>;
     const struct {
-        QRadioButton* TForm2::*button;
-        int format;
-        bool soundFont, sfz, decentSampler;
-    } rows[] = {{&TForm2::RadioButton1, 0, false, false, false},
-                {&TForm2::RadioButton2, 1, true, false, false},
-                {&TForm2::RadioButton3, 2, false, true, false},
-                {&TForm2::RadioButton4, 3, false, false, true}};
+        std::vector<QCheckBox * TForm2::*> boxes;
+        formats answered;
+    } rows[] = {
+        {{&TForm2::RadioButton1}, {outputFormat::wavSeries}},
+        {{&TForm2::RadioButton2}, {outputFormat::soundFont}},
+        {{&TForm2::RadioButton3}, {outputFormat::sfz}},
+        {{&TForm2::RadioButton4}, {outputFormat::decentSampler}},
+        {{&TForm2::RadioButton4, &TForm2::RadioButton3, &TForm2::RadioButton2},
+         {outputFormat::soundFont, outputFormat::sfz, outputFormat::decentSampler}},
+    };
     for (const auto& row : rows) {
         TForm2 dialog(nullptr);
-        dialog.offerFormat(row.format);
-        EXPECT_TRUE((dialog.*row.button)->isChecked()) << row.format;
-        show(dialog, [this](TForm2& d) {
+        dialog.offerFormats({});
+        EXPECT_EQ(dialog.chosenFormats(), formats{outputFormat::soundFont});
+        show(dialog, [&](TForm2& d) {
+            d.RadioButton2->setChecked(false);
+            for (QCheckBox* TForm2::*box : row.boxes)
+                (d.*box)->click();
             d.openFolder(QString::fromStdString(folder.path()));
             d.Edit1->setText("x");
             d.Button1->click();
         });
-        EXPECT_EQ(dialog.chosenFormat(), row.format);
-        EXPECT_EQ(dialog.outSoundFont, row.soundFont);
-        EXPECT_EQ(dialog.outSfz, row.sfz);
-        EXPECT_EQ(dialog.outDecentSampler, row.decentSampler);
+        EXPECT_EQ(dialog.outFormats, row.answered);
+        TForm2 again(nullptr);
+        again.offerFormats(dialog.outFormats);
+        EXPECT_EQ(again.chosenFormats(), row.answered);
     }
+    testing::messageRecorder messages;
+    TForm2 none(nullptr);
+    show(none, [](TForm2& d) {
+        d.RadioButton2->setChecked(false);
+        d.Edit1->setText("x");
+        d.Button1->click();
+        EXPECT_TRUE(d.isVisible()) << "saved without a format";
+        d.Button2->click();
+    });
+    EXPECT_EQ(none.outBaseName, "");
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].first, "Check at least one output format.");
 }
 
 // A path typed into the path box counts without Enter: Save opens it and saves there, or, when
@@ -147,12 +167,11 @@ TEST_F(OutputDialog, CancelAndTheCloseBox) {
     show(cancelled, [this](TForm2& d) {
         d.openFolder(QString::fromStdString(folder.file("a")));
         d.Edit1->setText("kept?");
-        d.RadioButton1->setChecked(true);
+        d.offerFormats({outputFormat::wavSeries});
         d.Button2->click();
     });
     EXPECT_EQ(cancelled.outDirectory, "");
     EXPECT_EQ(cancelled.outBaseName, "");
-    EXPECT_FALSE(cancelled.outSoundFont);
 
     TForm2 closed(nullptr);
     show(closed, [](TForm2& d) {
@@ -161,7 +180,6 @@ TEST_F(OutputDialog, CancelAndTheCloseBox) {
     });
     EXPECT_EQ(closed.outDirectory, "");
     EXPECT_EQ(closed.outBaseName, "");
-    EXPECT_FALSE(closed.outSoundFont);
 }
 
 TEST_F(OutputDialog, TheDriveBoxListsTheRootFirst) {

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
 #include <cstdlib>
 #include <vector>
@@ -61,18 +60,18 @@ TEST_F(SoundBox, PlayInstrumentPlaysWhatAnyDumpMade) {
     window.ReleaseBox->setChecked(true);
     EXPECT_FALSE(window.SoundBox->InstrumentButton->isEnabled());
     const struct {
-        QRadioButton* TForm2::*format;
+        outputFormat format;
         const char* name;
         bool ownBank;
-    } rows[] = {{&TForm2::RadioButton2, "Bank", true},
-                {&TForm2::RadioButton1, "Files", false},
-                {&TForm2::RadioButton3, "Sfz", false},
-                {&TForm2::RadioButton4, "Ds", false}};
+    } rows[] = {{outputFormat::soundFont, "Bank", true},
+                {outputFormat::wavSeries, "Files", false},
+                {outputFormat::sfz, "Sfz", false},
+                {outputFormat::decentSampler, "Ds", false}};
     std::vector<double> bankLevels; // the SoundFont output's, held and let go
     for (const auto& row : rows) {
         dialogs.onNextDialog([&row](TForm2& dialog) {
             dialog.Edit1->setText(row.name);
-            (dialog.*row.format)->setChecked(true);
+            dialog.offerFormats({row.format});
             dialog.Button1->click();
         });
         window.Button1Click();

@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTest>
@@ -43,7 +42,7 @@ dumpSettings settingsOf(TForm1& window) {
     TForm2 dialog(&window);
     dialog.outDirectory = "out";
     dialog.outBaseName = "Take";
-    dialog.outSoundFont = true;
+    dialog.outFormats = {outputFormat::soundFont};
     return window.readSettings(dialog);
 }
 
@@ -307,16 +306,26 @@ TEST_F(WindowTest, TheStatusLineSaysWhatIsWrong) {
         r.set(window);
         EXPECT_EQ(window.Label7->text().toStdString(), r.says) << r.what;
     }
-    // Decent Sampler, remembered as the last format, records every take.
+    // Decent Sampler, remembered as the last format, records every take; so does a bank with
+    // it. An earlier version kept the one format by its number.
     testing::temporaryFolder folder;
     window.settingsFile = QString::fromStdString(folder.file("settings.ini"));
-    window.DefaultsButtonClick();
-    window.RoundRobinBox->setValue(3);
-    window.saveSettings();
-    QSettings(window.settingsFile, QSettings::IniFormat).setValue("format", 3);
-    window.RoundRobinBox->setValue(1);
-    window.restoreSettings();
-    EXPECT_EQ(window.Label7->text().toStdString(), "Ready: 3 recordings.");
+    for (const char* formats : {"dspreset", "sf2,dspreset", ""}) {
+        window.DefaultsButtonClick();
+        window.RoundRobinBox->setValue(3);
+        window.saveSettings();
+        QSettings store(window.settingsFile, QSettings::IniFormat);
+        if (*formats) {
+            store.setValue("formats", formats);
+        } else {
+            store.remove("formats");
+            store.setValue("format", 3);
+        }
+        store.sync();
+        window.RoundRobinBox->setValue(1);
+        window.restoreSettings();
+        EXPECT_EQ(window.Label7->text().toStdString(), "Ready: 3 recordings.") << formats;
+    }
 
     // A list the dump cannot read stops "&Dump" before the dialog.
     window.DefaultsButtonClick();
@@ -362,7 +371,7 @@ TEST_F(WindowTest, AFinishedDumpSaysWhatItWrote) {
     dialogs.onNextDialog([&folder](TForm2& dialog) {
         EXPECT_EQ(dialog.Edit1->text(), "Kelvanorix Demo");
         dialog.openFolder(QString::fromStdString(folder.path()));
-        dialog.RadioButton1->setChecked(true); // WAV files
+        dialog.offerFormats({outputFormat::wavSeries}); // WAV files
         dialog.Button1->click();
     });
     window.Button1Click();
@@ -399,7 +408,7 @@ TEST_F(WindowTest, LevelsShownAreTheFilesLevels) {
         window.NormalizeBox->setCurrentIndex(normalize);
         dialogs.onNextDialog([&folder, normalize](TForm2& dialog) {
             dialog.openFolder(QString::fromStdString(folder.path()));
-            dialog.RadioButton1->setChecked(true);
+            dialog.offerFormats({outputFormat::wavSeries});
             dialog.Edit1->setText(QString("Levels %1").arg(normalize));
             dialog.Button1->click();
         });
@@ -463,7 +472,7 @@ TEST_F(WindowTest, RemarksGoToTheSummary) {
     window.Edit2->setText("100");
     dialogs.onNextDialog([&folder](TForm2& dialog) {
         dialog.openFolder(QString::fromStdString(folder.path()));
-        dialog.RadioButton1->setChecked(true);
+        dialog.offerFormats({outputFormat::wavSeries});
         dialog.Button1->click();
     });
     window.Button1Click();
@@ -490,7 +499,7 @@ TEST_F(WindowTest, AsksBeforeReplacingFiles) {
         dialogs.onNextDialog([&folder, name, soundFont](TForm2& dialog) {
             dialog.openFolder(QString::fromStdString(folder.path()));
             dialog.Edit1->setText(name);
-            (soundFont ? dialog.RadioButton2 : dialog.RadioButton1)->setChecked(true);
+            dialog.offerFormats({soundFont ? outputFormat::soundFont : outputFormat::wavSeries});
             dialog.Button1->click();
         });
         window.Button1Click();
@@ -565,14 +574,14 @@ TEST_F(WindowTest, TheOutputDialogTakesPathsAndMakesFolders) {
     window.CheckBox1->click();
     dialogs.onNextDialog([&folder](TForm2& d) {
         d.openFolder(QString::fromStdString(folder.path()));
-        d.RadioButton1->setChecked(true);
+        d.offerFormats({outputFormat::wavSeries});
         d.Edit1->setText("Take");
         d.Button1->click();
     });
     window.Button1Click();
     bool offeredWav = false;
     dialogs.onNextDialog([&offeredWav](TForm2& d) {
-        offeredWav = d.RadioButton1->isChecked();
+        offeredWav = d.chosenFormats() == std::vector<outputFormat>{outputFormat::wavSeries};
         d.Button2->click();
     });
     window.Button1Click();
@@ -641,7 +650,7 @@ TEST_F(WindowTest, TheStripShowsTheRecordings) {
 
     dialogs.onNextDialog([&folder](TForm2& dialog) {
         dialog.openFolder(QString::fromStdString(folder.path()));
-        dialog.RadioButton2->setChecked(true);
+        dialog.offerFormats({outputFormat::soundFont});
         dialog.Edit1->setText("Strip");
         dialog.Button1->click();
     });
@@ -690,7 +699,7 @@ TEST_F(WindowTest, ClickingAWavRecordingPlaysItsFile) {
     window.show();
     dialogs.onNextDialog([&folder](TForm2& dialog) {
         dialog.openFolder(QString::fromStdString(folder.path()));
-        dialog.RadioButton3->setChecked(true); // SFZ and its WAV files
+        dialog.offerFormats({outputFormat::sfz}); // SFZ and its WAV files
         dialog.Edit1->setText("Played");
         dialog.Button1->click();
     });

@@ -1,0 +1,203 @@
+#include "dump/recordingPass.h"
+
+#include "dump/dumpContext.h"
+#include "platform/temporaryFile.h"
+#include "record/captureFile.h"
+#include "record/frameSink.h"
+#include "record/recordingOutline.h"
+#include "soundfont/h8v2_sample.h"
+
+#include <optional>
+
+namespace kelvanorix {
+
+recordingPass::recordingPass(dumpContext& dump, std::vector<std::unique_ptr<outputSink>>& outputs)
+    : dump(dump), outputs(outputs), opened(outputs.size(), nullptr) {}
+
+recordingPass::~recordingPass() {
+    abandonAll();
+}
+
+dumpResult recordingPass::run() {
+    for (const auto& output : outputs)
+        if (const dumpResult begun = output->begin(); begun != dumpResult::written)
+            return begun;
+    const std::size_t count = dump.plan.recordings.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        const dumpResult result = dump.preparesRecordings() ? recordWhole(index)
+                                  : dump.inWorkers()        ? takeFromWorker(index)
+                                                            : recordStreaming(index);
+        if (result != dumpResult::written)
+            return result;
+        if (flushesAfterEachNote(dump.settings))
+            dump.flush();
+    }
+    if (dump.nothingRecorded())
+        return dumpResult::failed; // the plugin failed on every note: no instrument of nothing
+    dumpProgress done;
+    done.index = done.count = static_cast<int>(count);
+    dump.observer.progress(done);
+    for (const auto& output : outputs)
+        if (const dumpResult finished = output->finish(); finished != dumpResult::written)
+            return finished;
+    return dumpResult::written;
+}
+
+namespace {
+
+// What a capture's outcome means for the dump: stopped, skipped (written, with skipped set) or
+// a capture that could not be written (failed, with the user told).
+dumpResult outcomeOf(const capturedRecording& captured, dumpObserver& observer, bool& skipped) {
+    const renderedNote& rendered = captured.note;
+    skipped = rendered.outcome == noteOutcome::skipped;
+    if (rendered.outcome == noteOutcome::stopped)
+        return dumpResult::stopped;
+    if (skipped)
+        return dumpResult::written;
+    if (rendered.outcome == noteOutcome::sinkFailed || !captured.capture)
+        return observer.cannot("write",
+                               captured.capture ? captured.capture->path() : "a temporary file",
+                               captured.problem);
+    return dumpResult::written;
+}
+
+} // namespace
+
+dumpResult recordingPass::recordWhole(std::size_t index) {
+    const capturedRecording captured = dump.capture(index);
+    bool skipped = false;
+    if (const dumpResult taken = outcomeOf(captured, dump.observer, skipped);
+        taken != dumpResult::written || skipped)
+        return taken; // a skipped recording: the dump goes on without it
+    const renderedNote& rendered = captured.note;
+    h8v2_sample sample;
+    if (!readCapture(captured.capture->stream(), sample)) {
+        dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
+                              " from \"" + captured.capture->path() + "\".");
+        return dumpResult::failed;
+    }
+    sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
+    const std::optional<sustainLoop> loop =
+        dump.prepare(sample, dump.plan.recordings[index].note, rendered);
+    dump.finished(index, sample, rendered, loop);
+    finishedRecording recording{index, rendered, loop, &sample, dump.inProgress()};
+    opened.assign(outputs.size(), nullptr);
+    return deliver(recording);
+}
+
+dumpResult recordingPass::recordStreaming(std::size_t index) {
+    recordingOutline outline;
+    std::vector<frameSink*> sinks = {&outline};
+    std::vector<outputSink*> waiting;
+    if (const dumpResult begun = openOutputs(index, nullptr, sinks, &waiting);
+        begun != dumpResult::written)
+        return begun;
+    std::unique_ptr<temporaryFile> capture;
+    std::optional<captureSink> captureInto;
+    if (!waiting.empty()) {
+        capture = std::make_unique<temporaryFile>();
+        if (!capture->isOpen())
+            return dump.observer.cannot("create", "a temporary file",
+                                        "no temporary file could be made");
+        sinks.push_back(&captureInto.emplace(capture->stream()));
+    }
+    teeSink tee(std::move(sinks));
+    finishedRecording recording{index, dump.record(index, tee), std::nullopt, nullptr,
+                                dump.inProgress()};
+    const noteOutcome outcome = recording.rendered.outcome;
+    if (outcome == noteOutcome::stopped)
+        return dumpResult::stopped;
+    if (outcome == noteOutcome::skipped) {
+        abandonAll();
+        return dumpResult::written;
+    }
+    if (outcome == noteOutcome::sinkFailed) {
+        if (captureInto && tee.failed() == &*captureInto)
+            return dump.observer.cannot("write", capture->path(), captureInto->failureText());
+        return deliver(recording, tee.failed());
+    }
+    dump.finished(index, recording.rendered, outline);
+    for (outputSink* const output : waiting) {
+        frameSink* into = nullptr;
+        if (const dumpResult begun = output->open(index, &recording.rendered, into);
+            begun != dumpResult::written)
+            return begun;
+        if (!into || copyCapture(capture->stream(), *into))
+            continue;
+        if (into->failureText().empty()) {
+            dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
+                                  " from \"" + capture->path() + "\".");
+            return dumpResult::failed;
+        }
+        recording.rendered.outcome = noteOutcome::sinkFailed;
+        return output->accept(recording);
+    }
+    return deliver(recording);
+}
+
+dumpResult recordingPass::takeFromWorker(std::size_t index) {
+    const capturedRecording captured = dump.capture(index);
+    bool skipped = false;
+    if (const dumpResult taken = outcomeOf(captured, dump.observer, skipped);
+        taken != dumpResult::written || skipped)
+        return taken;
+    recordingOutline outline;
+    std::vector<frameSink*> sinks = {&outline};
+    if (const dumpResult begun = openOutputs(index, &captured.note, sinks);
+        begun != dumpResult::written)
+        return begun;
+    teeSink tee(std::move(sinks));
+    finishedRecording recording{index, captured.note, std::nullopt, nullptr, dump.inProgress()};
+    if (!copyCapture(captured.capture->stream(), tee)) {
+        if (tee.failed()) {
+            recording.rendered.outcome = noteOutcome::sinkFailed;
+            return deliver(recording, tee.failed());
+        }
+        dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
+                              " from \"" + captured.capture->path() + "\".");
+        return dumpResult::failed;
+    }
+    dump.finished(index, recording.rendered, outline);
+    return deliver(recording);
+}
+
+dumpResult recordingPass::openOutputs(std::size_t index, const renderedNote* known,
+                                      std::vector<frameSink*>& sinks,
+                                      std::vector<outputSink*>* waiting) {
+    opened.assign(outputs.size(), nullptr);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        outputSink& output = *outputs[i];
+        if (!output.wants(index))
+            continue;
+        if (const dumpResult begun = output.open(index, known, opened[i]);
+            begun != dumpResult::written)
+            return begun;
+        if (opened[i])
+            sinks.push_back(opened[i]);
+        else if (waiting)
+            waiting->push_back(&output);
+    }
+    return dumpResult::written;
+}
+
+dumpResult recordingPass::deliver(finishedRecording& recording, const frameSink* failedSink) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        outputSink& output = *outputs[i];
+        if (!output.wants(recording.index))
+            continue;
+        if (failedSink && opened[i] != failedSink) {
+            output.abandon();
+            continue;
+        }
+        if (const dumpResult accepted = output.accept(recording); accepted != dumpResult::written)
+            return accepted;
+    }
+    return failedSink ? dumpResult::failed : dumpResult::written;
+}
+
+void recordingPass::abandonAll() {
+    for (const auto& output : outputs)
+        output->abandon();
+}
+
+} // namespace kelvanorix
