@@ -11,4 +11,9 @@ void fadeOut(float* buffer, int count) {
     }
 }
 
+void fadeEnd(float* channel, int frames) {
+    const int count = frames < endFadeFrames ? frames : endFadeFrames;
+    fadeOut(channel + frames - count, count);
+}
+
 } // namespace kelvanorix

@@ -71,6 +71,8 @@ bool spilledSamples::read(std::size_t sample, std::int32_t channel, float* point
     if (s.gain != 1.0)
         for (std::int32_t i = 0; i < frames; ++i)
             points[i] = static_cast<float>(points[i] * s.gain);
+    // A bank's sample of endFadeFrames or fewer is left as it is, as banks always have been
+    // (files fade all of such a recording: fadeEnd).
     if (frames > endFadeFrames)
         fadeOut(points + frames - endFadeFrames, endFadeFrames);
     clampSamples(points, frames);

@@ -291,7 +291,7 @@ dumpResult wavOutput::writeRelease(const mappedRecording& mapped, const h8v2_sam
                        sample.channelData[c].begin() + sample.frames);
         for (float& value : tail[c])
             value = static_cast<float>(value * gain);
-        fadeOut(tail[c].data() + tail[c].size() - static_cast<std::size_t>(endFade), endFade);
+        fadeEnd(tail[c].data(), static_cast<int>(tail[c].size()));
         // It starts where the player's loop happens to be, not where the recording was: a
         // fade-in as short as a click keeps the join quiet.
         const std::int32_t fade = std::min(releaseFadeInFrames, frames);
