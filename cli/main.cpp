@@ -30,6 +30,7 @@
 #include "platform/userMessage.h"
 #include "platform/version.h"
 #include "record/parameterChoice.h"
+#include "record/pluginKinds.h"
 #include "record/pluginMachines.h"
 #include "record/programChoice.h"
 #include "record/soundFile.h"
@@ -186,7 +187,7 @@ void checkPluginNamed(const std::string& plugin) {
     const pluginReference named = referenceFor(plugin, whyNot);
     if (!whyNot.empty() && named.format.empty())
         throw usageError{whyNot};
-    if (named.format != pluginReference::lv2)
+    if (const pluginKind* const kind = kindOf(named); !kind || kind->namesAFile())
         statusOf(plugin, "plugin file");
 }
 

@@ -2,11 +2,11 @@
 
 #include "dump/standInMachine.h"
 #include "kernel/machineHost.h"
-#include "platform/libraryFormat.h"
 #include "platform/paths.h"
 #include "platform/userMessage.h"
 #include "platform/wine.h"
 #include "record/dumpSettings.h"
+#include "record/pluginKinds.h"
 #include "record/pluginMachines.h"
 #include "workers/workerPool.h"
 
@@ -19,33 +19,15 @@ namespace {
 
 const char* const caption = "Kelvanorix";
 
-// What the user is told of a plugin that is no instrument: the seed's words for a VST plugin.
+// What the user is told of a plugin that is no instrument: its kind's words.
 std::string notAnInstrument(const pluginReference& plugin) {
-    return plugin.format == pluginReference::vst2 ? "Not a VSTi plugin!"
-                                                  : "Not an instrument: the plugin makes no notes.";
+    const pluginKind* const kind = kindOf(plugin);
+    return kind ? kind->notAnInstrument() : "Not an instrument: the plugin makes no notes.";
 }
 
-#ifndef _WIN32
 // What the user is told when only the Windows worker under Wine could load plugin, and it
-// cannot; empty when it can, with settings set up for it.
-std::string useWineWorker(const std::string& plugin, const workerSetup& setup,
-                          dumpSettings& settings) {
-    switch (libraryFormatOf(plugin)) {
-    case libraryFormat::windows64:
-        break;
-    case libraryFormat::windows32:
-        return "\"" + plugin +
-               "\" is a 32-bit Windows plugin. Only 64-bit Windows plugins can be loaded so far.";
-    case libraryFormat::windowsOther:
-        return "\"" + plugin +
-               "\" is a Windows plugin for a processor other than x86; it cannot be loaded.";
-    case libraryFormat::other:
-        return {};
-    }
-    if (setup.worker.empty())
-        return "\"" + plugin +
-               "\" is a Windows plugin, which only the Windows worker loads, under Wine; it "
-               "cannot be loaded in this process.";
+// cannot start; empty when it can, with settings set up for it.
+std::string useWineWorker(const workerSetup& setup, dumpSettings& settings) {
     const std::string wineProgram = wine::find(setup.wine);
     if (wineProgram.empty())
         return wine::missingText;
@@ -62,7 +44,6 @@ std::string useWineWorker(const std::string& plugin, const workerSetup& setup,
     settings.workerEnvironment = wine::quietEnvironment();
     return {};
 }
-#endif
 
 // Whether failure is empty; else the user is told, as loadPlugin says.
 bool loadedOrSaid(const pluginReference& plugin, const std::string& failure) {
@@ -107,13 +88,16 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
         userMessage(unnamed, caption);
         return false;
     }
-#ifndef _WIN32
-    if (chosen.plugin.format == pluginReference::vst2)
-        if (const std::string problem = useWineWorker(plugin, setup, chosen); !problem.empty()) {
+    if (const pluginKind* const kind = kindOf(chosen.plugin)) {
+        std::string problem = kind->refusal(chosen.plugin);
+        // Without a worker, the kind's own load says why it cannot be loaded here.
+        if (problem.empty() && kind->underWine() && !setup.worker.empty())
+            problem = useWineWorker(setup, chosen);
+        if (!problem.empty()) {
             userMessage(problem, caption);
             return false;
         }
-#endif
+    }
     pluginDescription description;
     if (!chosen.workerProgram.empty()) {
         if (chosen.workerUnderWine && !wine::prefixExists() && setup.showStep)

@@ -3,6 +3,7 @@
 #include "platform/stagedFile.h"
 #include "platform/temporaryFile.h"
 #include "record/dumpPlan.h"
+#include "record/pluginKinds.h"
 #include "record/soundChoice.h"
 #include "record/soundFile.h"
 #include "workers/workerPool.h"
@@ -20,11 +21,11 @@ soundKeeper::soundKeeper(const dumpSettings& settings, spareWorkers& spares, int
 soundKeeper::~soundKeeper() = default;
 
 std::string keptSoundFile(const dumpSettings& settings) {
-    const bool bank = settings.programs.size() > 1;
-    if (bank && settings.plugin.format == pluginReference::lv2)
+    const pluginKind* const kind = kindOf(settings.plugin);
+    const std::string extension = kind ? kind->soundExtension(settings.programs.size() > 1) : "";
+    if (extension.empty())
         return {};
-    return (fs::path(settings.outDirectory) / (settings.outBaseName + (bank ? ".fxb" : ".fxp")))
-        .string();
+    return (fs::path(settings.outDirectory) / (settings.outBaseName + extension)).string();
 }
 
 std::vector<std::string> filesOfDump(const dumpSettings& settings, const dumpPlan& plan) {

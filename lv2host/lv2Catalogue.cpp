@@ -1,5 +1,6 @@
 #include "lv2host/lv2Catalogue.h"
 
+#include "lv2host/lv2Kind.h"
 #include "lv2host/lv2World.h"
 
 #include <lv2/core/lv2.h>
@@ -26,7 +27,7 @@ std::string folderOf(const LilvNode* uri) {
 
 installedPlugin describe(const LilvPlugin* plugin, lv2World& world) {
     installedPlugin shown;
-    shown.plugin = {pluginReference::lv2, folderOf(lilv_plugin_get_bundle_uri(plugin)),
+    shown.plugin = {lv2Kind::format, folderOf(lilv_plugin_get_bundle_uri(plugin)),
                     lilv_node_as_uri(lilv_plugin_get_uri(plugin))};
     const lv2Node name(lilv_plugin_get_name(plugin));
     shown.name = name ? lilv_node_as_string(name.get()) : shown.plugin.id;

@@ -1,22 +1,12 @@
 #pragma once
 
-#include "kernel/pluginReference.h"
+#include "kernel/pluginKind.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kelvanorix {
-
-// An installed plugin as a list shows it.
-struct installedPlugin {
-    pluginReference plugin;
-    std::string name;
-    int kind = 0; // 1 instrument, 2 effect
-    // Made no sound on a probe note (scanPlugins with listening): it needs samples or a preset
-    // loaded first.
-    bool silent = false;
-};
 
 // The LV2 plugins lilv finds (LV2_PATH, else its default folders), instruments and effects, in
 // the order of their URIs. Reads their descriptions only: no plugin code runs.

@@ -4,6 +4,7 @@
 #include "kernel/machineHost.h"
 #include "platform/temporaryFile.h"
 #include "record/dumpPlan.h"
+#include "record/pluginKinds.h"
 #include "record/pluginMachines.h"
 #include "record/programChoice.h"
 #include "record/valueLists.h"
@@ -352,9 +353,9 @@ void TForm1::reloadLastPlugin() {
     // A plugin removed since is forgotten without a word; one that no longer loads says why.
     const QString plugin = lastPlugin;
     std::string whyNot;
-    const bool installedLv2 =
-        referenceFor(plugin.toStdString(), whyNot).format == pluginReference::lv2;
-    if (installedLv2 || (QFileInfo(plugin).isAbsolute() && QFileInfo::exists(plugin)))
+    const pluginKind* const kind = kindOf(referenceFor(plugin.toStdString(), whyNot));
+    const bool installed = kind && !kind->namesAFile(); // by its catalogue, as an LV2 URI
+    if (installed || (QFileInfo(plugin).isAbsolute() && QFileInfo::exists(plugin)))
         loadPlugin(plugin);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/pluginChooser.h"
 
 #include "kernel/pluginReference.h"
+#include "record/pluginKinds.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

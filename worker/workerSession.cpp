@@ -106,7 +106,8 @@ workerSession::step workerSession::handle(const std::vector<std::string>& fields
         return step::next;
     }
     if (kind == "listen" && fields.size() == 2 && !fields[1].empty()) {
-        say(workerProtocol::heardMessage{soundsOnProbe({pluginReference::vst2, fields[1], ""})});
+        std::string whyNot;
+        say(workerProtocol::heardMessage{soundsOnProbe(referenceFor(fields[1], whyNot))});
         return step::next;
     }
     if (kind == "sound")

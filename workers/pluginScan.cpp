@@ -1,5 +1,6 @@
 #include "workers/pluginScan.h"
 
+#include "record/pluginKinds.h"
 #include "record/pluginMachines.h"
 #include "record/soundProbe.h"
 #include "workers/workerClient.h"
@@ -38,7 +39,13 @@ void askInWorkers(const dumpSettings& settings, const std::vector<std::string>& 
         worker->send(workerProtocol::line(workerProtocol::fields{"quit"}));
 }
 
-int kindOf(const workerProtocol::probedMessage& m) {
+// Whether what p is is known only by running its code.
+bool runsToProbe(const installedPlugin& p) {
+    const pluginKind* const kind = kindOf(p.plugin);
+    return kind && kind->probedByRunning();
+}
+
+int probedKind(const workerProtocol::probedMessage& m) {
     return m.kind;
 }
 
@@ -53,21 +60,20 @@ std::vector<installedPlugin> scanPlugins(const dumpSettings& settings,
     std::vector<installedPlugin> found = installedPlugins(folders);
     std::vector<std::string> libraries;
     for (const installedPlugin& p : found)
-        if (p.plugin.format == pluginReference::vst2)
+        if (runsToProbe(p))
             libraries.push_back(p.plugin.path);
     std::vector<int> kinds(libraries.size(), 0);
     if (settings.workerProgram.empty()) {
         for (std::size_t i = 0; i < libraries.size(); ++i)
             kinds[i] = probeLibrary(libraries[i]);
     } else {
-        askInWorkers(settings, libraries, "probe", "probed", kinds, &kindOf);
+        askInWorkers(settings, libraries, "probe", "probed", kinds, &probedKind);
     }
     std::vector<installedPlugin*> instruments;
     std::vector<std::string> instrumentLibraries;
     std::size_t next = 0;
     for (installedPlugin& p : found)
-        if (p.plugin.format == pluginReference::vst2 &&
-            (p.kind = kinds[next++]) == kindInstrument) {
+        if (runsToProbe(p) && (p.kind = kinds[next++]) == kindInstrument) {
             instruments.push_back(&p);
             instrumentLibraries.push_back(p.plugin.path);
         }

@@ -2,6 +2,7 @@
 
 #include "platform/childProcess.h"
 #include "platform/wine.h"
+#include "record/pluginKinds.h"
 #include "record/pluginMachines.h"
 #include "workers/workerProtocol.h"
 

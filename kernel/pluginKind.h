@@ -1,0 +1,70 @@
+#pragma once
+
+#include "kernel/pluginReference.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+class machineHost;
+
+// A plugin installed on this system, as a front end offers it.
+struct installedPlugin {
+    pluginReference plugin;
+    std::string name;
+    int kind = 0; // 1 instrument, 2 effect
+    // Made no sound on a probe note (scanPlugins with listening): it needs samples or a preset
+    // loaded first.
+    bool silent = false;
+};
+
+// One kind of plugin the tool hosts (VST 2, Windows VST 2 through Wine, LV2): everything the
+// engine, the workers and the front ends ask of a kind is answered by one class of its own,
+// beside its host, and the registry (record/pluginKinds) lists them. Nothing else tells kinds
+// apart. A kind holds no state: each is one constant object, used from any thread.
+class pluginKind {
+public:
+    virtual ~pluginKind() = default;
+
+    // "VST", "LV2": the kind as the user reads it.
+    virtual const char* label() const = 0;
+    // Whether plugin is of this kind.
+    virtual bool owns(const pluginReference& plugin) const = 0;
+    // The plugin text names (a file, a bundle, a URI) when it is of this kind; none otherwise,
+    // with whyNot set when text is of this kind but names no plugin this build can load.
+    virtual std::optional<pluginReference> recognise(const std::string& text,
+                                                     std::string& whyNot) const = 0;
+    // Whether its references name a file the user gave, which must be there (not a plugin the
+    // kind's own catalogue knows, such as an LV2 URI).
+    virtual bool namesAFile() const { return true; }
+
+    // The plugins of this kind installed: its libraries in folders (each searched with its
+    // subfolders), or what its own catalogue knows. No plugin code runs.
+    virtual std::vector<installedPlugin>
+    installed(const std::vector<std::string>& folders) const = 0;
+    // Whether an installed plugin's kind (instrument, effect) is known only by running its code,
+    // which the scan does in workers (probe).
+    virtual bool probedByRunning() const { return false; }
+    // What the plugin at path is, running its code in this process: 0 no plugin, 1 instrument,
+    // 2 effect.
+    virtual int probe(const std::string&) const { return 0; }
+
+    // Loads plugin into slot of host: empty when it is loaded, else why not, as the host words
+    // it. On failure the slot keeps what it held.
+    virtual std::string load(machineHost& host, int slot, const pluginReference& plugin) const = 0;
+    // Whether only the Windows worker, under Wine, can load it.
+    virtual bool underWine() const { return false; }
+    // Why plugin cannot be loaded at all, for the user; empty when it may be tried.
+    virtual std::string refusal(const pluginReference&) const { return {}; }
+    // What the user is told of a plugin of this kind that makes no notes.
+    virtual std::string notAnInstrument() const {
+        return "Not an instrument: the plugin makes no notes.";
+    }
+    // The extension of the file its sound is kept in beside a dump: of the program recorded, or
+    // with bank of every program; empty when it keeps none so.
+    virtual std::string soundExtension(bool bank) const = 0;
+};
+
+} // namespace kelvanorix

@@ -1,0 +1,28 @@
+#include "record/pluginKinds.h"
+
+#include "lv2host/lv2Kind.h"
+#include "vsthost/vstKind.h"
+
+namespace kelvanorix {
+
+const std::vector<const pluginKind*>& pluginKinds() {
+    static const std::vector<const pluginKind*> kinds = {
+        &lv2Kind::instance(), &windowsVstKind::instance(),
+        &vstKind::instance(), // takes any file the others do not
+    };
+    return kinds;
+}
+
+const pluginKind* kindOf(const pluginReference& plugin) {
+    for (const pluginKind* const kind : pluginKinds())
+        if (kind->owns(plugin))
+            return kind;
+    return nullptr;
+}
+
+std::string formatName(const pluginReference& plugin) {
+    const pluginKind* const kind = kindOf(plugin);
+    return kind ? kind->label() : "plugin";
+}
+
+} // namespace kelvanorix

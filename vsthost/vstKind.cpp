@@ -1,0 +1,113 @@
+#include "vsthost/vstKind.h"
+
+#include "kernel/machineHost.h"
+#include "platform/libraryFormat.h"
+#include "vsthost/vstMachine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace kelvanorix {
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* librarySuffix = ".dll";
+#else
+constexpr const char* librarySuffix = ".so";
+#endif
+
+// Whether the library at path is built for Windows where this system is not.
+bool foreignWindowsLibrary(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    return libraryFormatOf(path) != libraryFormat::other;
+#endif
+}
+
+} // namespace
+
+const vstKind& vstKind::instance() {
+    static const vstKind kind;
+    return kind;
+}
+
+bool vstKind::owns(const pluginReference& plugin) const {
+    return plugin.format == format && !foreignWindowsLibrary(plugin.path);
+}
+
+std::optional<pluginReference> vstKind::recognise(const std::string& text, std::string&) const {
+    return pluginReference{format, text, ""};
+}
+
+std::vector<installedPlugin> vstKind::installed(const std::vector<std::string>& folders) const {
+    std::vector<installedPlugin> found;
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        std::vector<std::filesystem::path> libraries;
+        // A subfolder this user may not read is passed over, not the end of the folder.
+        for (std::filesystem::recursive_directory_iterator
+                 it(folder, std::filesystem::directory_options::skip_permission_denied, error),
+             end;
+             !error && it != end; it.increment(error))
+            if (it->path().extension() == librarySuffix && it->is_regular_file(error))
+                libraries.push_back(it->path());
+        std::sort(libraries.begin(), libraries.end());
+        for (const std::filesystem::path& library : libraries)
+            found.push_back({{format, library.string(), ""}, library.stem().string(), 0});
+    }
+    return found;
+}
+
+int vstKind::probe(const std::string& path) const {
+    return vstMachine::factory().probe(path.c_str());
+}
+
+std::string vstKind::load(machineHost& host, int slot, const pluginReference& plugin) const {
+    host.useFactory(vstMachine::factory());
+    if (host.loadMachine(slot, plugin.path.c_str()))
+        return {};
+    return host.lastLoadFailure().empty() ? "The plugin did not load." : host.lastLoadFailure();
+}
+
+const windowsVstKind& windowsVstKind::instance() {
+    static const windowsVstKind kind;
+    return kind;
+}
+
+bool windowsVstKind::owns(const pluginReference& plugin) const {
+    return plugin.format == format && foreignWindowsLibrary(plugin.path);
+}
+
+std::optional<pluginReference> windowsVstKind::recognise(const std::string& text,
+                                                         std::string&) const {
+    if (!foreignWindowsLibrary(text))
+        return std::nullopt;
+    return pluginReference{format, text, ""};
+}
+
+std::string windowsVstKind::refusal(const pluginReference& plugin) const {
+    switch (libraryFormatOf(plugin.path)) {
+    case libraryFormat::windows32:
+        return "\"" + plugin.path +
+               "\" is a 32-bit Windows plugin. Only 64-bit Windows plugins can be loaded so far.";
+    case libraryFormat::windowsOther:
+        return "\"" + plugin.path +
+               "\" is a Windows plugin for a processor other than x86; it cannot be loaded.";
+    case libraryFormat::windows64:
+    case libraryFormat::other:
+        break;
+    }
+    return {};
+}
+
+std::string windowsVstKind::load(machineHost&, int, const pluginReference& plugin) const {
+    return "\"" + plugin.path +
+           "\" is a Windows plugin, which only the Windows worker loads, under Wine; it cannot "
+           "be loaded in this process.";
+}
+
+} // namespace kelvanorix
