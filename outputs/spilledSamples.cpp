@@ -7,6 +7,7 @@
 #include "record/captureFile.h"
 #include "soundfont/h8v2_sample.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kelvanorix {
@@ -66,8 +67,20 @@ bool spilledSamples::read(std::size_t sample, std::int32_t channel, float* point
     if (sample >= samples.size() || frames != samples[sample].frames || channel < 0 || channel > 1)
         return failWith("a sample asked of the bank's temporary file is not in it");
     const spilled& s = samples[sample];
-    if (!readCaptureChannel(file.stream(), s.offset, frames, channel, points))
-        return failWith("the bank's samples cannot be read back from \"" + file.path() + "\"");
+    const auto count = static_cast<std::size_t>(frames);
+    // The bank's writer asks for a sample's left channel, then its right: both are read at
+    // once, and kept until the next sample is asked for.
+    if (held != sample) {
+        held = samples.size();
+        for (std::vector<float>& channel : heldChannels)
+            if (channel.size() < count)
+                channel.resize(count);
+        if (!readCaptureFrames(file.stream(), s.offset, frames, heldChannels[0].data(),
+                               heldChannels[1].data()))
+            return failWith("the bank's samples cannot be read back from \"" + file.path() + "\"");
+        held = sample;
+    }
+    std::copy_n(heldChannels[static_cast<std::size_t>(channel)].begin(), count, points);
     if (s.gain != 1.0)
         for (std::int32_t i = 0; i < frames; ++i)
             points[i] = static_cast<float>(points[i] * s.gain);

@@ -16,8 +16,8 @@ class h8v2_sample;
 // The points of a bank's two-channel samples kept in one temporary file until the bank is
 // written, so that the memory of a dump holds no recording however many it makes: a sample
 // streams in as it is recorded (begin, then end) or comes whole (keep). The bank's writer reads
-// them back one channel at a time, each readied as a bank wants it: scaled by the gain known at
-// the end, its last 128 frames faded, every value limited to ±0.999.
+// them back a sample at a time, each channel readied as a bank wants it: scaled by the gain
+// known at the end, its last 128 frames faded, every value limited to ±0.999.
 class spilledSamples : public sampleSource {
 public:
     spilledSamples();
@@ -56,6 +56,9 @@ private:
     std::optional<captureSink> coming; // of the sample begun
     std::vector<spilled> samples;
     std::int64_t size = 0; // of the file
+    // The channels of the sample read last, and which it is.
+    std::vector<float> heldChannels[2];
+    std::size_t held = static_cast<std::size_t>(-1);
     std::string problem;
 };
 

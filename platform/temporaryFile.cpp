@@ -92,6 +92,10 @@ temporaryFile::temporaryFile(const std::string& folder) {
         std::remove(name.c_str());
     }
 #endif
+    // Recordings pass through these files by the megabyte: a large buffer saves most calls
+    // into the system.
+    if (file)
+        std::setvbuf(file, nullptr, _IOFBF, streamBufferBytes);
 }
 
 #ifndef _WIN32

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,9 @@ public:
     ~temporaryFile();
     temporaryFile(const temporaryFile&) = delete;
     temporaryFile& operator=(const temporaryFile&) = delete;
+
+    // The stream's buffer, of the system's memory.
+    static constexpr std::size_t streamBufferBytes = 1 << 20;
 
     bool isOpen() const { return file != nullptr; }
     std::FILE* stream() const { return file; }

@@ -27,9 +27,9 @@ struct capturedRecording {
 bool readCapture(std::FILE* file, h8v2_sample& sample);
 // The same for frames frames from byte offset on, of a file that holds several recordings.
 bool readCapture(std::FILE* file, std::int64_t offset, long long frames, h8v2_sample& sample);
-// One channel (0 left, 1 right) of frames frames from byte offset on, into points.
-bool readCaptureChannel(std::FILE* file, std::int64_t offset, std::int32_t frames, int channel,
-                        float* points);
+// frames frames from byte offset on, into left and right.
+bool readCaptureFrames(std::FILE* file, std::int64_t offset, std::int32_t frames, float* left,
+                       float* right);
 // Passes a capture file, from its start, to sink a block at a time: nothing of it is held
 // whole. False when it cannot be read, or the sink fails.
 bool copyCapture(std::FILE* file, frameSink& sink);

@@ -5,6 +5,7 @@
 #include "platform/systemError.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 
 namespace kelvanorix {
@@ -37,13 +38,21 @@ bool scaledSink::write(const float* left, const float* right, int n) {
 }
 
 bool captureSink::write(const float* left, const float* right, int n) {
-    constexpr int blockFrames = 64;
-    unsigned char bytes[8 * blockFrames];
+    constexpr int blockFrames = 512;
+    // The file's bytes are little-endian floats: on such a processor, the floats themselves.
+    static_assert(sizeof(float) == 4);
+    float frames[2 * blockFrames];
+    unsigned char* const bytes = reinterpret_cast<unsigned char*>(frames);
     for (int done = 0; done < n;) {
         const int count = n - done < blockFrames ? n - done : blockFrames;
         for (int i = 0; i < count; ++i) {
-            putLittleEndian32(bytes + 8 * i, floatBits(left[done + i]));
-            putLittleEndian32(bytes + 8 * i + 4, floatBits(right[done + i]));
+            if constexpr (std::endian::native == std::endian::little) {
+                frames[2 * i] = left[done + i];
+                frames[2 * i + 1] = right[done + i];
+            } else {
+                putLittleEndian32(bytes + 8 * i, floatBits(left[done + i]));
+                putLittleEndian32(bytes + 8 * i + 4, floatBits(right[done + i]));
+            }
         }
         const auto size = static_cast<std::size_t>(8 * count);
         if (std::fwrite(bytes, 1, size, file) != size) {

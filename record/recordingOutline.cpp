@@ -8,7 +8,7 @@
 namespace kelvanorix {
 
 bool recordingOutline::write(const float* left, const float* right, int n) {
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n;) {
         if (used == 0 || inLast == stretch) {
             if (used == capacity) { // twice as long each, half as many
                 for (int k = 0; k < capacity / 2; ++k)
@@ -20,11 +20,18 @@ bool recordingOutline::write(const float* left, const float* right, int n) {
             ++used;
             inLast = 0;
         }
-        float& peak = peaks[static_cast<std::size_t>(used - 1)];
-        peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
-        sums[0] += left[i];
-        sums[1] += right[i];
-        ++inLast;
+        // The frames that fall in the stretch being filled, in one run.
+        const int run = static_cast<int>(std::min<long long>(n - i, stretch - inLast));
+        float peak = peaks[static_cast<std::size_t>(used - 1)];
+        for (int k = i; k < i + run; ++k)
+            peak = std::max(peak, std::max(std::fabs(left[k]), std::fabs(right[k])));
+        for (int k = i; k < i + run; ++k)
+            sums[0] += left[k];
+        for (int k = i; k < i + run; ++k)
+            sums[1] += right[k];
+        peaks[static_cast<std::size_t>(used - 1)] = peak;
+        inLast += run;
+        i += run;
     }
     frames += n;
     return next ? next->write(left, right, n) : true;

@@ -302,8 +302,10 @@ int vstMachine::work(machineSignal* input, int nSamples) {
     KELVANORIX_ASSERT(nSamples > 0 && nSamples <= blockSize, "nSamples<=256", "vsthost");
     if (effect && kind == kindInstrument)
         flushEvents();
-    for (float* channel : signal.channel)
-        zeroSamples(channel, nSamples);
+    // An instrument that reads no input has its output copied over its signal below.
+    if (!effect || kind != kindInstrument || effect->numInputs > 0)
+        for (float* channel : signal.channel)
+            zeroSamples(channel, nSamples);
     if (kind == kindEffect && nInputs > 0)
         mixInputs(nSamples);
     if (effect) {

@@ -69,43 +69,69 @@ bool workerPool::start() {
 }
 
 void workerPool::dispatch(std::size_t upTo) {
-    for (worker& w : workers) {
-        if (!w.client || w.busyWith >= 0)
-            continue;
-        std::size_t index = 0;
+    const auto nextIndex = [&](std::size_t& index) {
         if (!waiting.empty()) {
             index = waiting.front();
             waiting.pop_front();
-        } else if (nextToGive < std::min(upTo, plan.recordings.size())) {
-            index = nextToGive++;
-        } else {
-            return;
+            return true;
         }
-        const plannedRecording& r = plan.recordings[index];
-        w.capture = std::make_unique<temporaryFile>();
-        const int planned = plan.programs[static_cast<std::size_t>(r.programIndex)].number;
-        if (!w.capture->isOpen()) { // as in one process: the recording cannot be kept
-            finished[index] = {
-                {noteOutcome::sinkFailed, 0.0f, 0}, nullptr, "no temporary file could be made"};
-            w.capture.reset();
-            continue;
+        if (nextToGive >= std::min(upTo, plan.recordings.size()))
+            return false;
+        index = nextToGive++;
+        return true;
+    };
+    // Each worker records one and holds the next, so that it goes on while the dump writes
+    // what it made; near the end, what is left goes to idle workers first.
+    for (const bool queueing : {false, true})
+        for (worker& w : workers) {
+            job& slot = queueing ? w.next : w.current;
+            if (!w.client || slot.index >= 0 || (queueing && w.current.index < 0))
+                continue;
+            const std::size_t left = waiting.size() + plan.recordings.size() - nextToGive;
+            if (queueing && left <= workers.size())
+                return;
+            std::size_t index = 0;
+            if (!nextIndex(index))
+                return;
+            if (!give(w, slot, index))
+                return;
         }
-        w.busyWith = static_cast<long long>(index);
-        const workerProtocol::recordMessage record{static_cast<long long>(index),
-                                                   planned >= 0 ? planned : currentProgram,
-                                                   r.note,
-                                                   r.velocity,
-                                                   r.take,
-                                                   workerSidePath(settings, w.capture->path()),
-                                                   r.probes ? plan.probedVelocities
-                                                            : std::vector<int>()};
-        if (!w.client->send(workerProtocol::line(record)))
-            fail(w, w.client->ending());
+}
+
+bool workerPool::give(worker& w, job& slot, std::size_t index) {
+    const plannedRecording& r = plan.recordings[index];
+    auto capture = std::make_unique<temporaryFile>();
+    if (!capture->isOpen()) { // as in one process: the recording cannot be kept
+        finished[index] = {
+            {noteOutcome::sinkFailed, 0.0f, 0}, nullptr, "no temporary file could be made"};
+        return true;
     }
+    const int planned = plan.programs[static_cast<std::size_t>(r.programIndex)].number;
+    const workerProtocol::recordMessage record{static_cast<long long>(index),
+                                               planned >= 0 ? planned : currentProgram,
+                                               r.note,
+                                               r.velocity,
+                                               r.take,
+                                               workerSidePath(settings, capture->path()),
+                                               r.probes ? plan.probedVelocities
+                                                        : std::vector<int>()};
+    slot = {static_cast<long long>(index), std::move(capture)};
+    if (w.client->send(workerProtocol::line(record)))
+        return true;
+    fail(w, w.client->ending());
+    return false;
 }
 
 void workerPool::fail(worker& w, const workerEnding& how) {
-    const auto index = static_cast<std::size_t>(w.busyWith);
+    // The one it held is given again, as it was never begun.
+    if (w.next.index >= 0)
+        waiting.push_front(static_cast<std::size_t>(w.next.index));
+    w.next = {};
+    if (w.current.index < 0) { // it failed as the one it holds was sent
+        replace(w);
+        return;
+    }
+    const auto index = static_cast<std::size_t>(w.current.index);
     w.client->kill();
     w.client->process().wait();
     // A worker that refused the sound has said so and ended, maybe before its recording was
@@ -114,8 +140,7 @@ void workerPool::fail(worker& w, const workerEnding& how) {
     w.client->receive(last, 0);
     for (const workerProtocol::fields& f : last)
         noteRefusal(f);
-    w.busyWith = -1;
-    w.capture.reset();
+    w.current = {};
     if (++attempts[index] < 2) {
         waiting.push_front(index); // once more, in a fresh worker
     } else {
@@ -155,11 +180,11 @@ void workerPool::listen(worker& w) {
         workerProtocol::progressMessage progress;
         workerProtocol::doneMessage done;
         if (workerProtocol::read(f, progress) && progress.index == awaited.index &&
-            w.busyWith == awaited.index) {
+            w.current.index == awaited.index) {
             awaited.frames = progress.frames;
             observer.progress(awaited);
         }
-        if (workerProtocol::read(f, done) && done.index == w.busyWith) {
+        if (workerProtocol::read(f, done) && done.index == w.current.index) {
             using how = workerProtocol::doneMessage::outcome;
             renderedNote note;
             note.outcome = done.how == how::cut      ? noteOutcome::cutAtMaximum
@@ -173,13 +198,14 @@ void workerPool::listen(worker& w) {
             note.sustained = done.sustained;
             note.velocityLevels = done.levels;
             const bool noReason = note.outcome == noteOutcome::sinkFailed && done.reason.empty();
-            finished[static_cast<std::size_t>(w.busyWith)] = {
-                note, std::move(w.capture),
+            finished[static_cast<std::size_t>(w.current.index)] = {
+                note, std::move(w.current.capture),
                 noReason ? std::string("the worker could not write it") : done.reason};
-            w.busyWith = -1;
+            w.current = std::move(w.next); // the worker has begun it
+            w.next = {};
         }
     }
-    if (w.busyWith < 0) {
+    if (w.current.index < 0) {
         if (!open) { // it ended between recordings: none is lost, a fresh one takes its place
             w.client->process().wait();
             replace(w);
@@ -203,7 +229,7 @@ capturedRecording workerPool::take(std::size_t index) {
     place.label = plan.describe(r);
     place.program = plan.programLabel(r.programIndex);
     observer.progress(place);
-    const std::size_t ahead = 2 * static_cast<std::size_t>(std::max(1, settings.jobs));
+    const std::size_t ahead = 3 * static_cast<std::size_t>(std::max(1, settings.jobs));
     const auto dropEnded = [this] {
         std::erase_if(workers, [](const worker& w) { return !w.client; });
     };

@@ -58,12 +58,17 @@ public:
     bool wasStopped() const { return stopped; }
 
 private:
-    // A place of the pool: the worker in it (none once none could be started), and the
-    // recording it is making.
+    // A recording given to a worker, and the file it records into.
+    struct job {
+        long long index = -1; // of the plan; -1: none
+        std::unique_ptr<temporaryFile> capture;
+    };
+    // A place of the pool: the worker in it (none once none could be started), the recording
+    // it is making, and the one it holds to make next.
     struct worker {
         std::unique_ptr<workerClient> client;
-        long long busyWith = -1; // the recording it is making, or -1
-        std::unique_ptr<temporaryFile> capture;
+        job current;
+        job next;
     };
 
     // Starts a worker that loads the plugin and takes the dump's settings; nothing, with
@@ -71,7 +76,11 @@ private:
     std::unique_ptr<workerClient> startWorker(std::string& whyNot);
     // Has the client ask the observer whether to stop while it waits.
     void watch(workerClient& client);
+    // Gives the workers recordings up to upTo of the plan: each one to make, and, while more
+    // are left than there are workers, one to hold.
     void dispatch(std::size_t upTo);
+    // Sends recording index to w, into slot; false when w failed (it is replaced).
+    bool give(worker& w, job& slot, std::size_t index);
     void listen(worker& w);
     void noteRefusal(const workerProtocol::fields& f);
     void fail(worker& w, const workerEnding& how);
