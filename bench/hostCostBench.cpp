@@ -13,6 +13,7 @@
 // host's cost per recorded frame and fixed, from 13 and 61 notes in this process.
 
 #include "audiofile/wavWriter.h"
+#include "bench/bareLoop.h"
 #include "bench/benchPlugins.h"
 #include "dump/dumpEngine.h"
 #include "kernel/machineHost.h"
@@ -66,39 +67,10 @@ void BareLoop(benchmark::State& state) {
         return;
     }
     const int notes = static_cast<int>(state.range(1));
-    vst::AEffect* const effect = machine.effect;
-    std::vector<float> buffers(4 * 256, 0.0f);
-    float* inputs[2] = {buffers.data(), buffers.data() + 256};
-    float* outputs[2] = {buffers.data() + 512, buffers.data() + 768};
-    vst::VstMidiEvent event{};
-    event.type = vst::kVstMidiType;
-    event.byteSize = 24;
-    struct {
-        vst::VstInt32 numEvents = 1;
-        vst::VstIntPtr reserved = 0;
-        vst::VstEvent* events[2] = {};
-    } block;
-    block.events[0] = reinterpret_cast<vst::VstEvent*>(&event);
-    const auto send = [&](int status, int note, int velocity) {
-        event.midiData[0] = static_cast<char>(status);
-        event.midiData[1] = static_cast<char>(note);
-        event.midiData[2] = static_cast<char>(velocity);
-        effect->dispatcher(effect, vst::effProcessEvents, 0, 0, &block, 0.0f);
-    };
+    bench::bareLoop loop(machine.effect);
     const int first = notes > 13 ? 36 : 48;
-    for (auto _ : state) {
-        for (int note = first; note < first + notes; ++note) {
-            send(0x90, note, 127);
-            for (int b = 1; b <= recordedBlocks; ++b) {
-                if (b == noteOffAfter + 1)
-                    send(0x80, note, 0x40);
-                effect->processReplacing(effect, inputs, outputs, 64);
-                benchmark::DoNotOptimize(outputs[0][0]);
-            }
-            for (int b = 0; b < 1024; ++b)
-                effect->processReplacing(effect, inputs, outputs, 256);
-        }
-    }
+    for (auto _ : state)
+        loop.play(first, notes, recordedBlocks, noteOffAfter);
     setCounters(state, notes);
 }
 
