@@ -4,6 +4,7 @@
 #include "worker/messageReading.h"
 
 #include "platform/systemError.h"
+#include "platform/temporaryFile.h"
 #include "record/flush.h"
 #include "record/frameSink.h"
 #include "record/noteRenderer.h"
@@ -273,6 +274,8 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
         say(done);
         return step::next;
     }
+    // A recording passes through by the megabyte: as the front end's temporary files do.
+    std::setvbuf(capture, nullptr, _IOFBF, temporaryFile::streamBufferBytes);
     captureSink sink(capture);
     progressReporter reporter(*this, m.index);
     noteRenderer renderer(*machine, settings, reporter);
