@@ -181,6 +181,10 @@ void childProcess::kill() {
         TerminateProcess(process, 1);
 }
 
+void childProcess::askToEnd() {
+    kill(); // Windows has no gentler word for a process without a window
+}
+
 int childProcess::wait() {
     if (state == phase::running) {
         WaitForSingleObject(process, INFINITE);
@@ -301,6 +305,11 @@ bool childProcess::readSome(std::vector<std::string>& lines) {
 void childProcess::kill() {
     if (state == phase::running)
         ::kill(pid, SIGKILL);
+}
+
+void childProcess::askToEnd() {
+    if (state == phase::running)
+        ::kill(pid, SIGTERM);
 }
 
 int childProcess::wait() {

@@ -29,6 +29,9 @@ public:
     bool receive(std::vector<std::string>& lines, int milliseconds);
     // Ends it at once.
     void kill();
+    // Asks it to end (SIGTERM), so that it can take down what it set up first; hasEnded says
+    // when it has.
+    void askToEnd();
     // Waits for it to end: its exit code, or minus the number of the signal that ended it (-1
     // for one that never started).
     int wait();

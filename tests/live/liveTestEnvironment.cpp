@@ -7,11 +7,12 @@
 #include <QApplication>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace kelvanorix::testing {
@@ -37,8 +38,12 @@ public:
         setenv("DISPLAY", display.c_str(), 1);
         ASSERT_TRUE(xScreen().opened()) << "Xvfb does not answer on " << display;
 
-        // A name of this run's own, so that two runs on one machine each have their server.
-        const std::string server = "kelvanorix-test-" + std::to_string(getpid());
+        // A name of this build's own, so that runs of two builds on one machine each have
+        // their server, and the names a machine keeps stay few.
+        const std::string build =
+            std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string();
+        const std::string server =
+            "kelvanorix-test-" + std::to_string(std::hash<std::string>{}(build) % 1000000);
         jack = std::make_unique<childProcess>(
             "/usr/bin/jackd", std::vector<std::string>{"--no-realtime", "-n", server, "-d", "dummy",
                                                        "-r", "44100", "-p", "256"});
@@ -50,6 +55,11 @@ public:
     }
 
     void TearDown() override {
+        // A server that is killed leaves its name registered, and JACK keeps a few: it is
+        // asked to end, and given a few seconds to.
+        jack->askToEnd();
+        for (int i = 0; i < 100 && !jack->hasEnded(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         jack.reset();
         x.reset();
     }
