@@ -17,7 +17,6 @@
 #include "record/frameSink.h"
 #include "record/normalizing.h"
 #include "record/openingSink.h"
-#include "record/recordingOutline.h"
 #include "soundfont/h8v2_sample.h"
 
 #include <algorithm>
@@ -27,7 +26,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <span>
 #include <system_error>
 
 namespace kelvanorix {

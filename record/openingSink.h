@@ -2,7 +2,6 @@
 
 #include "record/frameSink.h"
 
-#include <span>
 #include <vector>
 
 namespace kelvanorix {
@@ -16,10 +15,6 @@ public:
     openingSink(frameSink& next, std::vector<float>& opening);
     bool write(const float* left, const float* right, int n) override;
     std::string failureText() const override { return next.failureText(); }
-
-    // The same of a recording held whole.
-    static void keep(std::span<const float> left, std::span<const float> right,
-                     std::vector<float>& opening);
 
 private:
     frameSink& next;
