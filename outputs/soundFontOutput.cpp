@@ -1,6 +1,7 @@
 #include "outputs/soundFontOutput.h"
 
 #include "outputs/bankLayout.h"
+#include "outputs/bankPoints.h"
 #include "platform/fixedText.h"
 #include "record/normalizing.h"
 #include "soundfont/h8v2_sample.h"
@@ -21,11 +22,20 @@ dumpResult soundFontOutput::begin() {
     file = std::make_unique<stagedFile>(settings.outDirectory, settings.outBaseName + ".sf2");
     if (!file->isReady())
         return observer.cannot("create", file->finalPath(), file->error());
+    describeBank(bank, settings);
+    bank.with24Bits = settings.samples == sampleFormat::pcm24;
+    if (bank.with24Bits)
+        bank.versionMinor = 4; // the sm24 chunk is SoundFont 2.04
+    instruments = addPrograms(bank, plan);
+    writesAsItGoes = settings.normalize != normalization::bank;
+    if (writesAsItGoes) {
+        if (!bank.beginWriting(file->stagingPath()))
+            return observer.cannot("create", file->finalPath(), bank.writer.failureText());
+        return dumpResult::written;
+    }
     if (!spilled.isReady())
         return observer.cannot("create", "a temporary file", spilled.why());
-    describeBank(bank, settings);
     bank.source = &spilled;
-    instruments = addPrograms(bank, plan);
     return dumpResult::written;
 }
 
@@ -34,22 +44,35 @@ bool soundFontOutput::wants(std::size_t index) const {
 }
 
 dumpResult soundFontOutput::open(std::size_t, const renderedNote*, frameSink*& into) {
+    if (writesAsItGoes) {
+        held.clear();
+        into = &held;
+        return dumpResult::written;
+    }
     into = spilled.begin(); // its gain is given when the bank is written
     return into ? dumpResult::written : observer.cannot("write", spilled.path(), spilled.why());
 }
 
 void soundFontOutput::abandon() {
+    held.clear();
     spilled.drop();
 }
 
 dumpResult soundFontOutput::accept(const finishedRecording& recording) {
-    const bool kept = recording.whole ? spilled.keep(*recording.whole) : spilled.end();
-    if (!kept || recording.rendered.outcome == noteOutcome::sinkFailed)
-        return observer.cannot("write", spilled.path(), spilled.why());
+    if (writesAsItGoes) {
+        if (!writeNow(recording))
+            return observer.cannot("write", file->finalPath(), bank.writer.failureText());
+    } else {
+        const bool kept = recording.whole ? spilled.keep(*recording.whole) : spilled.end();
+        if (!kept || recording.rendered.outcome == noteOutcome::sinkFailed)
+            return observer.cannot("write", spilled.path(), spilled.why());
+    }
     const plannedRecording& r = plan.recordings[recording.index];
-    auto sample = std::make_unique<h8v2_sample>(); // its points wait in spilled
+    auto sample = std::make_unique<h8v2_sample>(); // its points are in the file, or in spilled
     sample->channels = 2;
-    sample->frames = static_cast<std::int32_t>(spilled.lastFrames());
+    sample->frames = static_cast<std::int32_t>(
+        recording.whole ? recording.whole->frames
+                        : (writesAsItGoes ? held.frames() : spilled.lastFrames()));
     sample->rootKey = static_cast<std::uint8_t>(r.note);
     sample->sampleRate = static_cast<float>(settings.sampleRate);
     copyTerminated(sample->name, sampleName(r));
@@ -72,19 +95,36 @@ dumpResult soundFontOutput::finish() {
         addRecordingZones(*instruments[static_cast<std::size_t>(m.programIndex)],
                           static_cast<int>(s), m);
     }
-    // Every recording is known: each is normalised as it is read back for the bank.
-    const float loudest = peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end());
-    for (std::size_t i = 0; i < peaks.size(); ++i)
-        spilled.setGain(i, normalizingGain(settings, peaks[i], loudest));
-    bank.with24Bits = settings.samples == sampleFormat::pcm24;
-    if (bank.with24Bits)
-        bank.versionMinor = 4; // the sm24 chunk is SoundFont 2.04
-    if (!bank.write(file->stagingPath()))
-        return observer.cannot("write", file->finalPath(), bank.writer.failureText());
+    if (writesAsItGoes) {
+        if (!bank.endWriting())
+            return observer.cannot("write", file->finalPath(), bank.writer.failureText());
+    } else {
+        // Every recording is known: each is normalised as it is read back for the bank.
+        const float loudest = peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end());
+        for (std::size_t i = 0; i < peaks.size(); ++i)
+            spilled.setGain(i, normalizingGain(settings, peaks[i], loudest));
+        if (!bank.write(file->stagingPath()))
+            return observer.cannot("write", file->finalPath(), bank.writer.failureText());
+    }
     if (!file->commit())
         return observer.cannot("write", file->finalPath(), file->error());
     observer.fileWritten(file->finalPath());
     return dumpResult::written;
+}
+
+bool soundFontOutput::writeNow(const finishedRecording& recording) {
+    const double gain = normalizingGain(settings, recording.rendered.peak, 0.0f);
+    for (int c = 0; c < 2; ++c) {
+        std::vector<float>& points = held.channels[c];
+        if (recording.whole) {
+            const h8v2_sample& sample = *recording.whole;
+            const std::vector<float>& whole = sample.channelData[sample.channels > 1 ? c : 0];
+            points.assign(whole.begin(), whole.begin() + sample.frames);
+        }
+        readyBankPoints(points.data(), static_cast<std::int32_t>(points.size()), gain);
+        bank.writeChannel(points.data(), static_cast<std::int32_t>(points.size()));
+    }
+    return !bank.writer.failed();
 }
 
 // "C-4", "C-4 v80" with several layers, "p3 C-4 v80" with several programs.

@@ -22,9 +22,11 @@ namespace kelvanorix {
 // without velocity tracking carry modulators that switch off the player's velocity curve, so that
 // each layer plays at its recorded level. A zone lets the recorded tail play out when its key is
 // let go, and with --loop auto loops its sample's steady sustain while the key is held. A bank
-// keeps the first take of each note. The recordings stream into a temporary file as they come,
-// and the bank is written once, after the last one, reading them back one at a time: memory
-// holds no recording however many the bank has.
+// keeps the first take of each note. Each recording is written into the bank's file as it is
+// accepted, through memory that holds that one recording. Normalising the whole bank waits for
+// the loudest: the recordings then stream into a temporary file as they come, and the bank is
+// written once, after the last one, reading them back one at a time. Either way memory holds
+// one recording at most, however many the bank has.
 class soundFontOutput : public outputSink {
 public:
     soundFontOutput(const dumpSettings& settings, const dumpPlan& plan, dumpObserver& observer);
@@ -38,9 +40,14 @@ public:
 
 private:
     std::string sampleName(const plannedRecording& r) const;
+    // Writes the accepted recording's points into the bank's file; false when they could not be.
+    bool writeNow(const finishedRecording& recording);
 
     std::unique_ptr<stagedFile> file;
     sf_data bank;
+    // Whether the bank is written as the recordings come (else they wait in spilled).
+    bool writesAsItGoes = false;
+    heldSink held;
     spilledSamples spilled;
     std::vector<sf_instrumentHeader*> instruments; // of the bank, by program
     std::vector<float> peaks;                      // of each sample kept

@@ -1,7 +1,6 @@
 #include "outputs/spilledSamples.h"
 
-#include "analysis/fadeOut.h"
-#include "kernel/sampleRoutines.h"
+#include "outputs/bankPoints.h"
 #include "platform/filePosition.h"
 #include "platform/systemError.h"
 #include "record/captureFile.h"
@@ -81,14 +80,7 @@ bool spilledSamples::read(std::size_t sample, std::int32_t channel, float* point
         held = sample;
     }
     std::copy_n(heldChannels[static_cast<std::size_t>(channel)].begin(), count, points);
-    if (s.gain != 1.0)
-        for (std::int32_t i = 0; i < frames; ++i)
-            points[i] = static_cast<float>(points[i] * s.gain);
-    // A bank's sample of endFadeFrames or fewer is left as it is, as banks always have been
-    // (files fade all of such a recording: fadeEnd).
-    if (frames > endFadeFrames)
-        fadeOut(points + frames - endFadeFrames, endFadeFrames);
-    clampSamples(points, frames);
+    readyBankPoints(points, frames, s.gain);
     return true;
 }
 

@@ -64,6 +64,17 @@ bool captureSink::write(const float* left, const float* right, int n) {
     return true;
 }
 
+bool heldSink::write(const float* left, const float* right, int n) {
+    channels[0].insert(channels[0].end(), left, left + n);
+    channels[1].insert(channels[1].end(), right, right + n);
+    return true;
+}
+
+void heldSink::clear() {
+    for (std::vector<float>& channel : channels)
+        channel.clear();
+}
+
 bool teeSink::write(const float* left, const float* right, int n) {
     for (frameSink* const sink : sinks)
         if (!sink->write(left, right, n)) {

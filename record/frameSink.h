@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -56,6 +57,18 @@ public:
 private:
     std::vector<frameSink*> sinks;
     const frameSink* failing = nullptr;
+};
+
+// Into memory: the two channels of one recording, until cleared. The memory grows to the
+// longest recording and stays for the next.
+class heldSink : public frameSink {
+public:
+    bool write(const float* left, const float* right, int n) override;
+    std::string failureText() const override { return {}; }
+    void clear();
+    std::int64_t frames() const { return static_cast<std::int64_t>(channels[0].size()); }
+
+    std::vector<float> channels[2];
 };
 
 // Into the capture file: 8 bytes a frame, left then right, little-endian floats.

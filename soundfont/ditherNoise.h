@@ -21,11 +21,12 @@ constexpr std::uint32_t next(std::uint32_t state) {
 } // namespace ditherNoiseDetail
 
 // The bank writer's noise: a linear congruential generator over the process-wide state, so a
-// second bank continues the sequence of the first. Answers the new state / 2147483647, a value
-// in [0, 1].
-inline double ditherNoise() {
-    ditherNoiseState = ditherNoiseDetail::next(ditherNoiseState);
-    return ditherNoiseState / ditherNoiseDetail::scale;
+// second bank continues the sequence of the first. A run of points takes the state into a local
+// of its own, given here, and puts it back after (through the process-wide one, every point
+// would read and write memory). Answers the new state / 2147483647, a value in [0, 1].
+inline double ditherNoise(std::uint32_t& state) {
+    state = ditherNoiseDetail::next(state);
+    return state / ditherNoiseDetail::scale;
 }
 
 } // namespace kelvanorix

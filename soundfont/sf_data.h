@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audiofile/riffWriter.h"
+#include "platform/temporaryFile.h"
 #include "soundfont/h8v2_sample.h"
 #include "soundfont/list.h"
 #include "soundfont/sampleSource.h"
@@ -8,6 +9,7 @@
 #include "soundfont/sf_presetHeader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,12 @@ namespace kelvanorix {
 // computes them from the lists.
 //
 // Order of calls: fill the texts and lists (a zone's sampleID counts sample headers: two for
-// each stereo sample, left then right), then write once. The bank owns everything added to its
-// lists; one thread at a time. Writing streams the samples through one fixed buffer and
-// allocates nothing per sample; samples whose points wait in a source are read one channel at
-// a time into one buffer, made once for the longest.
+// each stereo sample, left then right), then write once. Or write as the samples come: fill the
+// texts and set with24Bits, beginWriting, then for each sample of the list in order its left
+// channel, then its right (writeChannel), then the presets and instruments, and endWriting. The
+// bank owns everything added to its lists; one thread at a time. Writing streams the samples
+// through one fixed buffer and allocates nothing per sample; samples whose points wait in a
+// source are read one channel at a time into one buffer, made once for the longest.
 class sf_data {
 public:
     // The zero points after every channel of every sample: SoundFont 2.01 files hold at least
@@ -39,6 +43,18 @@ public:
     // refused before anything is written: the sample headers describe stereo pairs only.
     // Every instrument's instrumentBagIndex is set on the way.
     bool write(const std::string& fileName);
+
+    // The bank's samples written as they come: the file's header and texts, then the sample
+    // data a channel at a time. False when the file cannot be created. With 24 bits the lowest
+    // 8 of each point wait in a temporary file until the end. Failures after it show in
+    // writer.failed().
+    bool beginWriting(const std::string& fileName);
+    // The next channel's points, as they are to be written: frames points of data, then the
+    // zero guard points.
+    void writeChannel(const float* data, std::int32_t frames);
+    // The rest of the bank after the last sample (its presets, instruments and sample headers),
+    // and closes the file; as write answers.
+    bool endWriting();
 
     char name[128] = {};
     char soundEngine[16] = {};
@@ -65,6 +81,7 @@ public:
 private:
     void writeInfo();
     void writeSampleData();
+    void writeLowerBytes();
     // The points of channel c of sample s, number index in the list: its own, or the source's
     // in points (null, with the writer failed, when the source cannot give them).
     const float* channelPoints(const h8v2_sample& s, std::size_t index, std::int32_t c);
@@ -73,6 +90,8 @@ private:
     void writeSampleHeaders();
 
     std::vector<float> points; // a sample's channel from the source, sized once for the longest
+    // The lowest 8 bits of every 24-bit point written, in order, until sm24 is written.
+    std::unique_ptr<temporaryFile> lowerBytes;
 };
 
 } // namespace kelvanorix

@@ -65,40 +65,46 @@ std::int32_t bankPoint24(float x) {
     return static_cast<std::int32_t>(v < 0.0 ? v - 0.5 : v + 0.5);
 }
 
-// The upper 16 bits (shift 8) or the lowest 8 (shift 0, one byte a point) of a channel's
-// 24-bit points, and the zero points after it.
-void putChannel24(riffWriter& w, const float* data, std::int32_t frames, bool upper) {
+// A channel's 24-bit points: the upper 16 bits through the writer, the lowest 8 (one byte a
+// point) into lower; then the zero guard points in both.
+void putChannel24(riffWriter& w, std::FILE* lower, const float* data, std::int32_t frames) {
     constexpr std::int32_t blockPoints = 1024;
-    unsigned char block[2 * blockPoints];
-    const std::int32_t width = upper ? 2 : 1;
+    unsigned char upperBlock[2 * blockPoints];
+    unsigned char lowerBlock[blockPoints] = {};
     for (std::int32_t done = 0; done < frames;) {
         const std::int32_t n = std::min(frames - done, blockPoints);
         for (std::int32_t i = 0; i < n; ++i) {
             const auto point = static_cast<std::uint32_t>(bankPoint24(data[done + i]));
-            if (upper)
-                putLittleEndian16(block + 2 * i, static_cast<std::uint16_t>(point >> 8));
-            else
-                block[i] = static_cast<unsigned char>(point);
+            putLittleEndian16(upperBlock + 2 * i, static_cast<std::uint16_t>(point >> 8));
+            lowerBlock[i] = static_cast<unsigned char>(point);
         }
-        w.write(block, static_cast<std::size_t>(width * n));
+        w.write(upperBlock, static_cast<std::size_t>(2 * n));
+        if (std::fwrite(lowerBlock, 1, static_cast<std::size_t>(n), lower) !=
+            static_cast<std::size_t>(n))
+            w.fail("the lowest 8 bits of the samples cannot be kept in a temporary file");
         done += n;
     }
-    putZeros(w, static_cast<std::size_t>(sf_data::guardPoints) * static_cast<std::size_t>(width));
+    putZeros(w, 2 * sf_data::guardPoints);
+    std::fill_n(lowerBlock, sf_data::guardPoints, 0);
+    if (std::fwrite(lowerBlock, 1, sf_data::guardPoints, lower) != sf_data::guardPoints)
+        w.fail("the lowest 8 bits of the samples cannot be kept in a temporary file");
 }
 
 void putChannel(riffWriter& w, const float* data, std::int32_t frames) {
     constexpr std::int32_t blockPoints = 1024;
     unsigned char block[2 * blockPoints];
+    std::uint32_t noise = ditherNoiseState;
     for (std::int32_t done = 0; done < frames;) {
         const std::int32_t n = std::min(frames - done, blockPoints);
         const float* const points = data + done;
         for (std::int32_t i = 0; i < n; ++i) {
-            const std::int16_t value = bankSample(points[i], ditherNoise());
+            const std::int16_t value = bankSample(points[i], ditherNoise(noise));
             putLittleEndian16(block + 2 * i, static_cast<std::uint16_t>(value));
         }
         w.write(block, static_cast<std::size_t>(2 * n));
         done += n;
     }
+    ditherNoiseState = noise;
     putZeros(w, 2 * sf_data::guardPoints);
 }
 
@@ -198,12 +204,43 @@ std::uint32_t truncatedRate(float rate) {
 bool sf_data::write(const std::string& fileName) {
     bool stereo = true;
     samples.forEach([&](const h8v2_sample& s) { stereo = stereo && s.channels == 2; });
-    if (!stereo || !writer.open(fileName))
+    if (!stereo || !beginWriting(fileName))
+        return false;
+    writeSampleData();
+    return endWriting();
+}
+
+bool sf_data::beginWriting(const std::string& fileName) {
+    if (!writer.open(fileName))
         return false;
     writer.beginChunk("RIFF");
     writer.writeFourCC("sfbk");
     writeInfo();
-    writeSampleData();
+    writer.beginChunk("LIST");
+    writer.writeFourCC("sdta");
+    writer.beginChunk("smpl");
+    if (with24Bits) {
+        lowerBytes = std::make_unique<temporaryFile>();
+        if (!lowerBytes->isOpen())
+            writer.fail("no temporary file could be made for the lowest 8 bits of the samples");
+    }
+    return true;
+}
+
+void sf_data::writeChannel(const float* data, std::int32_t frames) {
+    if (writer.failed())
+        return;
+    if (with24Bits)
+        putChannel24(writer, lowerBytes->stream(), data, frames);
+    else
+        putChannel(writer, data, frames);
+}
+
+bool sf_data::endWriting() {
+    writer.endChunk();
+    if (with24Bits)
+        writeLowerBytes();
+    writer.endChunk();
     writer.beginChunk("LIST");
     writer.writeFourCC("pdta");
     writePresets();
@@ -211,6 +248,7 @@ bool sf_data::write(const std::string& fileName) {
     writeSampleHeaders();
     writer.endChunk();
     writer.endChunk();
+    lowerBytes.reset();
     return writer.close();
 }
 
@@ -240,37 +278,31 @@ void sf_data::writeSampleData() {
     });
     if (longest > 0 && source)
         points.assign(static_cast<std::size_t>(longest), 0.0f);
-    writer.beginChunk("LIST");
-    writer.writeFourCC("sdta");
-    writer.beginChunk("smpl");
     std::size_t index = 0;
     samples.forEach([&](const h8v2_sample& s) {
-        for (std::int32_t c = 0; c < s.channels; ++c) {
-            const float* const data = channelPoints(s, index, c);
-            if (!data)
-                continue; // the writer has failed
-            if (with24Bits)
-                putChannel24(writer, data, s.frames, true);
-            else
-                putChannel(writer, data, s.frames);
-        }
+        for (std::int32_t c = 0; c < s.channels; ++c)
+            if (const float* const data = channelPoints(s, index, c))
+                writeChannel(data, s.frames);
         ++index;
     });
-    writer.endChunk();
-    if (with24Bits) {
-        writer.beginChunk("sm24");
-        // One byte a point of "smpl"; stereo samples keep the count even, as RIFF wants it.
-        index = 0;
-        samples.forEach([&](const h8v2_sample& s) {
-            for (std::int32_t c = 0; c < s.channels; ++c)
-                if (const float* const data = channelPoints(s, index, c))
-                    putChannel24(writer, data, s.frames, false);
-            ++index;
-        });
-        writer.endChunk();
+    std::vector<float>().swap(points);
+}
+
+// sm24: one byte a point of smpl; stereo samples keep the count even, as RIFF wants it.
+void sf_data::writeLowerBytes() {
+    writer.beginChunk("sm24");
+    std::FILE* const lower = lowerBytes ? lowerBytes->stream() : nullptr;
+    if (!lower || std::fflush(lower) != 0 || std::fseek(lower, 0, SEEK_SET) != 0) {
+        writer.fail("the lowest 8 bits of the samples cannot be read back");
+    } else {
+        unsigned char block[1 << 16];
+        std::size_t n = 0;
+        while ((n = std::fread(block, 1, sizeof block, lower)) > 0)
+            writer.write(block, n);
+        if (std::ferror(lower))
+            writer.fail("the lowest 8 bits of the samples cannot be read back");
     }
     writer.endChunk();
-    std::vector<float>().swap(points);
 }
 
 const float* sf_data::channelPoints(const h8v2_sample& s, std::size_t index, std::int32_t c) {
