@@ -5,9 +5,9 @@
 //
 // BareLoop/plugin/notes: the loop. Dump/plugin/notes/jobs/formats: the same notes dumped as a
 // bank (formats 0), or as SFZ, Decent Sampler and a bank in one pass (formats 1); jobs 0 in
-// this process, else that many workers, each starting with a spare worker that has loaded the
-// plugin, as a front end's dump does. Real time throughout. Plugins: 1 amsynth (program 0),
-// 2 Nekobi.
+// this process, else that many workers, started and loading the plugin before the dump as the
+// command line's are (the first waited for, the others alongside it). Real time throughout.
+// Plugins: 1 amsynth (program 0), 2 Nekobi.
 //
 // The figures: one worker against the loop; two workers against the loop's time halved; the
 // host's cost per recorded frame and fixed, from 13 and 61 notes in this process.
@@ -104,7 +104,7 @@ void Dump(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         spareWorkers spares;
-        if (jobs > 0 && !spares.checkLoad(settings).empty())
+        if (jobs > 0 && !spares.checkLoad(settings, nullptr, {}, jobs - 1).empty())
             state.SkipWithError("the worker did not load the plugin");
         state.ResumeTiming();
         if (dumpEngine(host, wavOut, observer, &spares).run(settings) != dumpResult::written)

@@ -29,6 +29,7 @@
 #include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
 #include "platform/version.h"
+#include "record/choiceNames.h"
 #include "record/parameterChoice.h"
 #include "record/pluginKinds.h"
 #include "record/pluginMachines.h"
@@ -383,18 +384,12 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     s.maxKeyDownMs = o.maxKeyDownMs;
     s.releaseSamples = o.releaseSamples;
     s.removeDc = o.removeDc;
-    s.velocityTrack = o.velocityTracking == "on"    ? velocityTracking::on
-                      : o.velocityTracking == "off" ? velocityTracking::off
-                                                    : velocityTracking::automatic;
-    s.samples = o.bits == "24"    ? sampleFormat::pcm24
-                : o.bits == "32f" ? sampleFormat::float32
-                                  : sampleFormat::pcm16;
+    s.velocityTrack = choiceNamed(trackingChoices, o.velocityTracking);
+    s.samples = choiceNamed(sampleFormatChoices, o.bits);
     if (!samplesFit(s))
         throw usageError{"a bank holds 16 or 24 bits; --bits 32f is for WAV and SFZ files"};
     s.sampleRate = o.rate;
-    s.normalize = o.normalize == "bank"   ? normalization::bank
-                  : o.normalize == "note" ? normalization::note
-                                          : normalization::off;
+    s.normalize = choiceNamed(normalizationChoices, o.normalize);
     s.endThresholdDb = o.endThreshold;
     s.relativeEnd = o.relative;
     s.silentGap = o.gap == "silent";
@@ -524,6 +519,7 @@ int dump(dumpOptions options) {
     wavWriter wavOut;
     workerSetup setup = workersFor(options.inProcess, options.wine, true);
     setup.stopRequested = [&observer] { return observer.stopRequested(); };
+    setup.dumpWorkers = settings.jobs;
     if (!loadForDumps(host, spares, options.plugin, setup, settings)) {
         if (observer.stopSignal() == 0)
             return exitFailed;
@@ -711,13 +707,13 @@ int main(int argc, char** argv) {
             },
             "FORMAT[,FORMAT...]"));
     dumpCommand->add_option("--bits", o.bits, "16, 24 or 32f (default 16; a bank takes 16 or 24)")
-        ->check(CLI::IsMember({"16", "24", "32f"}));
+        ->check(CLI::IsMember(choiceNames(sampleFormatChoices)));
     dumpCommand->add_option("--rate", o.rate, "44100, 48000, 88200 or 96000 (default 44100)")
         ->check(CLI::IsMember({44100, 48000, 88200, 96000}));
     dumpCommand
         ->add_option("--normalize", o.normalize,
                      "off, bank (one gain: the loudest peaks at -1 dBFS) or note (each to -1 dBFS)")
-        ->check(CLI::IsMember({"off", "bank", "note"}));
+        ->check(CLI::IsMember(choiceNames(normalizationChoices)));
     dumpCommand
         ->add_option("--end-threshold", o.endThreshold,
                      "note-end detection: silence is at or below DB dBFS (default -40)")
@@ -802,7 +798,7 @@ int main(int argc, char** argv) {
                      "on: the player makes softer notes quieter; off: each recording plays at its "
                      "recorded level; auto: as loud as the plugin played each velocity, measured "
                      "(default)")
-        ->check(CLI::IsMember({"auto", "on", "off"}));
+        ->check(CLI::IsMember(choiceNames(trackingChoices)));
     const auto soundOptions = [&o](CLI::App* command) {
         command->add_option("--sound", o.sound,
                             "a preset file to record: a program (.fxp), or a bank (.fxb) whose "

@@ -102,7 +102,8 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
     if (!chosen.workerProgram.empty()) {
         if (chosen.workerUnderWine && !wine::prefixExists() && setup.showStep)
             setup.showStep("Starting Wine…");
-        const std::string problem = spares.checkLoad(chosen, &description, setup.stopRequested);
+        const std::string problem =
+            spares.checkLoad(chosen, &description, setup.stopRequested, setup.dumpWorkers - 1);
         if (!problem.empty()) {
             if (!setup.stopRequested || !setup.stopRequested())
                 userMessage(problem, caption);

@@ -32,6 +32,9 @@ struct workerSetup {
     std::function<void(const std::string&)> showStep;
     // Asked while a worker loads the plugin: true gives up at once, without a message.
     std::function<bool()> stopRequested;
+    // The workers of a dump that follows at once: those beyond the first start loading the
+    // plugin beside it, rather than once the dump has begun.
+    int dumpWorkers = 1;
 };
 
 // Loads plugin for dumps, as both front ends do (plugin as the user named it: a VST library's

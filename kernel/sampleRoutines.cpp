@@ -1,7 +1,9 @@
 #include "kernel/sampleRoutines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace kelvanorix {
 
@@ -35,21 +37,23 @@ float peakLevel(const float* buffer, int n) {
 }
 
 void clampSamples(float* buffer, int n) {
+    // Written as choices of one value or the other, so that they become min and max.
     for (int i = 0; i < n; ++i) {
-        if (buffer[i] > clampLimit)
-            buffer[i] = clampLimit;
-        if (!(buffer[i] >= -clampLimit))
-            buffer[i] = -clampLimit;
+        const float below = buffer[i] > clampLimit ? clampLimit : buffer[i];
+        buffer[i] = below >= -clampLimit ? below : -clampLimit; // a NaN fails the test
     }
 }
 
 int replaceNonFinite(float* buffer, int n) {
+    // All exponent bits set is an infinity or a NaN; tested on the bits, the loop vectorises.
+    constexpr std::uint32_t exponentBits = 0x7F800000u;
     int replaced = 0;
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(buffer[i])) {
-            buffer[i] = 0.0f;
-            ++replaced;
-        }
+    for (int i = 0; i < n; ++i) {
+        const bool finite =
+            (std::bit_cast<std::uint32_t>(buffer[i]) & exponentBits) != exponentBits;
+        replaced += finite ? 0 : 1;
+        buffer[i] = finite ? buffer[i] : 0.0f;
+    }
     return replaced;
 }
 

@@ -6,6 +6,7 @@
 #include "record/frameSink.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -33,6 +34,39 @@ long long firstBlockPast(float frames) {
 long long firstBlockReaching(float frames) {
     const double blocks = std::ceil(static_cast<double>(frames) / noteRenderer::blockFrames);
     return blocks < 1.0 ? 1 : static_cast<long long>(std::min(blocks, endlessBlocks));
+}
+
+// What a block holds: the values that were not finite (now 0), the block's peak and its mean
+// power, both channels.
+struct blockLevels {
+    int replaced = 0;
+    float peak = 0.0f;
+    float power = 0.0f;
+};
+
+// The bits of a finite value's magnitude, which order as the magnitudes do.
+std::uint32_t magnitudeBits(float value) {
+    return std::bit_cast<std::uint32_t>(value) & 0x7FFFFFFFu;
+}
+
+// Loops written to vectorise: the peak as an integer maximum, the power as four sums side by
+// side.
+blockLevels levelsOf(float* left, float* right) {
+    constexpr int n = noteRenderer::blockFrames;
+    static_assert(n % 4 == 0);
+    blockLevels levels;
+    levels.replaced = replaceNonFinite(left, n) + replaceNonFinite(right, n);
+    std::uint32_t peak = 0;
+    for (int i = 0; i < n; ++i)
+        peak = std::max({peak, magnitudeBits(left[i]), magnitudeBits(right[i])});
+    levels.peak = std::bit_cast<float>(peak);
+    double sums[4] = {};
+    for (int i = 0; i < n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] += static_cast<double>(left[i + k]) * left[i + k] +
+                       static_cast<double>(right[i + k]) * right[i + k];
+    levels.power = static_cast<float>(((sums[0] + sums[1]) + (sums[2] + sums[3])) / (2 * n));
+    return levels;
 }
 
 } // namespace
@@ -100,14 +134,14 @@ renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
         machine.work(&machine.signal, blockFrames);
         float* const left = machine.signal.channel[0];
         float* const right = machine.signal.channel[1];
-        replaced += replaceNonFinite(left, blockFrames) + replaceNonFinite(right, blockFrames);
+        const blockLevels levels = levelsOf(left, right);
+        replaced += levels.replaced;
         if (!sink.write(left, right, blockFrames))
             return ended(noteOutcome::sinkFailed, block - 1);
-        const float blockPeak =
-            std::max(peakLevel(left, blockFrames), peakLevel(right, blockFrames));
+        const float blockPeak = levels.peak;
         if (blockPeak > peak)
             peak = blockPeak;
-        measure(left, right);
+        measure(levels.power);
         if (releasedAfter == 0 && block >= offBlock) {
             if (block < longestHoldBlock && !judge.mayLetGo()) {
                 const long long more = std::min(blocksBetweenJudgements, longestHoldBlock - block);
@@ -140,11 +174,7 @@ renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
     }
 }
 
-void noteRenderer::measure(const float* left, const float* right) {
-    double sum = 0.0;
-    for (int i = 0; i < blockFrames; ++i)
-        sum += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
-    const auto mean = static_cast<float>(sum / (2 * blockFrames));
+void noteRenderer::measure(float mean) {
     if (power.size() < power.capacity())
         power.push_back(mean);
     judge.add(mean);

@@ -76,8 +76,8 @@ public:
 
 private:
     renderedNote record(frameSink& sink, dumpProgress& progress);
-    // Keeps the power of a block just recorded, for the judge and the release.
-    void measure(const float* left, const float* right);
+    // Keeps the mean power of a block just recorded, for the judge and the release.
+    void measure(float mean);
 
     machineBody& machine;
     const dumpSettings& settings;

@@ -25,10 +25,15 @@ bool recordingOutline::write(const float* left, const float* right, int n) {
         float peak = peaks[static_cast<std::size_t>(used - 1)];
         for (int k = i; k < i + run; ++k)
             peak = std::max(peak, std::max(std::fabs(left[k]), std::fabs(right[k])));
-        for (int k = i; k < i + run; ++k)
-            sums[0] += left[k];
-        for (int k = i; k < i + run; ++k)
-            sums[1] += right[k];
+        // Two chains of additions side by side, each in the order of its channel's values.
+        double leftSum = sums[0];
+        double rightSum = sums[1];
+        for (int k = i; k < i + run; ++k) {
+            leftSum += left[k];
+            rightSum += right[k];
+        }
+        sums[0] = leftSum;
+        sums[1] = rightSum;
         peaks[static_cast<std::size_t>(used - 1)] = peak;
         inLast += run;
         i += run;

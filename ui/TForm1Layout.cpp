@@ -172,6 +172,7 @@ void TForm1::buildControls() {
         comboBox(GroupBox4, {"spread evenly", "more near the top", "more near the bottom"});
     RoundRobinBox = new QSpinBox(GroupBox4);
     RoundRobinBox->setRange(1, mostRoundRobins);
+    // The lists of choices offer them in the order of their tables (record/choiceNames.h).
     TrackingBox =
         comboBox(GroupBox4, {"as the plugin plays", "softer when played softer", "as recorded"});
     auto* velocity = new QGridLayout(GroupBox4);

@@ -3,6 +3,7 @@
 
 #include "kernel/machineHost.h"
 #include "platform/temporaryFile.h"
+#include "record/choiceNames.h"
 #include "record/dumpPlan.h"
 #include "record/pluginKinds.h"
 #include "record/pluginMachines.h"
@@ -106,16 +107,10 @@ dumpSettings TForm1::controlSettings() const {
     s.findLoops = LoopBox->isChecked();
     s.releaseSamples = ReleaseBox->isChecked();
     s.removeDc = DcBox->isChecked();
-    s.velocityTrack = TrackingBox->currentIndex() == 1   ? velocityTracking::on
-                      : TrackingBox->currentIndex() == 2 ? velocityTracking::off
-                                                         : velocityTracking::automatic;
-    s.samples = BitsBox->currentIndex() == 1   ? sampleFormat::pcm24
-                : BitsBox->currentIndex() == 2 ? sampleFormat::float32
-                                               : sampleFormat::pcm16;
+    s.velocityTrack = choiceAt(trackingChoices, TrackingBox->currentIndex());
+    s.samples = choiceAt(sampleFormatChoices, BitsBox->currentIndex());
     s.sampleRate = rates[std::clamp(RateBox->currentIndex(), 0, 3)];
-    s.normalize = NormalizeBox->currentIndex() == 1   ? normalization::bank
-                  : NormalizeBox->currentIndex() == 2 ? normalization::note
-                                                      : normalization::off;
+    s.normalize = choiceAt(normalizationChoices, NormalizeBox->currentIndex());
     s.jobs = JobsBox->value();
     s.soundFile = soundCopy ? soundCopy->path() : std::string();
     s.workerProgram = loadedWith.workerProgram;

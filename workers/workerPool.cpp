@@ -56,8 +56,8 @@ bool workerPool::start() {
                 return false;
             }
         }
-        watch(*w); // a spare's too
-        workers.push_back({std::move(w), -1, nullptr});
+        watch(*w);                                 // a spare's too
+        workers.push_back({std::move(w), {}, {}}); // making nothing yet
     }
     for (worker& w : workers)
         if (!w.client->configure(settings, firstFailure)) { // a spare may have ended
@@ -276,19 +276,27 @@ spareWorkers::~spareWorkers() {
 }
 
 std::string spareWorkers::checkLoad(const dumpSettings& settings, pluginDescription* description,
-                                    const std::function<bool()>& stopRequested) {
+                                    const std::function<bool()>& stopRequested, int others) {
     workers.clear();
     std::string whyNot;
     std::unique_ptr<workerClient> w = workerClient::launch(settings, whyNot);
     if (!w)
         return whyNot;
+    // The others load while the first does; one that fails shows when a dump gives it work,
+    // as a worker the dump started would.
+    std::vector<std::unique_ptr<workerClient>> alongside;
+    for (int i = 0; i < others; ++i)
+        if (std::string ignored; auto other = workerClient::launch(settings, ignored))
+            alongside.push_back(std::move(other));
     w->stopRequested = stopRequested;
     if (!w->settle(whyNot) || (description && !w->describe(*description, whyNot)))
         return whyNot;
     w->stopRequested = nullptr;
     program = settings.workerProgram;
     plugin = settings.plugin;
-    workers.push_back(std::move(w));
+    workers.push_back(std::move(w)); // first: the one saveSound uses
+    for (std::unique_ptr<workerClient>& other : alongside)
+        workers.push_back(std::move(other));
     return {};
 }
 
@@ -299,9 +307,9 @@ std::string spareWorkers::saveSound(const dumpSettings& settings, int programNum
         if (std::string whyNot = checkLoad(settings); !whyNot.empty())
             return whyNot;
     bool ended = false;
-    std::string whyNot = workers.back()->saveSound(settings, programNumber, bank, path, ended);
+    std::string whyNot = workers.front()->saveSound(settings, programNumber, bank, path, ended);
     if (ended)
-        workers.pop_back();
+        workers.erase(workers.begin());
     return whyNot;
 }
 

@@ -121,9 +121,10 @@ public:
     // crashed while loading (signal 11).", or "Error while loading VST plugin." and the reason).
     // With description, the worker also tells what it loaded, program names included. While
     // it loads, stopRequested is asked whether to give up (a true answer ends the worker at
-    // once).
+    // once). With others, that many more workers start loading it alongside, not waited for,
+    // for a dump that follows at once: a dump takes them before the one checked.
     std::string checkLoad(const dumpSettings& settings, pluginDescription* description = nullptr,
-                          const std::function<bool()>& stopRequested = {});
+                          const std::function<bool()>& stopRequested = {}, int others = 0);
 
     // Has the kept worker give its plugin the sound of settings, set it to program (-1: leave
     // it), and write the sound it then makes (with bank every program) as a preset file at

@@ -71,12 +71,13 @@ TEST(Lv2, AListOutlivesALibraryThatCrashesItsProbe) {
         EXPECT_NE(listed.out.find(line), std::string::npos) << line << "\n" << listed.out;
 }
 
-// The same notes of Nekobi's LV2 and VST 2 builds, in workers, record alike: what differs is
-// 60 dB below the recording.
+// The same notes of Nekobi's LV2 and VST 2 builds, in a worker, record alike: what differs is
+// 60 dB below the recording. One worker: Nekobi's oscillator runs on between notes, so a note
+// sounds alike only after the same notes before it.
 TEST(Lv2, NekobiRecordsAsItsVstBuildDoes) {
     testing::temporaryFolder folder;
-    const std::vector<std::string> options = {"--from", "C3", "--to",     "C5",
-                                              "--step", "12", "--format", "wav"};
+    const std::vector<std::string> options = {"--from", "C3",       "--to", "C5",     "--step",
+                                              "12",     "--format", "wav",  "--jobs", "1"};
     auto named = [&options](const std::string& base) {
         std::vector<std::string> with = options;
         with.insert(with.end(), {"--name", base});

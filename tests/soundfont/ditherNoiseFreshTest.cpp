@@ -45,5 +45,33 @@ TEST(DitherNoise, FirstBankOfAProcessAndTheNext) {
     EXPECT_NE(expected, (std::vector<int>{0, 0, 0, 1, 0, 1, 1, 1}));
 }
 
+// Channels of odd and even lengths take the noise in the order of their points, left channel
+// then right, sample after sample; the zero points after each take none.
+TEST(DitherNoise, RunsOfEveryLengthTakeItInOrder) {
+    testing::temporaryFolder folder;
+    testing::diagnosticCapture quiet;
+    const std::vector<std::int32_t> lengths = {3, 1, 4, 1025};
+    sf_data bank;
+    for (const std::int32_t frames : lengths) {
+        auto sample = std::make_unique<h8v2_sample>();
+        sample->setSize(2, frames);
+        bank.samples.add(std::move(sample), 0);
+    }
+    std::uint32_t state = ditherNoiseState;
+    ASSERT_TRUE(bank.write(folder.file("runs.sf2")));
+    const std::string bytes = testing::readFile(folder.file("runs.sf2"));
+    std::size_t at = bytes.find("smpl") + 8;
+    for (const std::int32_t frames : lengths)
+        for (int channel = 0; channel < 2; ++channel) {
+            for (std::int32_t i = 0; i < frames; ++i, at += 2) {
+                state = ditherNoiseDetail::next(state);
+                ASSERT_EQ(testing::le16At(bytes, at), state / ditherNoiseDetail::scale > 0.5)
+                    << frames << " frames, channel " << channel << ", point " << i;
+            }
+            at += 2 * sf_data::guardPoints;
+        }
+    EXPECT_EQ(ditherNoiseState, state);
+}
+
 } // namespace
 } // namespace kelvanorix
