@@ -60,7 +60,7 @@ void soundFontOutput::abandon() {
 
 dumpResult soundFontOutput::accept(const finishedRecording& recording) {
     if (writesAsItGoes) {
-        if (!writeNow(recording))
+        if (!writeBehind(recording))
             return observer.cannot("write", file->finalPath(), bank.writer.failureText());
     } else {
         const bool kept = recording.whole ? spilled.keep(*recording.whole) : spilled.end();
@@ -71,8 +71,7 @@ dumpResult soundFontOutput::accept(const finishedRecording& recording) {
     auto sample = std::make_unique<h8v2_sample>(); // its points are in the file, or in spilled
     sample->channels = 2;
     sample->frames = static_cast<std::int32_t>(
-        recording.whole ? recording.whole->frames
-                        : (writesAsItGoes ? held.frames() : spilled.lastFrames()));
+        writesAsItGoes ? static_cast<std::int64_t>(writing[0].size()) : spilled.lastFrames());
     sample->rootKey = static_cast<std::uint8_t>(r.note);
     sample->sampleRate = static_cast<float>(settings.sampleRate);
     copyTerminated(sample->name, sampleName(r));
@@ -96,6 +95,7 @@ dumpResult soundFontOutput::finish() {
                           static_cast<int>(s), m);
     }
     if (writesAsItGoes) {
+        writer.wait();
         if (!bank.endWriting())
             return observer.cannot("write", file->finalPath(), bank.writer.failureText());
     } else {
@@ -112,19 +112,26 @@ dumpResult soundFontOutput::finish() {
     return dumpResult::written;
 }
 
-bool soundFontOutput::writeNow(const finishedRecording& recording) {
-    const double gain = normalizingGain(settings, recording.rendered.peak, 0.0f);
-    for (int c = 0; c < 2; ++c) {
-        std::vector<float>& points = held.channels[c];
-        if (recording.whole) {
-            const h8v2_sample& sample = *recording.whole;
-            const std::vector<float>& whole = sample.channelData[sample.channels > 1 ? c : 0];
-            points.assign(whole.begin(), whole.begin() + sample.frames);
+bool soundFontOutput::writeBehind(const finishedRecording& recording) {
+    writer.wait();
+    if (bank.writer.failed())
+        return false;
+    if (const h8v2_sample* const whole = recording.whole)
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<float>& points = whole->channelData[whole->channels > 1 ? c : 0];
+            held.channels[c].assign(points.begin(), points.begin() + whole->frames);
         }
-        readyBankPoints(points.data(), static_cast<std::int32_t>(points.size()), gain);
-        bank.writeChannel(points.data(), static_cast<std::int32_t>(points.size()));
-    }
-    return !bank.writer.failed();
+    for (int c = 0; c < 2; ++c)
+        held.channels[c].swap(writing[c]);
+    const double gain = normalizingGain(settings, recording.rendered.peak, 0.0f);
+    writer.post([this, gain] {
+        for (std::vector<float>& points : writing) {
+            const auto frames = static_cast<std::int32_t>(points.size());
+            readyBankPoints(points.data(), frames, gain);
+            bank.writeChannel(points.data(), frames);
+        }
+    });
+    return true;
 }
 
 // "C-4", "C-4 v80" with several layers, "p3 C-4 v80" with several programs.

@@ -2,6 +2,7 @@
 
 #include "outputs/outputSink.h"
 #include "outputs/spilledSamples.h"
+#include "platform/backgroundJob.h"
 #include "platform/stagedFile.h"
 #include "record/instrumentMap.h"
 #include "soundfont/sf_data.h"
@@ -22,11 +23,11 @@ namespace kelvanorix {
 // without velocity tracking carry modulators that switch off the player's velocity curve, so that
 // each layer plays at its recorded level. A zone lets the recorded tail play out when its key is
 // let go, and with --loop auto loops its sample's steady sustain while the key is held. A bank
-// keeps the first take of each note. Each recording is written into the bank's file as it is
-// accepted, through memory that holds that one recording. Normalising the whole bank waits for
-// the loudest: the recordings then stream into a temporary file as they come, and the bank is
-// written once, after the last one, reading them back one at a time. Either way memory holds
-// one recording at most, however many the bank has.
+// keeps the first take of each note. Each recording is written into the bank's file once it is
+// accepted, by a thread of the bank's own while the next is recorded: memory holds two
+// recordings. Normalising the whole bank waits for the loudest: the recordings then stream into
+// a temporary file as they come, and the bank is written once, after the last one, reading them
+// back one at a time. Either way memory holds no more however many recordings the bank has.
 class soundFontOutput : public outputSink {
 public:
     soundFontOutput(const dumpSettings& settings, const dumpPlan& plan, dumpObserver& observer);
@@ -40,18 +41,22 @@ public:
 
 private:
     std::string sampleName(const plannedRecording& r) const;
-    // Writes the accepted recording's points into the bank's file; false when they could not be.
-    bool writeNow(const finishedRecording& recording);
+    // Hands the accepted recording to the thread that writes it into the bank's file, once the
+    // one before it is written; false when the file has failed.
+    bool writeBehind(const finishedRecording& recording);
 
     std::unique_ptr<stagedFile> file;
     sf_data bank;
-    // Whether the bank is written as the recordings come (else they wait in spilled).
+    // Whether the bank is written as the recordings come (else they wait in spilled): each
+    // recording is held as it is made, then written by writer while the next is made.
     bool writesAsItGoes = false;
     heldSink held;
+    std::vector<float> writing[2]; // the channels writer writes
     spilledSamples spilled;
     std::vector<sf_instrumentHeader*> instruments; // of the bank, by program
     std::vector<float> peaks;                      // of each sample kept
     instrumentMap map;
+    backgroundJob writer; // last: it ends before what it writes goes
 };
 
 } // namespace kelvanorix
