@@ -2,6 +2,7 @@
 
 #include "platform/assertion.h"
 #include "platform/byteOrder.h"
+#include "platform/ownFile.h"
 
 #include "platform/systemError.h"
 
@@ -29,7 +30,7 @@ bool riffWriter::open(const std::string& fileName) {
     fileBytes = 0;
     buffered = 0;
     name = fileName;
-    file = std::fopen(fileName.c_str(), "wb");
+    file = openOwnFile(fileName, "wb");
     if (!file)
         failureReason = systemErrorText(errno);
     if (file)

@@ -1,5 +1,6 @@
 #include "platform/temporaryFile.h"
 
+#include "platform/ownFile.h"
 #include "platform/paths.h"
 
 #include <cctype>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 #endif
@@ -77,12 +79,12 @@ temporaryFile::temporaryFile(const std::string& folder) {
     if (GetTempFileNameA(where.c_str(), "kvx", 0, buffer) == 0)
         return;
     name = buffer;
-    file = std::fopen(buffer, "w+b");
+    file = openOwnFile(buffer, "w+b");
     if (!file)
         std::remove(buffer);
 #else
     std::string pattern = ownedFilePattern(where);
-    const int descriptor = mkstemp(pattern.data());
+    const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0)
         return;
     name = pattern;

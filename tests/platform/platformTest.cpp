@@ -4,12 +4,15 @@
 #include "platform/fixedText.h"
 #include "platform/libraryFormat.h"
 #include "platform/numberText.h"
+#include "platform/ownFile.h"
 #include "platform/paths.h"
+#include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
 #include "platform/utf8Text.h"
 #include "platform/wine.h"
 #include "tests/support/testSupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +196,26 @@ TEST(ChildProcess, AddsToTheEnvironment) {
     EXPECT_EQ(lines[0], "kept new added");
     unsetenv("KELVANORIX_KEPT");
     unsetenv("KELVANORIX_REPLACED");
+}
+
+// The files a dump writes stay in this process: a worker started while they are open (one in
+// place of a worker that crashed) holds none of them.
+TEST(ChildProcess, InheritsNoFileADumpWrites) {
+    testing::temporaryFolder folder;
+    std::FILE* const own = openOwnFile(folder.file("bank.sf2"), "wb");
+    ASSERT_NE(own, nullptr);
+    const temporaryFile spill;
+    ASSERT_TRUE(spill.isOpen());
+    childProcess child("/bin/sh", {"-c", "for f in /proc/self/fd/*; do readlink \"$f\"; done; true"});
+    ASSERT_TRUE(child.started());
+    std::vector<std::string> lines;
+    while (child.receive(lines, 1000)) {
+    }
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_FALSE(lines.empty());
+    for (const std::string& held : {folder.file("bank.sf2"), spill.path()})
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), held), lines.end()) << held;
+    std::fclose(own);
 }
 
 } // namespace
