@@ -206,7 +206,8 @@ TEST(ChildProcess, InheritsNoFileADumpWrites) {
     ASSERT_NE(own, nullptr);
     const temporaryFile spill;
     ASSERT_TRUE(spill.isOpen());
-    childProcess child("/bin/sh", {"-c", "for f in /proc/self/fd/*; do readlink \"$f\"; done; true"});
+    childProcess child("/bin/sh",
+                       {"-c", "for f in /proc/self/fd/*; do readlink \"$f\"; done; true"});
     ASSERT_TRUE(child.started());
     std::vector<std::string> lines;
     while (child.receive(lines, 1000)) {
