@@ -95,9 +95,12 @@ temporaryFile::temporaryFile(const std::string& folder) {
     }
 #endif
     // Recordings pass through these files by the megabyte: a large buffer saves most calls
-    // into the system.
-    if (file)
-        std::setvbuf(file, nullptr, _IOFBF, streamBufferBytes);
+    // into the system. Given no buffer, the C library may keep its own small one whatever size
+    // it is asked for (glibc does).
+    if (file) {
+        buffer = std::make_unique_for_overwrite<char[]>(streamBufferBytes);
+        std::setvbuf(file, buffer.get(), _IOFBF, streamBufferBytes);
+    }
 }
 
 #ifndef _WIN32

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace kelvanorix {
@@ -24,6 +25,7 @@ public:
     const std::string& path() const { return name; }
 
 private:
+    std::unique_ptr<char[]> buffer; // the stream's, which it outlives
     std::FILE* file = nullptr;
     std::string name;
 };

@@ -275,7 +275,8 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
         return step::next;
     }
     // A recording passes through by the megabyte: as the front end's temporary files do.
-    std::setvbuf(capture, nullptr, _IOFBF, temporaryFile::streamBufferBytes);
+    captureBuffer.resize(temporaryFile::streamBufferBytes);
+    std::setvbuf(capture, captureBuffer.data(), _IOFBF, captureBuffer.size());
     captureSink sink(capture);
     progressReporter reporter(*this, m.index);
     noteRenderer renderer(*machine, settings, reporter);

@@ -78,6 +78,9 @@ private:
     workerProtocol::recordingSetup setup = recordingSetupOf(dumpSettings{});
     int program = -1;
     bool recordedBefore = false;
+    // The stream buffer of every capture, made once: one of its size made for each recording
+    // would be new memory, mapped and faulted in, every time.
+    std::vector<char> captureBuffer;
     bool warmedUp = false; // the plugin has played its probe notes (warmUp)
     int exitCode = exitDone;
     std::unique_ptr<liveParts> live; // after host: it stops playing before the plugin goes
