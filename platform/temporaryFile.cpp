@@ -98,8 +98,8 @@ temporaryFile::temporaryFile(const std::string& folder) {
     // into the system. Given no buffer, the C library may keep its own small one whatever size
     // it is asked for (glibc does).
     if (file) {
-        buffer = std::make_unique_for_overwrite<char[]>(streamBufferBytes);
-        std::setvbuf(file, buffer.get(), _IOFBF, streamBufferBytes);
+        streamBuffer = std::make_unique_for_overwrite<char[]>(streamBufferBytes);
+        std::setvbuf(file, streamBuffer.get(), _IOFBF, streamBufferBytes);
     }
 }
 

@@ -25,7 +25,7 @@ public:
     const std::string& path() const { return name; }
 
 private:
-    std::unique_ptr<char[]> buffer; // the stream's, which it outlives
+    std::unique_ptr<char[]> streamBuffer; // the stream's, which it outlives
     std::FILE* file = nullptr;
     std::string name;
 };
