@@ -519,7 +519,10 @@ int dump(dumpOptions options) {
     wavWriter wavOut;
     workerSetup setup = workersFor(options.inProcess, options.wine, true);
     setup.stopRequested = [&observer] { return observer.stopRequested(); };
-    setup.dumpWorkers = settings.jobs;
+    // No more than the recordings the options ask for: the programs chosen once it has loaded
+    // can only add to them.
+    setup.dumpWorkers =
+        static_cast<int>(std::min<long long>(settings.jobs, recordingCount(settings)));
     if (!loadForDumps(host, spares, options.plugin, setup, settings)) {
         if (observer.stopSignal() == 0)
             return exitFailed;
