@@ -4,6 +4,7 @@
 #include "outputs/bankPoints.h"
 #include "platform/fixedText.h"
 #include "record/normalizing.h"
+#include "record/noteRenderer.h"
 #include "soundfont/h8v2_sample.h"
 
 #include <algorithm>
@@ -11,6 +12,14 @@
 #include <string>
 
 namespace kelvanorix {
+
+namespace {
+
+// The most frames a channel's memory is made for before the first recording (16 MiB): a
+// recording longer still makes more as it comes.
+constexpr long long mostReservedFrames = 1LL << 22;
+
+} // namespace
 
 soundFontOutput::soundFontOutput(const dumpSettings& settings, const dumpPlan& plan,
                                  dumpObserver& observer)
@@ -31,6 +40,11 @@ dumpResult soundFontOutput::begin() {
     if (writesAsItGoes) {
         if (!bank.beginWriting(file->stagingPath()))
             return observer.cannot("create", file->finalPath(), bank.writer.failureText());
+        // Made now for the longest recording, not while one is recorded.
+        const long long longest = std::min(longestRecordingFrames(settings), mostReservedFrames);
+        held.reserve(longest);
+        for (std::vector<float>& channel : writing)
+            channel.reserve(static_cast<std::size_t>(longest));
         return dumpResult::written;
     }
     if (!spilled.isReady())

@@ -70,6 +70,11 @@ bool heldSink::write(const float* left, const float* right, int n) {
     return true;
 }
 
+void heldSink::reserve(std::int64_t frames) {
+    for (std::vector<float>& channel : channels)
+        channel.reserve(static_cast<std::size_t>(frames));
+}
+
 void heldSink::clear() {
     for (std::vector<float>& channel : channels)
         channel.clear();

@@ -60,9 +60,11 @@ private:
 };
 
 // Into memory: the two channels of one recording, until cleared. The memory grows to the
-// longest recording and stays for the next.
+// longest recording and stays for the next; reserved for it first, none is made while frames
+// come.
 class heldSink : public frameSink {
 public:
+    void reserve(std::int64_t frames);
     bool write(const float* left, const float* right, int n) override;
     std::string failureText() const override { return {}; }
     void clear();

@@ -36,6 +36,32 @@ long long firstBlockReaching(float frames) {
     return blocks < 1.0 ? 1 : static_cast<long long>(std::min(blocks, endlessBlocks));
 }
 
+// The blocks of a note of settings: after which the note-off goes, after which it ends (note
+// time, or the longest note with note-end detection), and the latest note-off when it is held on.
+long long noteOffBlockOf(const dumpSettings& s) {
+    return firstBlockPast(framesOf(s.keyDownMs, s.sampleRate));
+}
+
+long long lastBlockOf(const dumpSettings& s) {
+    return firstBlockPast(framesOf(s.noteTimeMs, s.sampleRate));
+}
+
+long long maximumBlockOf(const dumpSettings& s) {
+    return firstBlockReaching(
+        framesOf(s.maxNoteMs > 0 ? s.maxNoteMs : defaultMaxNoteMs, s.sampleRate));
+}
+
+long long longestHoldBlockOf(const dumpSettings& s) {
+    return s.holdsForLoops()
+               ? std::max(noteOffBlockOf(s), firstBlockPast(framesOf(s.maxKeyDownMs, s.sampleRate)))
+               : noteOffBlockOf(s);
+}
+
+long long longestBlocksOf(const dumpSettings& s) {
+    return (s.detectNoteEnd ? maximumBlockOf(s) : lastBlockOf(s)) + longestHoldBlockOf(s) -
+           noteOffBlockOf(s);
+}
+
 // What a block holds: the values that were not finite (now 0), the block's peak and its mean
 // power, both channels.
 struct blockLevels {
@@ -78,20 +104,17 @@ float framesOf(long milliseconds, int rate) {
 noteRenderer::noteRenderer(machineBody& machine, const dumpSettings& settings,
                            dumpObserver& observer)
     : machine(machine), settings(settings), observer(observer),
-      noteOffBlock(firstBlockPast(framesOf(settings.keyDownMs, settings.sampleRate))),
-      lastBlock(firstBlockPast(framesOf(settings.noteTimeMs, settings.sampleRate))),
-      maximumBlock(firstBlockReaching(framesOf(
-          settings.maxNoteMs > 0 ? settings.maxNoteMs : defaultMaxNoteMs, settings.sampleRate))),
-      longestHoldBlock(settings.holdsForLoops()
-                           ? std::max(noteOffBlock, firstBlockPast(framesOf(settings.maxKeyDownMs,
-                                                                            settings.sampleRate)))
-                           : noteOffBlock),
+      noteOffBlock(noteOffBlockOf(settings)), lastBlock(lastBlockOf(settings)),
+      maximumBlock(maximumBlockOf(settings)), longestHoldBlock(longestHoldBlockOf(settings)),
       threshold(static_cast<float>(std::pow(10.0, settings.endThresholdDb / 20.0))),
       judge(blockFrames, settings.sampleRate,
             static_cast<std::size_t>(std::min(longestHoldBlock, mostMeasuredBlocks))) {
-    const long long longest =
-        (settings.detectNoteEnd ? maximumBlock : lastBlock) + longestHoldBlock - noteOffBlock;
-    power.reserve(static_cast<std::size_t>(std::min(longest, mostMeasuredBlocks)));
+    power.reserve(
+        static_cast<std::size_t>(std::min(longestBlocksOf(settings), mostMeasuredBlocks)));
+}
+
+long long longestRecordingFrames(const dumpSettings& settings) {
+    return longestBlocksOf(settings) * noteRenderer::blockFrames;
 }
 
 long long noteRenderer::plannedFrames() const {

@@ -91,6 +91,9 @@ private:
     sustainJudge judge;
 };
 
+// The most frames a note of settings records: its longest length, held on for as long as it may.
+long long longestRecordingFrames(const dumpSettings& settings);
+
 // Milliseconds as frames at rate: ms * rate * 0.001 in extended precision, rounded once.
 float framesOf(long milliseconds, int rate = 44100);
 
