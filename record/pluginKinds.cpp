@@ -1,5 +1,6 @@
 #include "record/pluginKinds.h"
 
+#include "claphost/clapKind.h"
 #include "lv2host/lv2Kind.h"
 #include "vsthost/vstKind.h"
 
@@ -7,7 +8,7 @@ namespace kelvanorix {
 
 const std::vector<const pluginKind*>& pluginKinds() {
     static const std::vector<const pluginKind*> kinds = {
-        &lv2Kind::instance(), &windowsVstKind::instance(),
+        &lv2Kind::instance(), &clapKind::instance(), &windowsVstKind::instance(),
         &vstKind::instance(), // takes any file the others do not
     };
     return kinds;

@@ -1,10 +1,10 @@
 #include "vsthost/vstKind.h"
 
 #include "kernel/machineHost.h"
+#include "platform/installFolders.h"
 #include "platform/libraryFormat.h"
 #include "vsthost/vstMachine.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -45,20 +45,10 @@ std::optional<pluginReference> vstKind::recognise(const std::string& text, std::
 
 std::vector<installedPlugin> vstKind::installed(const std::vector<std::string>& folders) const {
     std::vector<installedPlugin> found;
-    for (const std::string& folder : folders) {
-        std::error_code error;
-        std::vector<std::filesystem::path> libraries;
-        // A subfolder this user may not read is passed over, not the end of the folder.
-        for (std::filesystem::recursive_directory_iterator
-                 it(folder, std::filesystem::directory_options::skip_permission_denied, error),
-             end;
-             !error && it != end; it.increment(error))
-            if (it->path().extension() == librarySuffix && it->is_regular_file(error))
-                libraries.push_back(it->path());
-        std::sort(libraries.begin(), libraries.end());
-        for (const std::filesystem::path& library : libraries)
-            found.push_back({{format, library.string(), ""}, library.stem().string(), 0});
-    }
+    for (const std::string& library : pluginFilesIn(folders, librarySuffix))
+        if (std::error_code error; std::filesystem::is_regular_file(library, error))
+            found.push_back(
+                {{format, library, ""}, std::filesystem::path(library).stem().string(), 0});
     return found;
 }
 

@@ -1,0 +1,55 @@
+#include "claphost/clapKind.h"
+
+#include "claphost/clapMachine.h"
+#include "kernel/machineHost.h"
+#include "platform/installFolders.h"
+
+#include <filesystem>
+
+namespace kelvanorix {
+
+namespace {
+
+constexpr const char* suffix = ".clap";
+
+bool endsWithSuffix(const std::string& text) {
+    const std::string_view end(suffix);
+    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+} // namespace
+
+const clapKind& clapKind::instance() {
+    static const clapKind kind;
+    return kind;
+}
+
+std::vector<std::string> clapFolders() {
+    return installFolders("CLAP_PATH", {"/.clap"}, {"/usr/lib/clap", "/usr/local/lib/clap"});
+}
+
+std::optional<pluginReference> clapKind::recognise(const std::string& text, std::string&) const {
+    if (!endsWithSuffix(text))
+        return std::nullopt;
+    return pluginReference{format, text, ""};
+}
+
+std::vector<installedPlugin> clapKind::installed(const std::vector<std::string>&) const {
+    std::vector<installedPlugin> found;
+    for (const std::string& file : pluginFilesIn(clapFolders(), suffix))
+        found.push_back({{format, file, ""}, std::filesystem::path(file).stem().string(), 0});
+    return found;
+}
+
+int clapKind::probe(const std::string& path) const {
+    return clapMachine::probe(path.c_str());
+}
+
+std::string clapKind::load(machineHost& host, int slot, const pluginReference& plugin) const {
+    host.useFactory(clapMachine::factory(plugin.id));
+    if (host.loadMachine(slot, plugin.path.c_str()))
+        return {};
+    return host.lastLoadFailure().empty() ? "The plugin did not load." : host.lastLoadFailure();
+}
+
+} // namespace kelvanorix

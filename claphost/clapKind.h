@@ -1,0 +1,32 @@
+#pragma once
+
+#include "kernel/pluginKind.h"
+
+namespace kelvanorix {
+
+// CLAP plugins: a .clap file, and which of its plugins by its id (empty: the file's one
+// instrument); found in CLAP_PATH, ~/.clap, /usr/lib/clap and /usr/local/lib/clap, probed by
+// running their entry (in workers), loaded through clapMachine, their state kept as their
+// sound.
+class clapKind : public pluginKind {
+public:
+    static constexpr const char* format = "clap";
+    static const clapKind& instance();
+
+    const char* label() const override { return "CLAP"; }
+    bool owns(const pluginReference& plugin) const override { return plugin.format == format; }
+    std::optional<pluginReference> recognise(const std::string& text,
+                                             std::string& whyNot) const override;
+    // The folders are CLAP's own, not those given (which are VST 2's).
+    std::vector<installedPlugin> installed(const std::vector<std::string>& folders) const override;
+    bool probedByRunning() const override { return true; }
+    int probe(const std::string& path) const override;
+    std::string load(machineHost& host, int slot, const pluginReference& plugin) const override;
+    // One program's state is kept; there is no bank of programs.
+    std::string soundExtension(bool bank) const override { return bank ? "" : ".fxp"; }
+};
+
+// The folders CLAP plugins are installed in, those that exist.
+std::vector<std::string> clapFolders();
+
+} // namespace kelvanorix
