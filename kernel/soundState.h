@@ -24,6 +24,10 @@ struct soundState {
     std::int32_t parameterCount = 0; // as the plugin declared it
     bool opaque = false;             // the plugin's own data (chunk), not parameters
     std::vector<unsigned char> chunk;
+    // A VST3 plugin's: its controller's state beside its component's (chunk), and the class ID
+    // its preset files name it by (32 hexadecimal digits); both empty for any other plugin.
+    std::vector<unsigned char> controllerChunk;
+    std::string classId;
     // Without a chunk: one program, or each program of a bank. With one: a program file keeps
     // its name here.
     std::vector<programSound> programs;

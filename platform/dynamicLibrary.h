@@ -20,6 +20,9 @@ public:
     // The address of an exported symbol, or nullptr.
     void* symbol(const char* name) const;
 
+    // The system's own handle of the library (a plugin's module entry may ask for it).
+    void* nativeHandle() const { return handle; }
+
     // Why the last open failed, as the platform put it.
     const std::string& lastError() const { return error; }
 

@@ -2,13 +2,15 @@
 
 #include "claphost/clapKind.h"
 #include "lv2host/lv2Kind.h"
+#include "vst3host/vst3Kind.h"
 #include "vsthost/vstKind.h"
 
 namespace kelvanorix {
 
 const std::vector<const pluginKind*>& pluginKinds() {
     static const std::vector<const pluginKind*> kinds = {
-        &lv2Kind::instance(), &clapKind::instance(), &windowsVstKind::instance(),
+        &lv2Kind::instance(),  &clapKind::instance(),
+        &vst3Kind::instance(), &windowsVstKind::instance(),
         &vstKind::instance(), // takes any file the others do not
     };
     return kinds;

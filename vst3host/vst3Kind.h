@@ -1,0 +1,32 @@
+#pragma once
+
+#include "kernel/pluginKind.h"
+
+namespace kelvanorix {
+
+// VST3 plugins: a .vst3 bundle (or the library in it), and which of its audio classes by its
+// class ID or name (empty: the module's one instrument); found in VST3_PATH, ~/.vst3,
+// /usr/lib/vst3 and /usr/local/lib/vst3, probed by running their module (in workers), loaded
+// through vst3Machine, their sound kept as a VST3 preset file.
+class vst3Kind : public pluginKind {
+public:
+    static constexpr const char* format = "vst3";
+    static const vst3Kind& instance();
+
+    const char* label() const override { return "VST3"; }
+    bool owns(const pluginReference& plugin) const override { return plugin.format == format; }
+    std::optional<pluginReference> recognise(const std::string& text,
+                                             std::string& whyNot) const override;
+    // The folders are VST3's own, not those given (which are VST 2's).
+    std::vector<installedPlugin> installed(const std::vector<std::string>& folders) const override;
+    bool probedByRunning() const override { return true; }
+    int probe(const std::string& path) const override;
+    std::string load(machineHost& host, int slot, const pluginReference& plugin) const override;
+    // One program's state (the component's and the controller's); no bank.
+    std::string soundExtension(bool bank) const override { return bank ? "" : ".vstpreset"; }
+};
+
+// The folders VST3 plugins are installed in, those that exist.
+std::vector<std::string> vst3Folders();
+
+} // namespace kelvanorix
