@@ -215,12 +215,19 @@ void clapMachine::serveRequests() {
         hostSide.callbackRequested = false;
         instance->onMainThread(instance);
     }
-    if (hostSide.flushRequested && !processing && paramsExt && paramsExt->flush) {
+    if (hostSide.flushRequested && !processing) {
         hostSide.flushRequested = false;
-        collectEvents(false);
-        paramsExt->flush(instance, &inEvents, &outEvents);
-        blockEvents.clear();
+        flushParameters();
     }
+}
+
+void clapMachine::flushParameters() {
+    if (!paramsExt || !paramsExt->flush)
+        return;
+    collectEvents(false);
+    if (!blockEvents.empty())
+        paramsExt->flush(instance, &inEvents, &outEvents);
+    blockEvents.clear();
 }
 
 double clapMachine::normalised(const parameterPort& p, double plain) const {
@@ -247,12 +254,8 @@ bool clapMachine::setParameter(int index, float value) {
     p.value = plain;
     p.pending = true;
     params[static_cast<std::size_t>(index)].value = static_cast<float>(plain);
-    if (!processing && paramsExt && paramsExt->flush) {
-        // Not processing, the plugin takes its values through the params flush.
-        collectEvents(false);
-        paramsExt->flush(instance, &inEvents, &outEvents);
-        blockEvents.clear();
-    }
+    if (!processing) // the plugin takes its values through the params flush
+        flushParameters();
     return true;
 }
 

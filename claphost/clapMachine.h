@@ -99,6 +99,8 @@ private:
     void serveRequests();
     void queueNote(bool on, int channel, int note, int velocity);
     void collectEvents(bool withNotes);
+    // Hands the plugin the parameter values waiting for the next block at once (params flush).
+    void flushParameters();
     static std::uint32_t eventCount(const clap::inputEvents* list);
     static const clap::eventHeader* eventAt(const clap::inputEvents* list, std::uint32_t index);
     double normalised(const parameterPort& p, double plain) const;

@@ -37,6 +37,7 @@ std::int64_t readBytes(const clap::istream* stream, void* buffer, std::uint64_t 
 bool clapMachine::readSound(bool bank, soundState& sound) {
     if (!instance || bank || !stateExt)
         return false;
+    flushParameters(); // the state holds the values set since the last block
     std::vector<unsigned char> bytes;
     const clap::ostream stream{&bytes, writeBytes};
     if (!stateExt->save(instance, &stream))

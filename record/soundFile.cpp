@@ -5,6 +5,7 @@
 #include "platform/stagedFile.h"
 #include "platform/systemError.h"
 #include "platform/temporaryFile.h"
+#include "vst3host/vst3PresetFile.h"
 #include "vsthost/vstPresetFile.h"
 
 #include <cerrno>
@@ -22,6 +23,12 @@ constexpr std::size_t largestPresetFile = 256u * 1024 * 1024;
 
 using fileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
+// A sound's file as its plugin's kind keeps it: a VST3 preset file for a VST3 plugin's, else a
+// VST 2 preset file (which other kinds' states travel in as chunks).
+std::vector<unsigned char> presetBytes(const soundState& sound) {
+    return sound.classId.empty() ? vstPresetFile::write(sound) : vst3PresetFile::write(sound);
+}
+
 } // namespace
 
 std::string readPresetFile(const std::string& path, std::optional<soundState>& sound) {
@@ -38,7 +45,8 @@ std::string readPresetFile(const std::string& path, std::optional<soundState>& s
     if (std::ferror(file.get()))
         return systemErrorText(errno);
     std::string error;
-    sound = vstPresetFile::read(bytes, error);
+    sound = vst3PresetFile::looksLikeOne(bytes) ? vst3PresetFile::read(bytes, error)
+                                                : vstPresetFile::read(bytes, error);
     return error;
 }
 
@@ -47,10 +55,12 @@ std::string copySoundFile(const std::string& path, const machineBody& machine, b
     if (std::string error = readPresetFile(path, sound); !error.empty())
         return error;
     if (sound->pluginId != machine.uniqueId && !ignoreId)
-        return "it is for the plugin with ID " + vstPresetFile::idText(sound->pluginId) +
-               ", and this plugin's ID is " + vstPresetFile::idText(machine.uniqueId);
+        return sound->classId.empty()
+                   ? "it is for the plugin with ID " + vstPresetFile::idText(sound->pluginId) +
+                         ", and this plugin's ID is " + vstPresetFile::idText(machine.uniqueId)
+                   : "it is for another plugin (of the class " + sound->classId + ")";
     copy = std::make_unique<temporaryFile>();
-    const std::vector<unsigned char> bytes = vstPresetFile::write(*sound);
+    const std::vector<unsigned char> bytes = presetBytes(*sound);
     if (!copy->isOpen() ||
         std::fwrite(bytes.data(), 1, bytes.size(), copy->stream()) != bytes.size() ||
         std::fflush(copy->stream()) != 0)
@@ -62,7 +72,7 @@ std::string writeSound(machineBody& machine, bool bank, const std::string& path)
     soundState sound;
     if (!machine.readSound(bank, sound))
         return "the plugin gives no sound to save";
-    const std::vector<unsigned char> bytes = vstPresetFile::write(sound);
+    const std::vector<unsigned char> bytes = presetBytes(sound);
     const std::filesystem::path target(path);
     stagedFile file(target.parent_path().empty() ? "." : target.parent_path().string(),
                     target.filename().string());

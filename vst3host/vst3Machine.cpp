@@ -417,45 +417,55 @@ int vst3Machine::work(machineSignal* input, int nSamples) {
         zeroSamples(channel, nSamples);
     if (component && handler.restartFlags)
         serveRestart();
-    if (component && processing) {
-        timing.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
-                       ProcessContext::kContTimeValid | ProcessContext::kProjectTimeMusicValid;
-        timing.sampleRate = rate;
-        timing.projectTimeSamples = framesPlayed;
-        timing.continousTimeSamples = framesPlayed;
-        timing.tempo = 120.0;
-        timing.projectTimeMusic = static_cast<double>(framesPlayed) / rate * 2.0;
-        timing.timeSigNumerator = 4;
-        timing.timeSigDenominator = 4;
-        for (AudioBusBuffers& out : outBuffers)
-            out.silenceFlags = 0;
-        block = {kOffline,
-                 kSample32,
-                 nSamples,
-                 static_cast<int32>(inBuffers.size()),
-                 static_cast<int32>(outBuffers.size()),
-                 inBuffers.data(),
-                 outBuffers.data(),
-                 &inChanges,
-                 &outChanges,
-                 &inEvents,
-                 &outEvents,
-                 &timing};
-        const tresult done = processor->process(block);
-        inEvents.clear();
-        outEvents.clear();
-        inChanges.clear();
-        outChanges.clear();
-        framesPlayed += nSamples;
-        if (done == kResultOk && !outBuffers.empty() && outBuffers[0].numChannels > 0) {
-            const AudioBusBuffers& out = outBuffers[0];
-            for (int32 c = 0; c < 2; ++c)
-                std::copy_n(out.channelBuffers32[std::min(c, out.numChannels - 1)], nSamples,
-                            signal.channel[c]);
-        }
-    }
+    if (component && processing)
+        runBlock(nSamples);
     worked = true;
     return nSamples;
+}
+
+void vst3Machine::runBlock(int nSamples) {
+    timing.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
+                   ProcessContext::kContTimeValid | ProcessContext::kProjectTimeMusicValid;
+    timing.sampleRate = rate;
+    timing.projectTimeSamples = framesPlayed;
+    timing.continousTimeSamples = framesPlayed;
+    timing.tempo = 120.0;
+    timing.projectTimeMusic = static_cast<double>(framesPlayed) / rate * 2.0;
+    timing.timeSigNumerator = 4;
+    timing.timeSigDenominator = 4;
+    for (AudioBusBuffers& out : outBuffers)
+        out.silenceFlags = 0;
+    block = {kOffline,
+             kSample32,
+             nSamples,
+             static_cast<int32>(inBuffers.size()),
+             static_cast<int32>(outBuffers.size()),
+             inBuffers.data(),
+             outBuffers.data(),
+             &inChanges,
+             &outChanges,
+             &inEvents,
+             &outEvents,
+             &timing};
+    const tresult done = processor->process(block);
+    inEvents.clear();
+    outEvents.clear();
+    inChanges.clear();
+    outChanges.clear();
+    framesPlayed += nSamples;
+    if (done != kResultOk || nSamples == 0 || outBuffers.empty() || outBuffers[0].numChannels <= 0)
+        return;
+    const AudioBusBuffers& out = outBuffers[0];
+    for (int32 c = 0; c < 2; ++c)
+        std::copy_n(out.channelBuffers32[std::min(c, out.numChannels - 1)], nSamples,
+                    signal.channel[c]);
+}
+
+void vst3Machine::flushParameters() {
+    // Hosts flush with a block of no frames, but some plugins (DPF's) take no changes from such a
+    // block: one frame, heard by no one, is taken by all.
+    if (component && processing && inChanges.getParameterCount() > 0)
+        runBlock(1);
 }
 
 int vst3Machine::probe(const char* file) {

@@ -87,6 +87,10 @@ private:
     void edited(vst3::ParamID id, vst3::ParamValue value);
     int parameterOf(vst3::ParamID id) const;
     void passComponentState();
+    void runBlock(int nSamples);
+    // Hands the processor the parameter changes waiting for the next block at once (before the
+    // component's state is read).
+    void flushParameters();
 
     std::string requestedId;
     std::string chosenId;

@@ -9,6 +9,7 @@ using namespace vst3;
 bool vst3Machine::readSound(bool bank, soundState& sound) {
     if (!component || bank)
         return false;
+    flushParameters(); // the component's state holds the values set since the last block
     memoryStream componentState;
     if (component->getState(&componentState) != kResultOk)
         return false;
