@@ -15,6 +15,7 @@ public:
 
     const char* label() const override { return "CLAP"; }
     bool owns(const pluginReference& plugin) const override { return plugin.format == format; }
+    bool holdsSeveral() const override { return true; }
     std::optional<pluginReference> recognise(const std::string& text,
                                              std::string& whyNot) const override;
     // The folders are CLAP's own, not those given (which are VST 2's).

@@ -63,8 +63,11 @@ constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
 constexpr int exitSignalBase = 128;
 const char* const pluginHelp =
-    "the plugin: a VST 2 library, or an LV2 plugin's URI or bundle (kelvanorix-cli list names "
-    "them)";
+    "the plugin: a VST 2 library, a VST3 bundle, a CLAP file, or an LV2 plugin's URI or bundle "
+    "(kelvanorix-cli list names them)";
+const char* const idHelp =
+    "which plugin of a VST3 bundle or CLAP file holding several: its class ID or plugin id, or "
+    "its name";
 const char* const wineHelp =
     "the Wine program that runs the Windows worker for a Windows plugin (default: wine64 or wine "
     "on the PATH)";
@@ -75,6 +78,7 @@ struct usageError {
 
 struct dumpOptions {
     std::string plugin;
+    std::string id; // which plugin of a module holding several
     std::string program = "0";
     std::string from = "C3";
     std::optional<std::string> to;
@@ -248,9 +252,12 @@ int list(bool all, bool inProcess) {
     return 0;
 }
 
-// Where the dump's plugin computes: in worker processes unless --in-process.
-workerSetup workersFor(bool inProcess, const std::string& wine, bool instrumentsOnly) {
+// Where the dump's plugin computes: in worker processes unless --in-process; id names the plugin
+// of a module holding several.
+workerSetup workersFor(bool inProcess, const std::string& wine, bool instrumentsOnly,
+                       const std::string& id) {
     workerSetup setup;
+    setup.pluginId = id;
     if (!inProcess)
         setup.worker = siblingProgram("kelvanorix-worker");
     setup.wine = wine;
@@ -275,12 +282,13 @@ void listParameters(machineBody& machine) {
     }
 }
 
-int info(const std::string& named, bool inProcess, const std::string& wine, bool withParams) {
+int info(const std::string& named, const std::string& id, bool inProcess, const std::string& wine,
+         bool withParams) {
     const std::string plugin = pluginNamed(named, inProcess);
     dumpSettings settings;
     spareWorkers spares;
     machineHost host{pluginMachines()};
-    if (!loadForDumps(host, spares, plugin, workersFor(inProcess, wine, false), settings))
+    if (!loadForDumps(host, spares, plugin, workersFor(inProcess, wine, false, id), settings))
         return exitFailed;
     const machineBody& machine = *host.machineAt(machineHost::masterSlot);
     std::fprintf(ownOutput, "name: %s\n", terminalText(machine.name).c_str());
@@ -517,7 +525,7 @@ int dump(dumpOptions options) {
     spareWorkers spares;
     machineHost host{pluginMachines()};
     wavWriter wavOut;
-    workerSetup setup = workersFor(options.inProcess, options.wine, true);
+    workerSetup setup = workersFor(options.inProcess, options.wine, true, options.id);
     setup.stopRequested = [&observer] { return observer.stopRequested(); };
     // No more than the recordings the options ask for: the programs chosen once it has loaded
     // can only add to them.
@@ -619,7 +627,7 @@ int saveSound(dumpOptions options, const std::string& out) {
     spareWorkers spares;
     machineHost host{pluginMachines()};
     if (!loadForDumps(host, spares, options.plugin,
-                      workersFor(options.inProcess, options.wine, false), settings))
+                      workersFor(options.inProcess, options.wine, false, options.id), settings))
         return exitFailed;
     machineBody& machine = *host.machineAt(machineHost::masterSlot);
     const auto [number, name] = selectProgram(machine, options.program);
@@ -652,8 +660,8 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     CLI::App app{
-        "Kelvanorix: samples a VST 2.x or LV2 instrument into WAV files, a SoundFont bank or "
-        "an SFZ instrument.",
+        "Kelvanorix: samples a VST 2.x, VST3, CLAP or LV2 instrument into WAV files, a SoundFont "
+        "bank or an SFZ instrument.",
         commandName};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string(commandName) + " " + programVersion);
@@ -664,6 +672,8 @@ int main(int argc, char** argv) {
     bool infoInProcess = false;
     CLI::App* infoCommand = app.add_subcommand("info", "show a plugin's name, kind and programs");
     infoCommand->add_option("PLUGIN", infoPlugin, pluginHelp)->required();
+    std::string infoId;
+    infoCommand->add_option("--id", infoId, idHelp);
     infoCommand->add_flag("--in-process", infoInProcess,
                           "load the plugin only here, not in a worker first");
     std::string infoWine;
@@ -676,15 +686,18 @@ int main(int argc, char** argv) {
     bool listAll = false;
     CLI::App* listCommand = app.add_subcommand(
         "list", "list the instruments installed: VST 2 (in VST_PATH, else ~/.vst, /usr/lib/vst and "
-                "/usr/local/lib/vst) and LV2 (in LV2_PATH, else lilv's folders)");
+                "/usr/local/lib/vst), VST3 (VST3_PATH, else ~/.vst3, /usr/lib/vst3 and "
+                "/usr/local/lib/vst3), CLAP (CLAP_PATH, else ~/.clap, /usr/lib/clap and "
+                "/usr/local/lib/clap) and LV2 (in LV2_PATH, else lilv's folders)");
     listCommand->add_flag("--all", listAll, "list effects too");
     bool listInProcess = false;
     listCommand->add_flag("--in-process", listInProcess,
-                          "probe the VST libraries here, not in a worker");
+                          "probe the VST, VST3 and CLAP libraries here, not in a worker");
 
     dumpOptions o;
     CLI::App* dumpCommand = app.add_subcommand("dump", "record notes of a plugin's program");
     dumpCommand->add_option("PLUGIN", o.plugin, pluginHelp)->required();
+    dumpCommand->add_option("--id", o.id, idHelp);
     CLI::Option* program = dumpCommand->add_option(
         "--program", o.program,
         "program number, or name: whole or a start only one program has (default 0)");
@@ -856,7 +869,11 @@ int main(int argc, char** argv) {
     CLI::App* saveCommand = app.add_subcommand(
         "save-sound", "write a program's sound, with --sound and --param, as a preset file");
     saveCommand->add_option("PLUGIN", o.plugin, pluginHelp)->required();
-    saveCommand->add_option("OUT", soundOut, "the preset file: .fxp, or .fxb for every program")
+    saveCommand->add_option("--id", o.id, idHelp);
+    saveCommand
+        ->add_option("OUT", soundOut,
+                     "the preset file: .fxp, or .fxb for every program (.vstpreset for "
+                     "a VST3 plugin)")
         ->required();
     saveCommand->add_option("--program", o.program, "program number, or name (default 0)");
     soundOptions(saveCommand);
@@ -884,7 +901,7 @@ int main(int argc, char** argv) {
         return usageFailure("--velocity-response and --velocity-range go with --velocity-layers");
     try {
         if (*infoCommand)
-            return info(infoPlugin, infoInProcess, infoWine, infoParams);
+            return info(infoPlugin, infoId, infoInProcess, infoWine, infoParams);
         if (*listCommand)
             return list(listAll, listInProcess);
         if (*planCommand)

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 
 namespace kelvanorix {
 
@@ -124,8 +125,8 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
 
 // Another rate is the plugin's for one dump only: the next starts where the window does.
 void dumpEngine::useRate(machineBody& machine, const dumpSettings& settings, int rate) {
-    if (settings.sampleRate != defaultRate)
-        machine.setSampleRate(rate);
+    if (settings.sampleRate != defaultRate && !machine.setSampleRate(rate))
+        throw std::runtime_error("the plugin would not run at " + std::to_string(rate) + " Hz");
 }
 
 dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {

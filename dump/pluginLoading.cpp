@@ -88,6 +88,16 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
         userMessage(unnamed, caption);
         return false;
     }
+    if (!setup.pluginId.empty()) {
+        if (const pluginKind* const kind = kindOf(chosen.plugin); !kind || !kind->holdsSeveral()) {
+            userMessage("The plugin \"" + plugin +
+                            "\" holds one plugin: only a VST3 bundle or a CLAP file is given a "
+                            "plugin of its own to load.",
+                        caption);
+            return false;
+        }
+        chosen.plugin.id = setup.pluginId;
+    }
     if (const pluginKind* const kind = kindOf(chosen.plugin)) {
         std::string problem = kind->refusal(chosen.plugin);
         // Without a worker, the kind's own load says why it cannot be loaded here.

@@ -35,6 +35,9 @@ struct workerSetup {
     // The workers of a dump that follows at once: those beyond the first start loading the
     // plugin beside it, rather than once the dump has begun.
     int dumpWorkers = 1;
+    // Which plugin of a module holding several (a VST3 class's ID or name, a CLAP plugin's id
+    // or name); empty: its one instrument.
+    std::string pluginId;
 };
 
 // Loads plugin for dumps, as both front ends do (plugin as the user named it: a VST library's

@@ -36,6 +36,9 @@ public:
     // with whyNot set when text is of this kind but names no plugin this build can load.
     virtual std::optional<pluginReference> recognise(const std::string& text,
                                                      std::string& whyNot) const = 0;
+    // Whether one of its files holds several plugins, one of which the user names by its id
+    // (pluginReference::id) where it holds more than one instrument.
+    virtual bool holdsSeveral() const { return false; }
     // Whether its references name a file the user gave, which must be there (not a plugin the
     // kind's own catalogue knows, such as an LV2 URI).
     virtual bool namesAFile() const { return true; }

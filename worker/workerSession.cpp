@@ -183,8 +183,11 @@ workerSession::step workerSession::set(const std::vector<std::string>& fields) {
     settings.endThresholdDb = setup.endThresholdDb;
     settings.sampleRate = setup.rate;
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
-    if (machine && fields[1] == "rate")
-        machine->setSampleRate(setup.rate);
+    if (machine && fields[1] == "rate" && !machine->setSampleRate(setup.rate)) {
+        send({"failed", "the plugin would not run at " + std::to_string(setup.rate) + " Hz"});
+        exitCode = exitLoadFailed;
+        return step::failed;
+    }
     return step::next;
 }
 

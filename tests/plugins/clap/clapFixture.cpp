@@ -1,0 +1,233 @@
+// Tiny CLAP plugins that show the host's behaviour, all in one file (fixtures.clap):
+// - "kelvanorix.fixture.sine": an instrument on one stereo port, CLAP's own note events, a
+//   "Level" parameter (0 to 1, 0.5 at first) and its level as its state;
+// - "kelvanorix.fixture.midiMono": the same on one mono port, taking only MIDI, that crashes on
+//   C4 (note 60);
+// - "kelvanorix.fixture.only44k": the sine that will not start at any rate but 44100 Hz;
+// - "kelvanorix.fixture.effect": an effect, which makes no notes.
+// Each tells the host what it was given through the log extension (--verbose shows it).
+#include "claphost/clapInterface.h"
+#include "tests/plugins/sineVoices.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace kelvanorix;
+
+constexpr clap::clap_id levelId = 7;
+
+const char* const instrumentFeatures[] = {"instrument", "synthesizer", nullptr};
+const char* const effectFeatures[] = {"audio-effect", nullptr};
+
+const clap::pluginDescriptor descriptors[] = {
+    {clap::hostVersion, "kelvanorix.fixture.sine", "Fixture Sine", "Kelvanorix", "", "", "", "1",
+     "", instrumentFeatures},
+    {clap::hostVersion, "kelvanorix.fixture.midiMono", "Fixture MIDI Mono", "Kelvanorix", "", "",
+     "", "1", "", instrumentFeatures},
+    {clap::hostVersion, "kelvanorix.fixture.only44k", "Fixture Only 44k", "Kelvanorix", "", "", "",
+     "1", "", instrumentFeatures},
+    {clap::hostVersion, "kelvanorix.fixture.effect", "Fixture Effect", "Kelvanorix", "", "", "",
+     "1", "", effectFeatures},
+};
+
+struct instance {
+    clap::plugin plugin{};
+    const clap::host* host = nullptr;
+    std::string id;
+    bool mono = false;
+    bool midi = false;
+    bool effect = false;
+    double rate = 44100.0;
+    double level = 0.5;
+    fixture::sineVoices voices;
+};
+
+instance& self(const clap::plugin* p) {
+    return *static_cast<instance*>(p->pluginData);
+}
+
+void say(const instance& s, const std::string& text) {
+    const auto* const log =
+        static_cast<const clap::hostLog*>(s.host->getExtension(s.host, clap::extLog));
+    if (log)
+        log->log(s.host, 0, (s.id + ": " + text).c_str());
+}
+
+void take(instance& s, const clap::eventHeader* e) {
+    if (e->spaceId != clap::coreEventSpace)
+        return;
+    if (e->type == clap::eventParamValue) {
+        const auto* const p = reinterpret_cast<const clap::eventParamValueRecord*>(e);
+        if (p->paramId == levelId)
+            s.level = p->value;
+    } else if (e->type == clap::eventNoteOn && !s.midi) {
+        const auto* const n = reinterpret_cast<const clap::eventNote*>(e);
+        s.voices.start(n->key, n->velocity, s.level);
+    } else if (e->type == clap::eventNoteOff && !s.midi) {
+        s.voices.stop(reinterpret_cast<const clap::eventNote*>(e)->key);
+    } else if (e->type == clap::eventMidi && s.midi) {
+        const auto* const m = reinterpret_cast<const clap::eventMidiRecord*>(e);
+        const int kind = m->data[0] & 0xF0;
+        if (kind == 0x90 && m->data[2] > 0) {
+            if (m->data[1] == 60)
+                fixture::writeThroughNull();
+            s.voices.start(m->data[1], m->data[2] / 127.0, s.level);
+        } else if (kind == 0x80 || kind == 0x90) {
+            s.voices.stop(m->data[1]);
+        }
+    }
+}
+
+std::int32_t process(const clap::plugin* p, const clap::process* block) {
+    instance& s = self(p);
+    for (std::uint32_t i = 0; i < block->inEvents->size(block->inEvents); ++i)
+        take(s, block->inEvents->get(block->inEvents, i));
+    if (block->audioOutputsCount == 0)
+        return clap::processError;
+    const clap::audioBuffer& out = block->audioOutputs[0];
+    if (s.effect) {
+        for (std::uint32_t c = 0; c < out.channelCount; ++c)
+            std::memset(out.data32[c], 0, block->framesCount * sizeof(float));
+        return clap::processContinue;
+    }
+    s.voices.render(out.data32, static_cast<int>(out.channelCount),
+                    static_cast<int>(block->framesCount), s.rate);
+    return clap::processContinue;
+}
+
+const clap::pluginAudioPorts audioPorts = {
+    [](const clap::plugin* p, bool input) -> std::uint32_t { return !input || self(p).effect; },
+    [](const clap::plugin* p, std::uint32_t index, bool input, clap::audioPortInfo* info) {
+        if (index != 0)
+            return false;
+        *info = {};
+        info->id = input ? 1 : 2;
+        std::snprintf(info->name, sizeof info->name, "%s", input ? "in" : "out");
+        info->flags = clap::audioPortIsMain;
+        info->channelCount = self(p).mono ? 1 : 2;
+        info->portType = self(p).mono ? "mono" : "stereo";
+        info->inPlacePair = clap::invalidId;
+        return true;
+    }};
+
+const clap::pluginNotePorts notePorts = {
+    [](const clap::plugin* p, bool input) -> std::uint32_t { return input && !self(p).effect; },
+    [](const clap::plugin* p, std::uint32_t index, bool input, clap::notePortInfo* info) {
+        if (index != 0 || !input)
+            return false;
+        *info = {};
+        info->id = 1;
+        info->supportedDialects = self(p).midi ? clap::noteDialectMidi : clap::noteDialectClap;
+        info->preferredDialect = info->supportedDialects;
+        std::snprintf(info->name, sizeof info->name, "notes");
+        return true;
+    }};
+
+const clap::pluginParams params = {
+    [](const clap::plugin*) -> std::uint32_t { return 1; },
+    [](const clap::plugin*, std::uint32_t index, clap::paramInfo* info) {
+        if (index != 0)
+            return false;
+        *info = {};
+        info->id = levelId;
+        std::snprintf(info->name, sizeof info->name, "Level");
+        info->minValue = 0.0;
+        info->maxValue = 1.0;
+        info->defaultValue = 0.5;
+        return true;
+    },
+    [](const clap::plugin* p, clap::clap_id id, double* value) {
+        if (id != levelId)
+            return false;
+        *value = self(p).level;
+        return true;
+    },
+    [](const clap::plugin*, clap::clap_id, double value, char* text, std::uint32_t capacity) {
+        std::snprintf(text, capacity, "%.0f %%", value * 100.0);
+        return true;
+    },
+    [](const clap::plugin*, clap::clap_id, const char*, double*) { return false; },
+    [](const clap::plugin* p, const clap::inputEvents* in, const clap::outputEvents*) {
+        for (std::uint32_t i = 0; i < in->size(in); ++i)
+            take(self(p), in->get(in, i));
+    }};
+
+const clap::pluginState state = {[](const clap::plugin* p, const clap::ostream* stream) {
+                                     const double level = self(p).level;
+                                     return stream->write(stream, &level, sizeof level) ==
+                                            sizeof level;
+                                 },
+                                 [](const clap::plugin* p, const clap::istream* stream) {
+                                     double level = 0.0;
+                                     if (stream->read(stream, &level, sizeof level) != sizeof level)
+                                         return false;
+                                     self(p).level = level;
+                                     return true;
+                                 }};
+
+const void* extension(const clap::plugin* p, const char* id) {
+    if (std::strcmp(id, clap::extAudioPorts) == 0)
+        return &audioPorts;
+    if (std::strcmp(id, clap::extNotePorts) == 0 && !self(p).effect)
+        return &notePorts;
+    if (std::strcmp(id, clap::extParams) == 0)
+        return &params;
+    if (std::strcmp(id, clap::extState) == 0)
+        return &state;
+    return nullptr;
+}
+
+const clap::plugin* create(const clap::pluginFactory*, const clap::host* host, const char* id) {
+    for (const clap::pluginDescriptor& d : descriptors) {
+        if (std::strcmp(d.id, id) != 0)
+            continue;
+        auto made = std::make_unique<instance>();
+        made->host = host;
+        made->id = id;
+        made->mono = made->midi = made->id.ends_with("midiMono");
+        made->effect = made->id.ends_with("effect");
+        clap::plugin& p = made->plugin;
+        p.desc = &d;
+        p.pluginData = made.get();
+        p.init = [](const clap::plugin*) { return true; };
+        p.destroy = [](const clap::plugin* plugin) { std::unique_ptr<instance>{&self(plugin)}; };
+        p.activate = [](const clap::plugin* plugin, double rate, std::uint32_t minFrames,
+                        std::uint32_t maxFrames) {
+            instance& s = self(plugin);
+            say(s, "activate " + std::to_string(static_cast<int>(rate)) + " " +
+                       std::to_string(minFrames) + " " + std::to_string(maxFrames));
+            if (s.id.ends_with("only44k") && rate != 44100.0)
+                return false;
+            s.rate = rate;
+            return true;
+        };
+        p.deactivate = [](const clap::plugin*) {};
+        p.startProcessing = [](const clap::plugin*) { return true; };
+        p.stopProcessing = [](const clap::plugin*) {};
+        p.reset = [](const clap::plugin*) {};
+        p.process = process;
+        p.getExtension = extension;
+        p.onMainThread = [](const clap::plugin*) {};
+        return &made.release()->plugin;
+    }
+    return nullptr;
+}
+
+const clap::pluginFactory factory = {
+    [](const clap::pluginFactory*) -> std::uint32_t { return std::size(descriptors); },
+    [](const clap::pluginFactory*, std::uint32_t index) -> const clap::pluginDescriptor* {
+        return index < std::size(descriptors) ? &descriptors[index] : nullptr;
+    },
+    create};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const clap::pluginEntry clap_entry = {
+    clap::hostVersion, [](const char*) { return true; }, [] {},
+    [](const char* id) -> const void* {
+        return std::strcmp(id, clap::pluginFactoryId) == 0 ? &factory : nullptr;
+    }};
