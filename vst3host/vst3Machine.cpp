@@ -396,7 +396,10 @@ bool vst3Machine::setProgram(int program) {
         return true;
     const double value = static_cast<double>(program) / (nPrograms - 1);
     controller->setParamNormalized(programParameter, value);
+    // The program's values come now, so that the values set after it (a sound, --param) come
+    // after them, not in the same block in an order the plugin could take either way.
     inChanges.set(programParameter, value);
+    flushParameters();
     return true;
 }
 

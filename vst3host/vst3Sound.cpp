@@ -37,6 +37,7 @@ std::string vst3Machine::applySound(const soundState& sound) {
     memoryStream componentState(sound.chunk);
     if (component->setState(&componentState) != kResultOk)
         return "The plugin did not take the sound.";
+    inChanges.clear(); // the state replaces the values waiting for the next block (a program's)
     if (controller) {
         memoryStream again(sound.chunk);
         controller->setComponentState(&again);

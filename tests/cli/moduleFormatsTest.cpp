@@ -1,0 +1,265 @@
+// VST3 and CLAP instruments through kelvanorix-cli: the DISTRHO synths built in both formats
+// (the shared test plugins), recorded against their VST 2 and LV2 builds, and the fixture
+// modules of both formats for what those cannot show.
+
+#include "tests/support/audioSupport.h"
+#include "tests/support/testSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+using testing::cli;
+
+const std::string shared = KELVANORIX_TEST_PLUGINS;
+
+std::string fixtureFolder() {
+    return std::filesystem::path(testing::fixturePath("recorder")).parent_path().string();
+}
+std::string clapFixture() {
+    return fixtureFolder() + "/clap/fixtures.clap";
+}
+std::string vst3Fixture() {
+    return fixtureFolder() + "/vst3/fixtures.vst3";
+}
+
+double pitchOf(int key) {
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+// One synth through four formats: the same notes give the same levels (within 1 dB) and the same
+// pitch (within 3 cents) whichever format carried them. One worker each: Nekobi's oscillator
+// runs on between notes.
+TEST(ModuleFormats, OneSynthRecordsAlikeThroughEveryFormat) {
+    const struct {
+        const char* synth;
+        std::vector<std::string> plugins;
+    } synths[] = {
+        {"Nekobi",
+         {"/usr/lib/vst/Nekobi-vst.so", "http://distrho.sf.net/plugins/Nekobi",
+          shared + "/Nekobi.vst3", shared + "/Nekobi.clap"}},
+        {"Kars",
+         {"/usr/lib/vst/Kars-vst.so", "http://distrho.sf.net/plugins/Kars", shared + "/Kars.vst3",
+          shared + "/Kars.clap"}},
+    };
+    for (const auto& synth : synths) {
+        testing::temporaryFolder folder;
+        for (std::size_t p = 0; p < synth.plugins.size(); ++p)
+            testing::dumpWithCli(synth.plugins[p], folder,
+                                 {"--from", "C3", "--to", "C5", "--step", "12", "--format", "wav",
+                                  "--jobs", "1", "--name", "f" + std::to_string(p)});
+        for (const int key : {48, 60, 72}) {
+            const std::string note = key == 48 ? "C-3" : key == 60 ? "C-4" : "C-5";
+            const testing::stereo first = testing::readWav(folder.file("f0_" + note + ".wav"));
+            const double level = testing::levelDb(first, 0, 22050);
+            const double pitch = testing::fundamental(first.left, 2205, 8820, pitchOf(key));
+            EXPECT_GT(level, -40.0) << synth.synth << " " << note;
+            for (std::size_t p = 1; p < synth.plugins.size(); ++p) {
+                const testing::stereo other =
+                    testing::readWav(folder.file("f" + std::to_string(p) + "_" + note + ".wav"));
+                EXPECT_NEAR(testing::levelDb(other, 0, 22050), level, 1.0)
+                    << synth.plugins[p] << " " << note;
+                const double cents =
+                    1200.0 *
+                    std::log2(testing::fundamental(other.left, 2205, 8820, pitchOf(key)) / pitch);
+                EXPECT_NEAR(cents, 0.0, 3.0) << synth.plugins[p] << " " << note;
+            }
+        }
+    }
+}
+
+// Banks of the VST3 and CLAP builds play in FluidSynth at their keys' pitch, each note as loud
+// against the others as the plugin played it (within 1 dB, once the player's own gain is set
+// aside).
+TEST(ModuleFormats, BanksOfBothFormatsPlayTrueInFluidSynth) {
+    for (const std::string& plugin : {shared + "/Nekobi.vst3", shared + "/Kars.clap"}) {
+        testing::temporaryFolder folder;
+        testing::dumpWithCli(plugin, folder,
+                             {"--from", "C3", "--to", "C5", "--step", "12", "--format", "sf2,wav",
+                              "--jobs", "1", "--name", "Bank"});
+        testing::bankPlayer player(folder.file("Bank.sf2"));
+        ASSERT_TRUE(player.loaded) << plugin;
+        double gain = 0.0;
+        for (const int key : {48, 60, 72}) {
+            const std::string note = key == 48 ? "C-3" : key == 60 ? "C-4" : "C-5";
+            const testing::stereo recorded = testing::readWav(folder.file("Bank_" + note + ".wav"));
+            const testing::stereo played = player.play(key, 22050);
+            const double apart =
+                testing::levelDb(played, 2205, 8820) - testing::levelDb(recorded, 2205, 8820);
+            if (key == 48)
+                gain = apart;
+            EXPECT_NEAR(apart, gain, 1.0) << plugin << " " << key;
+            EXPECT_NEAR(apart, 0.0, 2.0) << plugin << " " << key;
+            EXPECT_NEAR(testing::fundamental(played.left, 2205, 8820, pitchOf(key)), pitchOf(key),
+                        pitchOf(key) * 0.029) // Kars's delay line is of whole frames
+                << plugin << " " << key;
+        }
+    }
+}
+
+// A module of several instruments names them all, and loads the one --id names by its id or its
+// name, whatever its case; an id it does not hold lists every plugin it has; a VST 2 library,
+// which holds one plugin, takes no --id.
+TEST(ModuleFormats, SeveralInstrumentsInOneModuleAreNamedWithId) {
+    const struct {
+        std::string module;
+        std::string listed; // what the refusal lists
+        std::string byId;
+        std::string byName;
+    } rows[] = {
+        {clapFixture(), "kelvanorix.fixture.sine (Fixture Sine), kelvanorix.fixture.midiMono",
+         "kelvanorix.fixture.sine", "fixture sine"},
+        {vst3Fixture(), "4B564E5853494E450000000000000001 (Fixture Sine)",
+         "4B564E5853494E450000000000000001", "FIXTURE SINE"},
+    };
+    for (const auto& row : rows) {
+        const auto unnamed = cli({"info", row.module});
+        EXPECT_EQ(unnamed.exitCode, 1) << row.module;
+        EXPECT_NE(unnamed.err.find("the module holds several instruments; name one with --id: "),
+                  std::string::npos)
+            << unnamed.err;
+        EXPECT_NE(unnamed.err.find(row.listed), std::string::npos) << unnamed.err;
+        for (const std::string& id : {row.byId, row.byName}) {
+            const auto named = cli({"info", row.module, "--id", id});
+            EXPECT_EQ(named.exitCode, 0) << named.err;
+            EXPECT_EQ(named.out.rfind("name: Fixture Sine\nkind: instrument\n", 0), 0u)
+                << named.out;
+        }
+        const auto unknown = cli({"info", row.module, "--id", "no such plugin"});
+        EXPECT_EQ(unknown.exitCode, 1);
+        EXPECT_NE(unknown.err.find("the module holds no plugin \"no such plugin\"; it holds:"),
+                  std::string::npos)
+            << unknown.err;
+        EXPECT_NE(unknown.err.find("Fixture Effect"), std::string::npos) << unknown.err;
+    }
+    const auto vst2 = cli({"info", "/usr/lib/vst/Kars-vst.so", "--id", "Kars"});
+    EXPECT_EQ(vst2.exitCode, 1);
+    EXPECT_NE(vst2.err.find("holds one plugin"), std::string::npos) << vst2.err;
+}
+
+// An effect of either format is refused for a dump, as a VST 2 effect is.
+TEST(ModuleFormats, AnEffectIsNoInstrument) {
+    for (const std::string id : {"kelvanorix.fixture.effect", "Fixture Effect"}) {
+        testing::temporaryFolder folder;
+        const std::string module = id.starts_with("kelvanorix") ? clapFixture() : vst3Fixture();
+        const auto said = cli({"dump", module, "--id", id, "--from", "A4", "--out", folder.path()});
+        EXPECT_EQ(said.exitCode, 1) << module;
+        EXPECT_NE(said.err.find("Not an instrument: the plugin makes no notes."), std::string::npos)
+            << said.err;
+    }
+}
+
+// The VST3 fixture's controller is an object of its own, with a program list in its root unit:
+// its programs are the dump's, each at its level (0.9 and 0.1: 19.1 dB apart), and its Level
+// parameter reaches the processor through the block's changes.
+TEST(ModuleFormats, AVst3ProgramListGivesTheProgramsAndTheControllerTheValues) {
+    testing::temporaryFolder folder;
+    testing::dumpWithCli(
+        vst3Fixture(), folder,
+        {"--id", "Fixture Sine", "--programs", "Loud,Quiet", "--from", "A4", "--format", "wav"});
+    const double loud = testing::levelDb(testing::readWav(folder.file("Loud_A-4.wav")), 0, 22050);
+    const double quiet = testing::levelDb(testing::readWav(folder.file("Quiet_A-4.wav")), 0, 22050);
+    EXPECT_NEAR(loud, 20.0 * std::log10(0.9 / std::sqrt(2.0)), 0.1);
+    EXPECT_NEAR(loud - quiet, 20.0 * std::log10(9.0), 0.1);
+    testing::dumpWithCli(vst3Fixture(), folder,
+                         {"--id", "Fixture Sine", "--param", "Level=0.25", "--from", "A4",
+                          "--format", "wav", "--name", "set"});
+    EXPECT_NEAR(testing::levelDb(testing::readWav(folder.file("set_A-4.wav")), 0, 22050),
+                20.0 * std::log10(0.25 / std::sqrt(2.0)), 0.1);
+}
+
+// The sound kept beside a dump is the plugin's state (a .vstpreset of the component and the
+// controller; the CLAP state in a file of ours), and gives the next dump the same sound.
+TEST(ModuleFormats, TheSoundKeptBesideADumpGivesTheSameSound) {
+    const struct {
+        std::string module;
+        std::string id;
+        std::string kept;
+    } rows[] = {{vst3Fixture(), "Fixture Sine", "a.vstpreset"},
+                {clapFixture(), "kelvanorix.fixture.sine", "a.fxp"},
+                {shared + "/Kars.vst3", "", "a.vstpreset"},
+                {shared + "/Kars.clap", "", "a.fxp"}};
+    for (const auto& row : rows) {
+        testing::temporaryFolder folder;
+        std::vector<std::string> chosen;
+        if (!row.id.empty())
+            chosen = {"--id", row.id};
+        const std::string param = row.id.empty() ? "Volume=0.3" : "Level=0.2";
+        auto with = [&chosen](std::vector<std::string> options) {
+            options.insert(options.end(), chosen.begin(), chosen.end());
+            return options;
+        };
+        testing::dumpWithCli(
+            row.module, folder,
+            with({"--param", param, "--from", "A4", "--format", "wav", "--name", "a"}));
+        ASSERT_TRUE(std::filesystem::exists(folder.file(row.kept))) << row.module;
+        const std::string preset = testing::readFile(folder.file(row.kept));
+        if (row.kept.ends_with(".vstpreset")) {
+            EXPECT_EQ(preset.substr(0, 4), "VST3") << row.module;
+        }
+        testing::dumpWithCli(row.module, folder,
+                             with({"--sound", folder.file(row.kept), "--from", "A4", "--format",
+                                   "wav", "--name", "b"}));
+        testing::dumpWithCli(row.module, folder,
+                             with({"--from", "A4", "--format", "wav", "--name", "c"}));
+        const double a = testing::levelDb(testing::readWav(folder.file("a_A-4.wav")), 0, 22050);
+        const double b = testing::levelDb(testing::readWav(folder.file("b_A-4.wav")), 0, 22050);
+        const double c = testing::levelDb(testing::readWav(folder.file("c_A-4.wav")), 0, 22050);
+        EXPECT_NEAR(a, b, 0.1) << row.module;
+        EXPECT_GT(c - a, 3.0) << row.module; // the sound is not the plugin's own
+    }
+}
+
+// A crash in a VST3 or CLAP plugin costs the note it crashed on, as in a VST 2 plugin; a
+// plugin that will not run at the dump's rate fails the dump with that reason.
+TEST(ModuleFormats, ACrashCostsOneNoteAndARefusedRateTheDump) {
+    for (const auto& [module, id] : {std::pair{vst3Fixture(), "Fixture Crash"},
+                                     std::pair{clapFixture(), "kelvanorix.fixture.midiMono"}}) {
+        testing::temporaryFolder folder;
+        const auto said = cli({"dump", module, "--id", id, "--from", "B3", "--to", "C#4",
+                               "--format", "wav", "--out", folder.path(), "--name", "n"});
+        EXPECT_EQ(said.exitCode, 0) << said.err;
+        EXPECT_NE(said.err.find("The plugin crashed while recording C-4 (signal 11); these notes "
+                                "were skipped: C-4."),
+                  std::string::npos)
+            << said.err;
+        EXPECT_TRUE(std::filesystem::exists(folder.file("n_B-3.wav"))) << module;
+        EXPECT_TRUE(std::filesystem::exists(folder.file("n_C#4.wav"))) << module;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("n_C-4.wav"))) << module;
+        // Mono, heard on both sides.
+        const testing::stereo played = testing::readWav(folder.file("n_B-3.wav"));
+        EXPECT_EQ(played.left, played.right);
+        EXPECT_GT(testing::levelDb(played, 0, 22050), -20.0);
+    }
+    testing::temporaryFolder folder;
+    const auto refused = cli({"dump", clapFixture(), "--id", "kelvanorix.fixture.only44k", "--from",
+                              "A4", "--rate", "96000", "--out", folder.path()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("the plugin would not run at 96000 Hz"), std::string::npos)
+        << refused.err;
+}
+
+// list names the VST3 bundles and CLAP files of VST3_PATH and CLAP_PATH, each probed in a
+// worker for its kind.
+TEST(ModuleFormats, ListNamesTheModulesOfTheirFolders) {
+    ::setenv("VST3_PATH", shared.c_str(), 1);
+    ::setenv("CLAP_PATH", (fixtureFolder() + "/clap").c_str(), 1);
+    const auto listed = cli({"list"});
+    ::unsetenv("VST3_PATH");
+    ::unsetenv("CLAP_PATH");
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    for (const std::string& line : {"VST3\tinstrument\tNekobi\t" + shared + "/Nekobi.vst3",
+                                    "VST3\tinstrument\tKars\t" + shared + "/Kars.vst3",
+                                    "CLAP\tinstrument\tfixtures\t" + clapFixture()})
+        EXPECT_NE(listed.out.find(line), std::string::npos) << line << "\n" << listed.out;
+}
+
+} // namespace
+} // namespace kelvanorix
