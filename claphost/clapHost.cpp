@@ -77,6 +77,7 @@ const void* clapHost::extension(const host*, const char* id) {
             return std::erase_if(mutableOf(h).timers, [id](const timer& t) { return t.id == id; }) >
                    0;
         }};
+#ifndef _WIN32
     static const clap::hostPosixFdSupport fdSupport = {
         [](const host* h, int fd, std::uint32_t flags) {
             mutableOf(h).fds.push_back({fd, flags});
@@ -94,6 +95,7 @@ const void* clapHost::extension(const host*, const char* id) {
             return std::erase_if(mutableOf(h).fds,
                                  [fd](const watchedFd& w) { return w.fd == fd; }) > 0;
         }};
+#endif
     static const clap::hostGui gui = {[](const host*) {},
                                       [](const host* h, std::uint32_t width, std::uint32_t height) {
                                           const clapHost& self = of(h);

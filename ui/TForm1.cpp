@@ -60,12 +60,13 @@ namespace {
 const char* const caption = "Kelvanorix";
 
 #ifdef _WIN32
-const char* const pluginFilter = "VST plugin (*.dll)";
+const char* const pluginFilter = "Plugin (*.dll *.vst3 *.clap)";
 #else
-// Windows plugins load too, in the Windows worker under Wine.
-const char* const pluginFilter = "VST plugin (*.so *.dll)";
+// Windows plugins load too, in the Windows worker under Wine; a VST3 bundle is chosen by the
+// library inside it (Contents/x86_64-linux/NAME.so).
+const char* const pluginFilter = "Plugin (*.so *.dll *.clap)";
 #endif
-const char* const soundFilter = "VST sound (*.fxp *.fxb)";
+const char* const soundFilter = "Sound (*.fxp *.fxb *.vstpreset)";
 
 // Tells the window how the dump goes, and keeps it painting: events are handled a few times
 // a second from inside the dump, on the thread that calls the plugin. It keeps what the
