@@ -373,13 +373,14 @@ struct hostGui {
     void (*closed)(const host* host, bool wasDestroyed);
 };
 
-static_assert(sizeof(eventHeader) == 16);
-static_assert(sizeof(eventNote) == 40);
-static_assert(sizeof(eventParamValueRecord) == 56);
-static_assert(sizeof(eventMidiRecord) == 24);
-static_assert(sizeof(audioBuffer) == 32);
-static_assert(sizeof(process) == 64);
-static_assert(sizeof(paramInfo) == 16 + nameSize + pathSize + 24);
-static_assert(sizeof(audioPortInfo) == 288);
+// The layouts of 64-bit systems, the only ones hosted; a 32-bit build compiles alone.
+static_assert(sizeof(void*) != 8 || sizeof(eventHeader) == 16);
+static_assert(sizeof(void*) != 8 || sizeof(eventNote) == 40);
+static_assert(sizeof(void*) != 8 || sizeof(eventParamValueRecord) == 56);
+static_assert(sizeof(void*) != 8 || sizeof(eventMidiRecord) == 24);
+static_assert(sizeof(void*) != 8 || sizeof(audioBuffer) == 32);
+static_assert(sizeof(void*) != 8 || sizeof(process) == 64);
+static_assert(sizeof(void*) != 8 || sizeof(paramInfo) == 16 + nameSize + pathSize + 24);
+static_assert(sizeof(void*) != 8 || sizeof(audioPortInfo) == 288);
 
 } // namespace kelvanorix::clap

@@ -509,15 +509,16 @@ public:
     virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
 };
 
-static_assert(sizeof(PClassInfo) == 116);
-static_assert(sizeof(PClassInfo2) == 440);
-static_assert(sizeof(BusInfo) == 276);
-static_assert(sizeof(ProcessSetup) == 24);
-static_assert(sizeof(AudioBusBuffers) == 24);
-static_assert(sizeof(Event) == 48);
-static_assert(sizeof(ProcessData) == 80);
-static_assert(sizeof(ParameterInfo) == 792);
-static_assert(sizeof(UnitInfo) == 268);
-static_assert(sizeof(ViewRect) == 16);
+// The layouts of 64-bit systems, the only ones hosted; a 32-bit build compiles alone.
+static_assert(sizeof(void*) != 8 || sizeof(PClassInfo) == 116);
+static_assert(sizeof(void*) != 8 || sizeof(PClassInfo2) == 440);
+static_assert(sizeof(void*) != 8 || sizeof(BusInfo) == 276);
+static_assert(sizeof(void*) != 8 || sizeof(ProcessSetup) == 24);
+static_assert(sizeof(void*) != 8 || sizeof(AudioBusBuffers) == 24);
+static_assert(sizeof(void*) != 8 || sizeof(Event) == 48);
+static_assert(sizeof(void*) != 8 || sizeof(ProcessData) == 80);
+static_assert(sizeof(void*) != 8 || sizeof(ParameterInfo) == 792);
+static_assert(sizeof(void*) != 8 || sizeof(UnitInfo) == 268);
+static_assert(sizeof(void*) != 8 || sizeof(ViewRect) == 16);
 
 } // namespace kelvanorix::vst3
