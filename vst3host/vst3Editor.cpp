@@ -19,11 +19,11 @@ constexpr int fallbackHeight = 300;
 } // namespace
 
 bool vst3Machine::hasEditor() const {
-    return controller.get() != nullptr;
+    return controller.get() != nullptr && hasView;
 }
 
 std::string vst3Machine::openEditor(void* parent, int& width, int& height) {
-    if (!controller)
+    if (!hasEditor())
         return "This plugin has no editor of its own.";
     if (view)
         closeEditor();

@@ -127,6 +127,8 @@ bool vst3Machine::makeController() {
         return true; // a plugin without one has no parameters or programs to give
     controllerReady = true;
     controller->setComponentHandler(&handler);
+    // Whether it has an editor is known only by asking for its view; one made is not attached.
+    hasView = static_cast<bool>(comPtr<IPlugView>(controller->createView("editor")));
     if (separateController) {
         componentPoint = queryOf<IConnectionPoint>(component.get());
         controllerPoint = queryOf<IConnectionPoint>(controller.get());

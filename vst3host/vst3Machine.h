@@ -106,6 +106,7 @@ private:
     bool componentReady = false;
     bool separateController = false;
     bool controllerReady = false;
+    bool hasView = false; // its controller makes an editor's view
     bool active = false;
     bool processing = false;
     double rate = defaultRate;

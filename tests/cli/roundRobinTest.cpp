@@ -117,9 +117,10 @@ TEST(RoundRobin, TakesPlayedAlikeKeepOne) {
 }
 
 // Takes alike but for where they start are one take: amsynth's first program sounds the same
-// from its second take on; "SynthScream" differs every time. Of what is kept, no take correlates
-// above 0.999 with another of its note, however they are shifted, and the dump says how far apart
-// the takes kept are.
+// from its second take on, in a worker that recorded the first (two workers, so on a machine of
+// many cores too: a worker that only warmed up plays even its first take as the later ones);
+// "SynthScream" differs every time. Of what is kept, no take correlates above 0.999 with another of
+// its note, however they are shifted, and the dump says how far apart the takes kept are.
 TEST(RoundRobin, NoTakeKeptIsAlikeAnother) {
     const auto best = [](const testing::stereo& a, const testing::stereo& b) {
         double highest = -1.0;
@@ -141,11 +142,28 @@ TEST(RoundRobin, NoTakeKeptIsAlikeAnother) {
     };
     for (const char* program : {"0", "114"}) {
         testing::temporaryFolder folder;
-        const std::string said = testing::dumpWithCli(
-            amsynth, folder,
-            {"--program", program, "--from", "C3", "--to", "C4", "--step", "12", "--round-robin",
-             "3", "--no-detect-end", "--keydown-ms", "1000", "--note-ms", "1500", "--format", "sfz",
-             "--name", "Kept"});
+        const std::string said = testing::dumpWithCli(amsynth, folder,
+                                                      {"--program",
+                                                       program,
+                                                       "--from",
+                                                       "C3",
+                                                       "--to",
+                                                       "C4",
+                                                       "--step",
+                                                       "12",
+                                                       "--round-robin",
+                                                       "3",
+                                                       "--no-detect-end",
+                                                       "--keydown-ms",
+                                                       "1000",
+                                                       "--note-ms",
+                                                       "1500",
+                                                       "--format",
+                                                       "sfz",
+                                                       "--name",
+                                                       "Kept",
+                                                       "--jobs",
+                                                       "2"});
         EXPECT_NE(said.find("The takes kept of each note differ by"), std::string::npos) << said;
         for (const std::string note : {"C-3", "C-4"}) {
             std::vector<testing::stereo> kept;

@@ -38,6 +38,10 @@ TEST(PluginKinds, ANameReachesTheKindThatOwnsIt) {
          ".fxb"},
         {folder.write("Arm.dll", peHeader(0xAA64)), "VST", true, true, "other than x86", ".fxp",
          ".fxb"},
+        {"/plugins/Synth.vst3", "VST3", true, false, "", ".vstpreset", ""},
+        {"/plugins/Synth.vst3/Contents/x86_64-linux/Synth.so", "VST3", true, false, "",
+         ".vstpreset", ""},
+        {"/plugins/Synth.clap", "CLAP", true, false, "", ".fxp", ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -62,11 +66,10 @@ TEST(PluginKinds, ANameReachesTheKindThatOwnsIt) {
 TEST(PluginKinds, WhatCannotLoadHereSaysWhy) {
     testing::temporaryFolder folder;
     machineHost host(pluginMachines());
-    const pluginReference other{"vst3", folder.file("Synth.vst3"), ""};
+    const pluginReference other{"au", folder.file("Synth.component"), ""};
     EXPECT_EQ(kindOf(other), nullptr);
     EXPECT_EQ(formatName(other), "plugin");
-    EXPECT_EQ(loadReferenced(host, 0, other),
-              "Kelvanorix hosts no plugins of the format \"vst3\".");
+    EXPECT_EQ(loadReferenced(host, 0, other), "Kelvanorix hosts no plugins of the format \"au\".");
     std::string whyNot;
     const pluginReference windows =
         referenceFor(folder.write("Synth.dll", peHeader(0x8664)), whyNot);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -251,13 +252,19 @@ TEST(Slurm, AnArrayJobOfShardsRecordsWhatOneRunRecords) {
     ASSERT_EQ(sharded.size(), single.size());
     EXPECT_EQ(sharded.size(), 6u * (4 + 1) + 4u * (4 + 2) + 1); // WAV files, the sound, SFZ
     // The demo plays the same on any node, to the byte; amsynth's notes differ a little from
-    // one playing to the next, so its files only match in length.
+    // one playing to the next, so its WAV files only match in length, and its SFZ files but for
+    // their measured numbers (a release of 0.25 s is written shorter than one of 0.251 s).
+    const auto withoutNumbers = [](const std::string& text) {
+        return std::regex_replace(text, std::regex("[0-9]+"), "#");
+    };
     for (const auto& [file, bytes] : single) {
         ASSERT_TRUE(sharded.contains(file)) << file;
         if (file == "manifest.jsonl")
             continue; // below
         if (file.rfind("demo/", 0) == 0)
             EXPECT_TRUE(sharded.at(file) == bytes) << file;
+        else if (file.ends_with(".sfz"))
+            EXPECT_EQ(withoutNumbers(sharded.at(file)), withoutNumbers(bytes)) << file;
         else
             EXPECT_EQ(sharded.at(file).size(), bytes.size()) << file;
     }

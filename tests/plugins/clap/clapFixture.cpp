@@ -5,7 +5,10 @@
 //   C4 (note 60);
 // - "kelvanorix.fixture.only44k": the sine that will not start at any rate but 44100 Hz;
 // - "kelvanorix.fixture.effect": an effect, which makes no notes.
-// Each tells the host what it was given through the log extension (--verbose shows it).
+// Each tells the host what it was given through the log extension (--verbose shows it). The
+// sine has an editor (the gui extension, on X11 and Win32) that makes no window of its own: it
+// says it is 300 by 150, asks for 320 by 200 as it shows, and registers a timer of 10 ms whose
+// first tick sets its level to 0.125, so that a test sees the host run it.
 #include "claphost/clapInterface.h"
 #include "tests/plugins/sineVoices.h"
 
@@ -44,6 +47,7 @@ struct instance {
     double rate = 44100.0;
     double level = 0.5;
     fixture::sineVoices voices;
+    clap::clap_id timer = clap::invalidId;
 };
 
 instance& self(const clap::plugin* p) {
@@ -169,7 +173,58 @@ const clap::pluginState state = {[](const clap::plugin* p, const clap::ostream* 
                                      return true;
                                  }};
 
+const clap::pluginGui gui = {
+    [](const clap::plugin*, const char* api, bool floating) {
+        return !floating && (std::strcmp(api, clap::windowApiX11) == 0 ||
+                             std::strcmp(api, clap::windowApiWin32) == 0);
+    },
+    [](const clap::plugin*, const char** api, bool* floating) {
+        *api = clap::windowApiX11;
+        *floating = false;
+        return true;
+    },
+    [](const clap::plugin*, const char*, bool floating) { return !floating; },
+    [](const clap::plugin* p) {
+        instance& s = self(p);
+        const auto* const timers = static_cast<const clap::hostTimerSupport*>(
+            s.host->getExtension(s.host, clap::extTimerSupport));
+        if (timers && s.timer != clap::invalidId)
+            timers->unregisterTimer(s.host, s.timer);
+        s.timer = clap::invalidId;
+    },
+    [](const clap::plugin*, double) { return true; },
+    [](const clap::plugin*, std::uint32_t* width, std::uint32_t* height) {
+        *width = 300;
+        *height = 150;
+        return true;
+    },
+    [](const clap::plugin*) { return false; },
+    [](const clap::plugin*, clap::guiResizeHints*) { return false; },
+    [](const clap::plugin*, std::uint32_t*, std::uint32_t*) { return false; },
+    [](const clap::plugin*, std::uint32_t, std::uint32_t) { return true; },
+    [](const clap::plugin*, const clap::window* window) { return window != nullptr; },
+    [](const clap::plugin*, const clap::window*) { return false; },
+    [](const clap::plugin*, const char*) {},
+    [](const clap::plugin* p) {
+        instance& s = self(p);
+        const auto* const asked =
+            static_cast<const clap::hostGui*>(s.host->getExtension(s.host, clap::extGui));
+        const auto* const timers = static_cast<const clap::hostTimerSupport*>(
+            s.host->getExtension(s.host, clap::extTimerSupport));
+        if (!asked || !timers || !timers->registerTimer(s.host, 10, &s.timer))
+            return false;
+        return asked->requestResize(s.host, 320, 200);
+    },
+    [](const clap::plugin*) { return true; }};
+
+const clap::pluginTimerSupport timerSupport = {
+    [](const clap::plugin* p, clap::clap_id) { self(p).level = 0.125; }};
+
 const void* extension(const clap::plugin* p, const char* id) {
+    if (self(p).id.ends_with(".sine") && std::strcmp(id, clap::extGui) == 0)
+        return &gui;
+    if (std::strcmp(id, clap::extTimerSupport) == 0)
+        return &timerSupport;
     if (std::strcmp(id, clap::extAudioPorts) == 0)
         return &audioPorts;
     if (std::strcmp(id, clap::extNotePorts) == 0 && !self(p).effect)

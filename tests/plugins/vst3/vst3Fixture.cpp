@@ -3,7 +3,9 @@
 //   (connected to the component through their connection points); its "Level" parameter (0 to
 //   1, 0.5 at first) is the sine's, and its root unit has a program list ("Loud" 0.9, "Medium"
 //   0.5, "Quiet" 0.1) chosen by a program-change parameter. The component's state is its level,
-//   the controller's its program.
+//   the controller's its program. Its view makes no window of its own: it says it is 300 by
+//   150, asks its frame for 320 by 200 as it is attached, and registers a timer of 10 ms on the
+//   frame's run loop (Linux) whose first tick sets the controller's level to 0.125.
 // - "Fixture Crash": one object that is component, processor and controller, on one mono bus,
 //   that crashes on C4 (note 60).
 // - "Fixture Effect": an effect, which takes audio and makes no notes.
@@ -204,7 +206,114 @@ private:
     counted<component> count;
 };
 
-// The sine's controller: its parameters, its programs and its view of none.
+// The sine's view, which stands for an editor: what it asks of its frame is what a test sees.
+class view : public IPlugView
+#ifndef _WIN32
+    ,
+             public ITimerHandler
+#endif
+{
+public:
+    explicit view(double& level) : controlledLevel(level) {}
+
+    tresult queryInterface(const char* iid, void** object) override {
+        if (same(iid, FUnknown::iid) || same(iid, IPlugView::iid))
+            *object = static_cast<IPlugView*>(this);
+#ifndef _WIN32
+        else if (same(iid, ITimerHandler::iid))
+            *object = static_cast<ITimerHandler*>(this);
+#endif
+        else
+            return *object = nullptr, kNoInterface;
+        addRef();
+        return kResultOk;
+    }
+    uint32 addRef() override {
+        return count.up();
+    }
+    uint32 release() override {
+        return count.down(this);
+    }
+    tresult isPlatformTypeSupported(FIDString type) override {
+        return std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ||
+                       std::strcmp(type, kPlatformTypeHWND) == 0
+                   ? kResultTrue
+                   : kResultFalse;
+    }
+    tresult attached(void*, FIDString) override {
+        if (!frame)
+            return kResultFalse;
+        ViewRect asked{0, 0, 320, 200};
+        frame->resizeView(this, &asked);
+#ifndef _WIN32
+        IRunLoop* loop = nullptr;
+        const TUID iid = bytesOf(IRunLoop::iid);
+        if (frame->queryInterface(iid.data(), reinterpret_cast<void**>(&loop)) == kResultOk) {
+            loop->registerTimer(this, 10);
+            runLoop = loop;
+        }
+#endif
+        return kResultOk;
+    }
+    tresult removed() override {
+#ifndef _WIN32
+        if (runLoop) {
+            runLoop->unregisterTimer(this);
+            runLoop->release();
+            runLoop = nullptr;
+        }
+#endif
+        return kResultOk;
+    }
+    tresult onWheel(float) override {
+        return kResultFalse;
+    }
+    tresult onKeyDown(char16, int16, int16) override {
+        return kResultFalse;
+    }
+    tresult onKeyUp(char16, int16, int16) override {
+        return kResultFalse;
+    }
+    tresult getSize(ViewRect* size) override {
+        *size = {0, 0, width, height};
+        return kResultOk;
+    }
+    tresult onSize(ViewRect* size) override {
+        width = size->right - size->left;
+        height = size->bottom - size->top;
+        return kResultOk;
+    }
+    tresult onFocus(TBool) override {
+        return kResultOk;
+    }
+    tresult setFrame(IPlugFrame* holder) override {
+        frame = holder;
+        return kResultOk;
+    }
+    tresult canResize() override {
+        return kResultFalse;
+    }
+    tresult checkSizeConstraint(ViewRect*) override {
+        return kResultOk;
+    }
+#ifndef _WIN32
+    void onTimer() override {
+        controlledLevel = 0.125;
+    }
+#endif
+
+private:
+    double& controlledLevel;
+    IPlugFrame* frame = nullptr;
+#ifndef _WIN32
+    IRunLoop* runLoop = nullptr;
+#endif
+    int32 width = 300;
+    int32 height = 150;
+    counted<view> count;
+};
+
+// The sine's controller: its parameters, its programs and its view.
 class controller : public IEditController, public IUnitInfo, public IConnectionPoint {
 public:
     tresult queryInterface(const char* iid, void** object) override {
@@ -264,7 +373,11 @@ public:
         return kResultOk;
     }
     tresult setComponentHandler(IComponentHandler*) override { return kResultOk; }
-    IPlugView* createView(FIDString) override { return nullptr; }
+    IPlugView* createView(FIDString name) override {
+        if (!name || std::strcmp(name, "editor") != 0)
+            return nullptr;
+        return std::make_unique<view>(level).release();
+    }
 
     int32 getUnitCount() override { return 1; }
     tresult getUnitInfo(int32 index, UnitInfo& info) override {
