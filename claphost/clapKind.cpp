@@ -1,6 +1,7 @@
 #include "claphost/clapKind.h"
 
 #include "claphost/clapMachine.h"
+#include "claphost/clapModule.h"
 #include "kernel/machineHost.h"
 #include "platform/installFolders.h"
 
@@ -29,9 +30,20 @@ std::vector<std::string> clapFolders() {
 }
 
 std::optional<pluginReference> clapKind::recognise(const std::string& text, std::string&) const {
-    if (!endsWithSuffix(text))
+    pluginReference named{format, "", ""};
+    if (!splitModuleText(text, endsWithSuffix, named.path, named.id))
         return std::nullopt;
-    return pluginReference{format, text, ""};
+    return named;
+}
+
+std::string clapKind::textOf(const pluginReference& plugin) const {
+    return moduleText(plugin.path, plugin.id);
+}
+
+std::vector<modulePlugin> clapKind::pluginsOf(const std::string& path) const {
+    std::string why;
+    const std::shared_ptr<clapModule> module = clapModule::open(path, why);
+    return module ? module->plugins() : std::vector<modulePlugin>{};
 }
 
 std::vector<installedPlugin> clapKind::installed(const std::vector<std::string>&) const {

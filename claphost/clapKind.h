@@ -16,6 +16,8 @@ public:
     const char* label() const override { return "CLAP"; }
     bool owns(const pluginReference& plugin) const override { return plugin.format == format; }
     bool holdsSeveral() const override { return true; }
+    std::vector<modulePlugin> pluginsOf(const std::string& path) const override;
+    std::string textOf(const pluginReference& plugin) const override;
     std::optional<pluginReference> recognise(const std::string& text,
                                              std::string& whyNot) const override;
     // The folders are CLAP's own, not those given (which are VST 2's).

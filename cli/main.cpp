@@ -193,7 +193,7 @@ void checkPluginNamed(const std::string& plugin) {
     if (!whyNot.empty() && named.format.empty())
         throw usageError{whyNot};
     if (const pluginKind* const kind = kindOf(named); !kind || kind->namesAFile())
-        statusOf(plugin, "plugin file");
+        statusOf(named.path.empty() ? plugin : named.path, "plugin file"); // not its "#id"
 }
 
 // What names the plugin the user named by text: text itself when it is a plugin's file, bundle
@@ -213,9 +213,7 @@ std::string pluginNamed(const std::string& text, bool inProcess) {
     std::erase_if(found, [&text](const installedPlugin& p) {
         return p.kind != kindInstrument || foldedName(p.name) != foldedName(text);
     });
-    const auto where = [](const installedPlugin& p) {
-        return p.plugin.id.empty() ? p.plugin.path : p.plugin.id;
-    };
+    const auto where = [](const installedPlugin& p) { return referenceText(p.plugin); };
     if (found.empty())
         checkPluginNamed(text); // says the file is missing
     if (found.size() > 1) {
@@ -243,8 +241,9 @@ int list(bool all, bool inProcess) {
         const char* const kindText = p.kind == kindInstrument ? "instrument"
                                      : p.kind == kindEffect   ? "effect"
                                                               : "?";
-        const std::string where =
-            p.plugin.id.empty() ? p.plugin.path : p.plugin.id + " (" + p.plugin.path + ")";
+        // A text that names the plugin, and the bundle of one named by its URI alone.
+        const std::string named = referenceText(p.plugin);
+        const std::string where = named == p.plugin.id ? named + " (" + p.plugin.path + ")" : named;
         std::fprintf(ownOutput, "%s\t%s\t%s\t%s\n", formatName(p.plugin).c_str(), kindText,
                      terminalText(p.name).c_str(), terminalText(where).c_str());
     }

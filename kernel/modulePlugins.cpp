@@ -52,6 +52,25 @@ const modulePlugin* chosenPlugin(const std::vector<modulePlugin>& plugins, const
     return nullptr;
 }
 
+std::string moduleText(const std::string& file, const std::string& id) {
+    return id.empty() ? file : file + "#" + id;
+}
+
+bool splitModuleText(const std::string& text, bool (*isFile)(const std::string&), std::string& file,
+                     std::string& id) {
+    if (isFile(text)) {
+        file = text;
+        id.clear();
+        return true;
+    }
+    const std::size_t mark = text.rfind('#');
+    if (mark == std::string::npos || mark + 1 == text.size() || !isFile(text.substr(0, mark)))
+        return false;
+    file = text.substr(0, mark);
+    id = text.substr(mark + 1);
+    return true;
+}
+
 std::int32_t idNumber(const std::string& id) {
     std::uint32_t hash = 2166136261u;
     for (const char c : id) {

@@ -22,6 +22,14 @@ struct modulePlugin {
 const modulePlugin* chosenPlugin(const std::vector<modulePlugin>& plugins, const std::string& id,
                                  std::string& why);
 
+// A module's plugin as text: its file, then '#' and the plugin's id when it has one.
+std::string moduleText(const std::string& file, const std::string& id);
+// The file and id of text, as moduleText writes them: the whole text is the file when isFile
+// takes it, else what comes before its last '#' (the id after it). False when neither is a file
+// isFile takes.
+bool splitModuleText(const std::string& text, bool (*isFile)(const std::string&), std::string& file,
+                     std::string& id);
+
 // A number for a plugin named by a text id, where a sound's file must tell whose it is
 // (soundState::pluginId): FNV-1a of the id, the same in every process and build.
 std::int32_t idNumber(const std::string& id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernel/modulePlugins.h"
 #include "kernel/pluginReference.h"
 
 #include <optional>
@@ -39,6 +40,12 @@ public:
     // Whether one of its files holds several plugins, one of which the user names by its id
     // (pluginReference::id) where it holds more than one instrument.
     virtual bool holdsSeveral() const { return false; }
+    // The plugins of the module at path, running its code in this process (the scan does it in
+    // workers): each to be listed on its own. Empty for a kind whose files hold one.
+    virtual std::vector<modulePlugin> pluginsOf(const std::string&) const { return {}; }
+    // The text that names plugin as the user may type it, which recognise takes back: its file,
+    // an LV2 plugin's URI, a module's file and the plugin's id ("Synths.clap#com.a.lead").
+    virtual std::string textOf(const pluginReference& plugin) const { return plugin.path; }
     // Whether its references name a file the user gave, which must be there (not a plugin the
     // kind's own catalogue knows, such as an LV2 URI).
     virtual bool namesAFile() const { return true; }

@@ -17,6 +17,7 @@ public:
     std::optional<pluginReference> recognise(const std::string& text,
                                              std::string& whyNot) const override;
     bool namesAFile() const override { return false; }
+    std::string textOf(const pluginReference& plugin) const override { return plugin.id; }
     std::vector<installedPlugin> installed(const std::vector<std::string>& folders) const override;
     std::string load(machineHost& host, int slot, const pluginReference& plugin) const override;
     // One program's state is kept; there is no bank of every program's.

@@ -28,4 +28,9 @@ std::string formatName(const pluginReference& plugin) {
     return kind ? kind->label() : "plugin";
 }
 
+std::string referenceText(const pluginReference& plugin) {
+    const pluginKind* const kind = kindOf(plugin);
+    return kind ? kind->textOf(plugin) : plugin.path;
+}
+
 } // namespace kelvanorix

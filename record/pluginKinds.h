@@ -17,4 +17,8 @@ const pluginKind* kindOf(const pluginReference& plugin);
 // "VST", "LV2": the kind of plugin as the user reads it ("plugin" for a kind not hosted).
 std::string formatName(const pluginReference& plugin);
 
+// The text that names plugin as the user may type it (see pluginKind::textOf): referenceFor
+// takes it back.
+std::string referenceText(const pluginReference& plugin);
+
 } // namespace kelvanorix

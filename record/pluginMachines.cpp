@@ -15,10 +15,12 @@ std::string loadReferenced(machineHost& host, int slot, const pluginReference& p
     return "Kelvanorix hosts no plugins of the format \"" + plugin.format + "\".";
 }
 
-int probeLibrary(const std::string& path) {
+libraryProbe probeLibrary(const std::string& path) {
     std::string whyNot;
     const pluginKind* const kind = kindOf(referenceFor(path, whyNot));
-    return kind && kind->probedByRunning() ? kind->probe(path) : 0;
+    if (!kind || !kind->probedByRunning())
+        return {};
+    return {kind->probe(path), kind->pluginsOf(path)};
 }
 
 pluginReference referenceFor(const std::string& text, std::string& whyNot) {

@@ -20,8 +20,14 @@ machineFactory pluginMachines();
 std::string loadReferenced(machineHost& host, int slot, const pluginReference& plugin);
 
 // What the library at path is, for a kind known only by running its code, without keeping it
-// loaded: 0 no plugin, 1 instrument, 2 effect. Its code runs in this process.
-int probeLibrary(const std::string& path);
+// loaded: its kind (0 no plugin, 1 instrument, 2 effect; a module of several, 1 when it holds
+// an instrument) and, for a kind whose files hold several, its plugins. Its code runs in this
+// process.
+struct libraryProbe {
+    int kind = 0;
+    std::vector<modulePlugin> plugins;
+};
+libraryProbe probeLibrary(const std::string& path);
 
 // The plugin the user named by text, as the first kind that recognises it names it (an LV2
 // plugin's URI or bundle, a Windows library, else a VST 2 library's path). Empty format, with

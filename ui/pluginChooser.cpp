@@ -48,7 +48,7 @@ pluginChooser::pluginChooser(QWidget* owner, const std::vector<installedPlugin>&
         auto* const item = new installedItem(InstalledList);
         item->setText(0, QString::fromStdString(p.name));
         item->setText(1, QString::fromStdString(formatName(p.plugin)));
-        item->setText(2, QString::fromStdString(p.plugin.id.empty() ? p.plugin.path : p.plugin.id));
+        item->setText(2, QString::fromStdString(referenceText(p.plugin)));
         item->setToolTip(2, QString::fromStdString(p.plugin.path));
         // Loading one of these gives silence until it is given samples or a preset.
         if (p.silent) {
@@ -61,9 +61,9 @@ pluginChooser::pluginChooser(QWidget* owner, const std::vector<installedPlugin>&
                                              "samples or a preset loaded first, in its editor");
             }
         }
-        // An LV2 plugin goes by its URI, a VST one by its library.
-        item->setData(0, Qt::UserRole,
-                      QString::fromStdString(p.plugin.id.empty() ? p.plugin.path : p.plugin.id));
+        // An LV2 plugin goes by its URI, a VST one by its library, a plugin of a VST3 or CLAP
+        // module by the module and its id.
+        item->setData(0, Qt::UserRole, QString::fromStdString(referenceText(p.plugin)));
     }
     InstalledList->sortByColumn(0, Qt::AscendingOrder);
     InstalledList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

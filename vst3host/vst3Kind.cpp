@@ -3,6 +3,7 @@
 #include "kernel/machineHost.h"
 #include "platform/installFolders.h"
 #include "vst3host/vst3Machine.h"
+#include "vst3host/vst3Module.h"
 
 #include <filesystem>
 
@@ -12,16 +13,14 @@ namespace {
 
 constexpr const char* suffix = ".vst3";
 
-// The bundle text names: itself, or the bundle whose library it is
-// ("Kars.vst3/Contents/x86_64-linux/Kars.so").
-std::string bundleOf(const std::string& text) {
+// Whether text names a bundle, or the library in one ("Kars.vst3/Contents/x86_64-linux/Kars.so").
+bool namesABundle(const std::string& text) {
     const std::filesystem::path named(text);
     if (named.extension() == suffix)
-        return text;
+        return true;
     const std::filesystem::path bundle = named.parent_path().parent_path().parent_path();
-    if (bundle.extension() == suffix && named.parent_path().parent_path().filename() == "Contents")
-        return text;
-    return {};
+    return bundle.extension() == suffix &&
+           named.parent_path().parent_path().filename() == "Contents";
 }
 
 } // namespace
@@ -39,9 +38,22 @@ std::optional<pluginReference> vst3Kind::recognise(const std::string& text, std:
     std::string trimmed = text;
     while (trimmed.size() > 1 && (trimmed.back() == '/' || trimmed.back() == '\\'))
         trimmed.pop_back(); // a bundle named as a folder
-    if (bundleOf(trimmed).empty())
+    pluginReference named{format, "", ""};
+    if (!splitModuleText(trimmed, namesABundle, named.path, named.id))
         return std::nullopt;
-    return pluginReference{format, trimmed, ""};
+    while (named.path.size() > 1 && (named.path.back() == '/' || named.path.back() == '\\'))
+        named.path.pop_back();
+    return named;
+}
+
+std::string vst3Kind::textOf(const pluginReference& plugin) const {
+    return moduleText(plugin.path, plugin.id);
+}
+
+std::vector<modulePlugin> vst3Kind::pluginsOf(const std::string& path) const {
+    std::string why;
+    const std::shared_ptr<vst3Module> module = vst3Module::open(path, why);
+    return module ? module->plugins() : std::vector<modulePlugin>{};
 }
 
 std::vector<installedPlugin> vst3Kind::installed(const std::vector<std::string>&) const {

@@ -103,7 +103,8 @@ workerSession::step workerSession::handle(const std::vector<std::string>& fields
     if (kind == "names" && fields.size() == 1)
         return names();
     if (kind == "probe" && fields.size() == 2 && !fields[1].empty()) {
-        say(workerProtocol::probedMessage{probeLibrary(fields[1])});
+        const libraryProbe probed = probeLibrary(fields[1]);
+        say(workerProtocol::probedMessage{probed.kind, probed.plugins});
         return step::next;
     }
     if (kind == "listen" && fields.size() == 2 && !fields[1].empty()) {

@@ -45,8 +45,32 @@ bool runsToProbe(const installedPlugin& p) {
     return kind && kind->probedByRunning();
 }
 
-int probedKind(const workerProtocol::probedMessage& m) {
-    return m.kind;
+libraryProbe probedKind(const workerProtocol::probedMessage& m) {
+    return {m.kind, m.plugins};
+}
+
+// found with each module of several plugins replaced by its plugins, each with its own kind.
+std::vector<installedPlugin> eachPluginOf(const std::vector<installedPlugin>& found,
+                                          const std::vector<libraryProbe>& probes) {
+    std::vector<installedPlugin> listed;
+    std::size_t next = 0;
+    for (const installedPlugin& p : found) {
+        if (!runsToProbe(p)) {
+            listed.push_back(p);
+            continue;
+        }
+        const libraryProbe& probed = probes[next++];
+        if (probed.plugins.empty()) {
+            listed.push_back(p);
+            listed.back().kind = probed.kind;
+            continue;
+        }
+        for (const modulePlugin& inside : probed.plugins)
+            listed.push_back({{p.plugin.format, p.plugin.path, inside.id},
+                              inside.name,
+                              inside.instrument ? kindInstrument : kindEffect});
+    }
+    return listed;
 }
 
 bool silenceOf(const workerProtocol::heardMessage& m) {
@@ -57,25 +81,25 @@ bool silenceOf(const workerProtocol::heardMessage& m) {
 
 std::vector<installedPlugin> scanPlugins(const dumpSettings& settings,
                                          const std::vector<std::string>& folders, bool listening) {
-    std::vector<installedPlugin> found = installedPlugins(folders);
     std::vector<std::string> libraries;
-    for (const installedPlugin& p : found)
+    const std::vector<installedPlugin> files = installedPlugins(folders);
+    for (const installedPlugin& p : files)
         if (runsToProbe(p))
             libraries.push_back(p.plugin.path);
-    std::vector<int> kinds(libraries.size(), 0);
+    std::vector<libraryProbe> probes(libraries.size());
     if (settings.workerProgram.empty()) {
         for (std::size_t i = 0; i < libraries.size(); ++i)
-            kinds[i] = probeLibrary(libraries[i]);
+            probes[i] = probeLibrary(libraries[i]);
     } else {
-        askInWorkers(settings, libraries, "probe", "probed", kinds, &probedKind);
+        askInWorkers(settings, libraries, "probe", "probed", probes, &probedKind);
     }
+    std::vector<installedPlugin> found = eachPluginOf(files, probes);
     std::vector<installedPlugin*> instruments;
     std::vector<std::string> instrumentLibraries;
-    std::size_t next = 0;
     for (installedPlugin& p : found)
-        if (runsToProbe(p) && (p.kind = kinds[next++]) == kindInstrument) {
+        if (runsToProbe(p) && p.kind == kindInstrument) {
             instruments.push_back(&p);
-            instrumentLibraries.push_back(p.plugin.path);
+            instrumentLibraries.push_back(referenceText(p.plugin));
         }
     if (!listening)
         return found;

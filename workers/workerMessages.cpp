@@ -297,11 +297,23 @@ bool read(const fields& f, playingMessage& m) {
 }
 
 std::string line(const probedMessage& m) {
-    return line(fields{"probed", number(m.kind)});
+    fields said{"probed", number(m.kind)};
+    for (const modulePlugin& p : m.plugins)
+        said.insert(said.end(), {p.id, p.instrument ? "1" : "0", p.name});
+    return line(said);
 }
 
 bool read(const fields& f, probedMessage& m) {
-    return is(f, "probed", 2) && whole(f[1], 0, 2, m.kind);
+    if (f.size() < 2 || f[0] != "probed" || (f.size() - 2) % 3 != 0 || !whole(f[1], 0, 2, m.kind))
+        return false;
+    m.plugins.clear();
+    for (std::size_t i = 2; i < f.size(); i += 3) {
+        int instrument = 0;
+        if (f[i].empty() || !whole(f[i + 1], 0, 1, instrument))
+            return false;
+        m.plugins.push_back({f[i], f[i + 2], instrument == 1});
+    }
+    return true;
 }
 
 std::string line(const heardMessage& m) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernel/modulePlugins.h"
 #include "kernel/pluginReference.h"
 
 #include <cstdint>
@@ -117,8 +118,10 @@ struct playingMessage { // playing OUTPUT LATENCY MIDI
     std::string midi;
 };
 
-struct probedMessage { // probed KIND
+struct probedMessage { // probed KIND [ID INSTRUMENT NAME]...
     int kind = 0;      // 0 no plugin, 1 instrument, 2 effect
+    // A module's plugins, each its id, 1 for an instrument (else 0), and its name.
+    std::vector<modulePlugin> plugins;
 };
 
 struct heardMessage { // heard SOUNDS, the answer to listen

@@ -246,8 +246,8 @@ TEST(ModuleFormats, ACrashCostsOneNoteAndARefusedRateTheDump) {
         << refused.err;
 }
 
-// list names the VST3 bundles and CLAP files of VST3_PATH and CLAP_PATH, each probed in a
-// worker for its kind.
+// list names each plugin of the VST3 bundles and CLAP files of VST3_PATH and CLAP_PATH, probed
+// in a worker, with the text that names it (its module, '#' and its id), which info takes.
 TEST(ModuleFormats, ListNamesTheModulesOfTheirFolders) {
     ::setenv("VST3_PATH", shared.c_str(), 1);
     ::setenv("CLAP_PATH", (fixtureFolder() + "/clap").c_str(), 1);
@@ -255,10 +255,22 @@ TEST(ModuleFormats, ListNamesTheModulesOfTheirFolders) {
     ::unsetenv("VST3_PATH");
     ::unsetenv("CLAP_PATH");
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    for (const std::string& line : {"VST3\tinstrument\tNekobi\t" + shared + "/Nekobi.vst3",
-                                    "VST3\tinstrument\tKars\t" + shared + "/Kars.vst3",
-                                    "CLAP\tinstrument\tfixtures\t" + clapFixture()})
+    for (const std::string& line :
+         {"VST3\tinstrument\tNekobi\t" + shared + "/Nekobi.vst3#2046504473616C636B654E4400000000",
+          "VST3\tinstrument\tKars\t" + shared + "/Kars.vst3#",
+          "CLAP\tinstrument\tFixture Sine\t" + clapFixture() + "#kelvanorix.fixture.sine",
+          "CLAP\tinstrument\tFixture MIDI Mono\t" + clapFixture() + "#kelvanorix.fixture.midiMono"})
         EXPECT_NE(listed.out.find(line), std::string::npos) << line << "\n" << listed.out;
+    EXPECT_EQ(listed.out.find("Fixture Effect"), std::string::npos) << listed.out;
+    const auto named = cli({"info", clapFixture() + "#kelvanorix.fixture.midiMono"});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(named.out.rfind("name: Fixture MIDI Mono\n", 0), 0u) << named.out;
+    const std::string missing = fixtureFolder() + "/clap/missing.clap";
+    const auto notThere = cli({"info", missing + "#kelvanorix.fixture.sine"});
+    EXPECT_EQ(notThere.exitCode, 2);
+    EXPECT_NE(notThere.err.find("the plugin file \"" + missing + "\" does not exist"),
+              std::string::npos)
+        << notThere.err;
 }
 
 } // namespace
