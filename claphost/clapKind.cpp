@@ -4,6 +4,7 @@
 #include "claphost/clapModule.h"
 #include "kernel/machineHost.h"
 #include "platform/installFolders.h"
+#include "platform/libraryFormat.h"
 
 #include <filesystem>
 
@@ -27,6 +28,10 @@ const clapKind& clapKind::instance() {
 
 std::vector<std::string> clapFolders() {
     return installFolders("CLAP_PATH", {"/.clap"}, {"/usr/lib/clap", "/usr/local/lib/clap"});
+}
+
+bool clapKind::owns(const pluginReference& plugin) const {
+    return plugin.format == format && !foreignWindowsLibrary(plugin.path);
 }
 
 std::optional<pluginReference> clapKind::recognise(const std::string& text, std::string&) const {
@@ -62,6 +67,31 @@ std::string clapKind::load(machineHost& host, int slot, const pluginReference& p
     if (host.loadMachine(slot, plugin.path.c_str()))
         return {};
     return host.lastLoadFailure().empty() ? "The plugin did not load." : host.lastLoadFailure();
+}
+
+const windowsClapKind& windowsClapKind::instance() {
+    static const windowsClapKind kind;
+    return kind;
+}
+
+bool windowsClapKind::owns(const pluginReference& plugin) const {
+    return plugin.format == format && foreignWindowsLibrary(plugin.path);
+}
+
+std::optional<pluginReference> windowsClapKind::recognise(const std::string& text,
+                                                          std::string& whyNot) const {
+    std::optional<pluginReference> named = clapKind::recognise(text, whyNot);
+    if (!named || !foreignWindowsLibrary(named->path))
+        return std::nullopt;
+    return named;
+}
+
+std::string windowsClapKind::load(machineHost&, int, const pluginReference& plugin) const {
+    return windowsPluginHere(plugin.path);
+}
+
+std::string windowsClapKind::refusal(const pluginReference& plugin) const {
+    return windowsLibraryRefusal(plugin.path, plugin.path);
 }
 
 } // namespace kelvanorix

@@ -49,4 +49,34 @@ libraryFormat libraryFormatOf(const std::string& path) {
     }
 }
 
+bool foreignWindowsLibrary(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    return libraryFormatOf(path) != libraryFormat::other;
+#endif
+}
+
+std::string windowsLibraryRefusal(const std::string& path, const std::string& library) {
+    switch (libraryFormatOf(library)) {
+    case libraryFormat::windows32:
+        return "\"" + path +
+               "\" is a 32-bit Windows plugin. Only 64-bit Windows plugins can be loaded so far.";
+    case libraryFormat::windowsOther:
+        return "\"" + path +
+               "\" is a Windows plugin for a processor other than x86; it cannot be loaded.";
+    case libraryFormat::windows64:
+    case libraryFormat::other:
+        break;
+    }
+    return {};
+}
+
+std::string windowsPluginHere(const std::string& path) {
+    return "\"" + path +
+           "\" is a Windows plugin, which only the Windows worker loads, under Wine; it cannot "
+           "be loaded in this process.";
+}
+
 } // namespace kelvanorix

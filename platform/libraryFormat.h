@@ -11,4 +11,15 @@ enum class libraryFormat { other, windows64, windows32, windowsOther };
 
 libraryFormat libraryFormatOf(const std::string& path);
 
+// Whether the library at path is built for Windows where this system is not (always false on
+// Windows, whose libraries are its own).
+bool foreignWindowsLibrary(const std::string& path);
+
+// Why the Windows plugin library at library, named path by the user, cannot be loaded at all
+// (32-bit, another processor), for the user; empty when the Windows worker may try it.
+std::string windowsLibraryRefusal(const std::string& path, const std::string& library);
+
+// What the user is told of a Windows plugin at path that this process was asked to load.
+std::string windowsPluginHere(const std::string& path);
+
 } // namespace kelvanorix

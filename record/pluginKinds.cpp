@@ -9,8 +9,10 @@ namespace kelvanorix {
 
 const std::vector<const pluginKind*>& pluginKinds() {
     static const std::vector<const pluginKind*> kinds = {
-        &lv2Kind::instance(),  &clapKind::instance(),
-        &vst3Kind::instance(), &windowsVstKind::instance(),
+        &lv2Kind::instance(),
+        &windowsClapKind::instance(), // before the kinds that take any name of their format
+        &clapKind::instance(),        &windowsVst3Kind::instance(),
+        &vst3Kind::instance(),        &windowsVstKind::instance(),
         &vstKind::instance(), // takes any file the others do not
     };
     return kinds;

@@ -2,6 +2,7 @@
 
 #include "kernel/machineHost.h"
 #include "platform/installFolders.h"
+#include "platform/libraryFormat.h"
 #include "vst3host/vst3Machine.h"
 #include "vst3host/vst3Module.h"
 
@@ -23,6 +24,14 @@ bool namesABundle(const std::string& text) {
            named.parent_path().parent_path().filename() == "Contents";
 }
 
+// Whether path is a bundle of Windows libraries alone, or a Windows library, where this system is
+// not Windows.
+bool windowsOnly(const std::string& path) {
+    const std::string windows = windowsVst3Library(path);
+    return !windows.empty() && foreignWindowsLibrary(windows) &&
+           (vst3Library(path).empty() || vst3Library(path) == windows);
+}
+
 } // namespace
 
 const vst3Kind& vst3Kind::instance() {
@@ -32,6 +41,10 @@ const vst3Kind& vst3Kind::instance() {
 
 std::vector<std::string> vst3Folders() {
     return installFolders("VST3_PATH", {"/.vst3"}, {"/usr/lib/vst3", "/usr/local/lib/vst3"});
+}
+
+bool vst3Kind::owns(const pluginReference& plugin) const {
+    return plugin.format == format && !windowsOnly(plugin.path);
 }
 
 std::optional<pluginReference> vst3Kind::recognise(const std::string& text, std::string&) const {
@@ -72,6 +85,31 @@ std::string vst3Kind::load(machineHost& host, int slot, const pluginReference& p
     if (host.loadMachine(slot, plugin.path.c_str()))
         return {};
     return host.lastLoadFailure().empty() ? "The plugin did not load." : host.lastLoadFailure();
+}
+
+const windowsVst3Kind& windowsVst3Kind::instance() {
+    static const windowsVst3Kind kind;
+    return kind;
+}
+
+bool windowsVst3Kind::owns(const pluginReference& plugin) const {
+    return plugin.format == format && windowsOnly(plugin.path);
+}
+
+std::optional<pluginReference> windowsVst3Kind::recognise(const std::string& text,
+                                                          std::string& whyNot) const {
+    std::optional<pluginReference> named = vst3Kind::recognise(text, whyNot);
+    if (!named || !windowsOnly(named->path))
+        return std::nullopt;
+    return named;
+}
+
+std::string windowsVst3Kind::load(machineHost&, int, const pluginReference& plugin) const {
+    return windowsPluginHere(plugin.path);
+}
+
+std::string windowsVst3Kind::refusal(const pluginReference& plugin) const {
+    return windowsLibraryRefusal(plugin.path, windowsVst3Library(plugin.path));
 }
 
 } // namespace kelvanorix

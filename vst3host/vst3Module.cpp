@@ -32,23 +32,33 @@ using moduleEntry = bool (*)(void*);
 using moduleExit = bool (*)();
 using dllEntry = bool (*)();
 
-} // namespace
-
-std::string vst3Library(const std::string& path) {
+// The library of the bundle at path in its folder for system, or path itself when it is a file.
+std::string libraryIn(const std::string& path, const char* system, const char* suffix) {
     namespace fs = std::filesystem;
     std::error_code error;
     if (fs::is_regular_file(path, error))
         return path;
     const fs::path bundle(path);
-    const fs::path folder = bundle / "Contents" / systemFolder;
-    const fs::path named = folder / (bundle.stem().string() + librarySuffix);
+    const fs::path folder = bundle / "Contents" / system;
+    const fs::path named = folder / (bundle.stem().string() + suffix);
     if (fs::is_regular_file(named, error))
         return named.string();
     // A bundle renamed since it was built: its one library, whatever its name.
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == librarySuffix && it->is_regular_file(error))
+        if (it->path().extension() == suffix && it->is_regular_file(error))
             return it->path().string();
     return {};
+}
+
+} // namespace
+
+std::string vst3Library(const std::string& path) {
+    return libraryIn(path, systemFolder, librarySuffix);
+}
+
+std::string windowsVst3Library(const std::string& path) {
+    const std::string found = libraryIn(path, "x86_64-win", ".vst3");
+    return found.empty() ? libraryIn(path, "x86-win", ".vst3") : found;
 }
 
 std::string classIdText(const char* bytes) {

@@ -44,6 +44,10 @@ private:
 // itself when it is a file; empty when the bundle holds none.
 std::string vst3Library(const std::string& path);
 
+// The Windows library of a bundle ("Contents/x86_64-win/NAME.vst3", else one for 32-bit x86,
+// whose kind refuses it), or path itself when it is a file; empty when there is none.
+std::string windowsVst3Library(const std::string& path);
+
 // An ID as the text preset files and --id write: its four words in hexadecimal.
 std::string classIdText(const char* bytes);
 // The bytes of a class ID from that text; false when it is not 32 hexadecimal digits.

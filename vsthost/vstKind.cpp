@@ -18,16 +18,6 @@ constexpr const char* librarySuffix = ".dll";
 constexpr const char* librarySuffix = ".so";
 #endif
 
-// Whether the library at path is built for Windows where this system is not.
-bool foreignWindowsLibrary(const std::string& path) {
-#ifdef _WIN32
-    (void)path;
-    return false;
-#else
-    return libraryFormatOf(path) != libraryFormat::other;
-#endif
-}
-
 } // namespace
 
 const vstKind& vstKind::instance() {
@@ -80,24 +70,11 @@ std::optional<pluginReference> windowsVstKind::recognise(const std::string& text
 }
 
 std::string windowsVstKind::refusal(const pluginReference& plugin) const {
-    switch (libraryFormatOf(plugin.path)) {
-    case libraryFormat::windows32:
-        return "\"" + plugin.path +
-               "\" is a 32-bit Windows plugin. Only 64-bit Windows plugins can be loaded so far.";
-    case libraryFormat::windowsOther:
-        return "\"" + plugin.path +
-               "\" is a Windows plugin for a processor other than x86; it cannot be loaded.";
-    case libraryFormat::windows64:
-    case libraryFormat::other:
-        break;
-    }
-    return {};
+    return windowsLibraryRefusal(plugin.path, plugin.path);
 }
 
 std::string windowsVstKind::load(machineHost&, int, const pluginReference& plugin) const {
-    return "\"" + plugin.path +
-           "\" is a Windows plugin, which only the Windows worker loads, under Wine; it cannot "
-           "be loaded in this process.";
+    return windowsPluginHere(plugin.path);
 }
 
 } // namespace kelvanorix

@@ -170,6 +170,47 @@ TEST_F(WindowsPlugins, OneThatCrashesCostsItsNote) {
     EXPECT_TRUE(fs::exists(out.file("take.sf2")));
 }
 
+// A CLAP file and a VST3 bundle built for Windows record in the Windows worker as their Linux
+// builds do here (the sine's level, within a hundredth of a dB: the two systems' sine functions
+// may differ in their last bits), named with '#' and the plugin's id or name; a crash costs its
+// note.
+TEST_F(WindowsPlugins, Vst3AndClapRecordLikeTheLinuxBuilds) {
+    const std::string linuxFixtures = fs::path(testing::fixturePath("recorder")).parent_path();
+    const struct {
+        std::string module;
+        std::string sine;
+        std::string crash;
+    } rows[] = {{"/clap/fixtures.clap", "#kelvanorix.fixture.sine", "#kelvanorix.fixture.midiMono"},
+                {"/vst3/fixtures.vst3", "#Fixture Sine", "#Fixture Crash"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.module);
+        testing::temporaryFolder out;
+        const std::vector<std::string> options = {"--from", "A4",       "--format", "wav",
+                                                  "--out",  out.path(), "--jobs",   "1"};
+        auto dump = [&](const std::string& plugin, const std::string& name) {
+            std::vector<std::string> arguments = {"dump", plugin, "--name", name};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            return cli(arguments);
+        };
+        const testing::commandResult onWine =
+            dump(windowsBuild + "/plugins/test" + row.module + row.sine, "windows");
+        ASSERT_EQ(onWine.exitCode, 0) << onWine.err;
+        ASSERT_EQ(dump(linuxFixtures + row.module + row.sine, "linux").exitCode, 0);
+        const testing::stereo windows = testing::readWav(out.file("windows_A-4.wav"));
+        const testing::stereo linux = testing::readWav(out.file("linux_A-4.wav"));
+        EXPECT_EQ(windows.left.size(), linux.left.size());
+        EXPECT_NEAR(testing::levelDb(windows, 0, 22050), testing::levelDb(linux, 0, 22050), 0.01);
+        const testing::commandResult crashed =
+            cli({"dump", windowsBuild + "/plugins/test" + row.module + row.crash, "--from", "B3",
+                 "--to", "C#4", "--format", "wav", "--out", out.path(), "--name", "crash"});
+        EXPECT_EQ(crashed.exitCode, 0) << crashed.err;
+        EXPECT_NE(crashed.err.find("The plugin crashed while recording C-4 (exception "
+                                   "0xC0000005); these notes were skipped: C-4."),
+                  std::string::npos)
+            << crashed.err;
+    }
+}
+
 // A PE header and nothing else: the machine it names is all that is read.
 std::string peHeader(std::uint16_t machine) {
     std::string bytes = "MZ" + std::string(0x3A, '\0') + testing::le32(0x40);
@@ -180,6 +221,10 @@ TEST_F(WindowsPlugins, SayWhyTheyCannotBeLoaded) {
     testing::temporaryFolder folder;
     const std::string old32 = folder.write("Old Synth.dll", peHeader(0x014C));
     const std::string arm = folder.write("Arm Synth.dll", peHeader(0xAA64));
+    const std::string oldClap = folder.write("Old Synth.clap", peHeader(0x014C));
+    fs::create_directories(folder.file("Old Synth.vst3/Contents/x86-win"));
+    folder.write("Old Synth.vst3/Contents/x86-win/Old Synth.vst3", peHeader(0x014C));
+    const std::string oldVst3 = folder.file("Old Synth.vst3");
     const std::string demo = windowsBuild + "/plugins/kelvanorix-demo.dll";
     struct row {
         std::vector<std::string> arguments;
@@ -192,6 +237,12 @@ TEST_F(WindowsPlugins, SayWhyTheyCannotBeLoaded) {
          nullptr,
          "is a 32-bit Windows plugin. Only 64-bit Windows plugins can be loaded so far."},
         {{"info", arm}, nullptr, "is a Windows plugin for a processor other than x86"},
+        {{"info", oldClap}, nullptr, "is a 32-bit Windows plugin."},
+        {{"info", oldVst3}, nullptr, "is a 32-bit Windows plugin."},
+        {{"dump", windowsBuild + "/plugins/test/clap/fixtures.clap", "--in-process", "--out",
+          folder.path()},
+         nullptr,
+         "cannot be loaded in this process"},
         {{"dump", demo, "--in-process", "--out", folder.path()},
          nullptr,
          "cannot be loaded in this process"},
