@@ -33,6 +33,14 @@ const clap::hostState stateExtension = {[](const host*) {}};
 const clap::hostAudioPorts audioPortsExtension = {[](const host*, std::uint32_t) { return false; },
                                                   [](const host*, std::uint32_t) {}};
 
+const clap::hostPresetLoad presetLoadExtension = {
+    [](const host*, std::uint32_t, const char* location, const char* key, std::int32_t,
+       const char* message) {
+        diagnostic("CLAP plugin: the preset %s %s did not load: %s\n", location ? location : "",
+                   key ? key : "", message ? message : "");
+    },
+    [](const host*, std::uint32_t, const char*, const char*) {}};
+
 const clap::hostNotePorts notePortsExtension = {
     [](const host*) { return clap::noteDialectClap | clap::noteDialectMidi; },
     [](const host*, std::uint32_t) {}};
@@ -125,6 +133,8 @@ const void* clapHost::extension(const host*, const char* id) {
         {clap::extPosixFdSupport, &fdSupport},
 #endif
         {clap::extGui, &gui},
+        {clap::extPresetLoad, &presetLoadExtension},
+        {clap::extPresetLoadCompat, &presetLoadExtension},
     };
     for (const auto& o : offered)
         if (std::strcmp(o.id, id) == 0)

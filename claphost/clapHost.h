@@ -10,9 +10,9 @@ namespace kelvanorix {
 
 // What a CLAP plugin sees of its host: the host record with its name, and the host extensions
 // plugins commonly ask for (log, thread-check, params, state, latency, audio-ports,
-// note-ports, timer-support, posix-fd-support, gui). Every answer is safe to give at any time:
-// the machine calls its plugin from one thread, which is both its main thread and its audio
-// thread, and carries out what the plugin asks (a restart, a callback, a flush) at its next
+// note-ports, timer-support, posix-fd-support, gui, preset-load). Every answer is safe to give at
+// any time: the machine calls its plugin from one thread, which is both its main thread and its
+// audio thread, and carries out what the plugin asks (a restart, a callback, a flush) at its next
 // block. Any other extension is answered with none.
 class clapHost {
 public:

@@ -373,6 +373,113 @@ struct hostGui {
     void (*closed)(const host* host, bool wasDestroyed);
 };
 
+// preset-discovery (a factory of the entry) and preset-load (a plugin's extension): the presets a
+// plugin's providers declare, and loading one of them.
+inline constexpr const char* presetDiscoveryFactoryId = "clap.preset-discovery-factory/2";
+inline constexpr const char* presetDiscoveryFactoryIdCompat =
+    "clap.preset-discovery-factory/draft-2";
+inline constexpr const char* extPresetLoad = "clap.preset-load";
+inline constexpr const char* extPresetLoadCompat = "clap.preset-load.draft/2";
+inline constexpr std::uint32_t presetLocationFile = 0;
+inline constexpr std::uint32_t presetLocationPlugin = 1;
+
+struct universalPluginId {
+    const char* abi; // "clap"
+    const char* id;
+};
+
+struct presetMetadataReceiver {
+    void* receiverData;
+    void (*onError)(const presetMetadataReceiver* receiver, std::int32_t osError,
+                    const char* message);
+    bool (*beginPreset)(const presetMetadataReceiver* receiver, const char* name,
+                        const char* loadKey);
+    void (*addPluginId)(const presetMetadataReceiver* receiver, const universalPluginId* id);
+    void (*setSoundpackId)(const presetMetadataReceiver* receiver, const char* id);
+    void (*setFlags)(const presetMetadataReceiver* receiver, std::uint32_t flags);
+    void (*addCreator)(const presetMetadataReceiver* receiver, const char* creator);
+    void (*setDescription)(const presetMetadataReceiver* receiver, const char* description);
+    void (*setTimestamps)(const presetMetadataReceiver* receiver, std::uint64_t created,
+                          std::uint64_t modified);
+    void (*addFeature)(const presetMetadataReceiver* receiver, const char* feature);
+    void (*addExtraInfo)(const presetMetadataReceiver* receiver, const char* key,
+                         const char* value);
+};
+
+struct presetFiletype {
+    const char* name;
+    const char* description;
+    const char* fileExtension; // without the '.'; empty or null: every file
+};
+
+struct presetLocation {
+    std::uint32_t flags;
+    const char* name;
+    std::uint32_t kind;   // presetLocationFile or presetLocationPlugin
+    const char* location; // a file or folder; null for presets inside the plugin
+};
+
+struct presetSoundpack {
+    std::uint32_t flags;
+    const char* id;
+    const char* name;
+    const char* description;
+    const char* homepageUrl;
+    const char* vendor;
+    const char* imagePath;
+    std::uint64_t releaseTimestamp;
+};
+
+struct presetProviderDescriptor {
+    version clapVersion;
+    const char* id;
+    const char* name;
+    const char* vendor;
+};
+
+struct presetProvider {
+    const presetProviderDescriptor* desc;
+    void* providerData;
+    bool (*init)(const presetProvider* provider);
+    void (*destroy)(const presetProvider* provider);
+    bool (*getMetadata)(const presetProvider* provider, std::uint32_t locationKind,
+                        const char* location, const presetMetadataReceiver* receiver);
+    const void* (*getExtension)(const presetProvider* provider, const char* id);
+};
+
+struct presetIndexer {
+    version clapVersion;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* version_;
+    void* indexerData;
+    bool (*declareFiletype)(const presetIndexer* indexer, const presetFiletype* filetype);
+    bool (*declareLocation)(const presetIndexer* indexer, const presetLocation* location);
+    bool (*declareSoundpack)(const presetIndexer* indexer, const presetSoundpack* soundpack);
+    const void* (*getExtension)(const presetIndexer* indexer, const char* id);
+};
+
+struct presetDiscoveryFactory {
+    std::uint32_t (*count)(const presetDiscoveryFactory* factory);
+    const presetProviderDescriptor* (*getDescriptor)(const presetDiscoveryFactory* factory,
+                                                     std::uint32_t index);
+    const presetProvider* (*create)(const presetDiscoveryFactory* factory,
+                                    const presetIndexer* indexer, const char* providerId);
+};
+
+struct pluginPresetLoad {
+    bool (*fromLocation)(const plugin* plugin, std::uint32_t locationKind, const char* location,
+                         const char* loadKey);
+};
+
+struct hostPresetLoad {
+    void (*onError)(const host* host, std::uint32_t locationKind, const char* location,
+                    const char* loadKey, std::int32_t osError, const char* message);
+    void (*loaded)(const host* host, std::uint32_t locationKind, const char* location,
+                   const char* loadKey);
+};
+
 // The layouts of 64-bit systems, the only ones hosted; a 32-bit build compiles alone.
 static_assert(sizeof(void*) != 8 || sizeof(eventHeader) == 16);
 static_assert(sizeof(void*) != 8 || sizeof(eventNote) == 40);

@@ -76,6 +76,7 @@ bool clapMachine::load(const char* file) {
         return refuse("the plugin describes an audio port it cannot give");
     readNotePorts();
     readParameters();
+    readPresets();
     if (!start(rate))
         return refuse("the plugin would not start at " + std::to_string(static_cast<int>(rate)) +
                       " Hz");
@@ -85,10 +86,6 @@ bool clapMachine::load(const char* file) {
                                                                                   : kindEffect;
     audioOutputs =
         outPorts.empty() ? 0 : static_cast<std::int32_t>(outBuffers[mainOut].channelCount);
-    programNames.assign(1, programName{});
-    copyTerminated(programNames[0].data(), programNames[0].size(), "Default");
-    nPrograms = 1;
-    currentProgram = 0;
     uniqueId = idNumber(pluginId);
     return true;
 }
@@ -100,6 +97,9 @@ void clapMachine::readExtensions() {
     audioPortsExt = static_cast<const clap::pluginAudioPorts*>(ext(clap::extAudioPorts));
     notePortsExt = static_cast<const clap::pluginNotePorts*>(ext(clap::extNotePorts));
     guiExt = static_cast<const clap::pluginGui*>(ext(clap::extGui));
+    presetLoadExt = static_cast<const clap::pluginPresetLoad*>(ext(clap::extPresetLoad));
+    if (!presetLoadExt)
+        presetLoadExt = static_cast<const clap::pluginPresetLoad*>(ext(clap::extPresetLoadCompat));
     timerExt = static_cast<const clap::pluginTimerSupport*>(ext(clap::extTimerSupport));
     fdExt = static_cast<const clap::pluginPosixFdSupport*>(ext(clap::extPosixFdSupport));
 #ifdef _WIN32
@@ -184,6 +184,25 @@ void clapMachine::readParameters() {
     parameterEvents.assign(ports.size(), clap::eventParamValueRecord{});
     blockEvents.clear();
     blockEvents.reserve(mostNotes + ports.size());
+}
+
+void clapMachine::readPresets() {
+    presets.clear();
+    if (const clap::presetDiscoveryFactory* const factory = module->presetFactory();
+        factory && presetLoadExt && presetLoadExt->fromLocation)
+        presets = discoverClapPresets(*factory, pluginId);
+    programNames.clear();
+    for (const clapPreset& preset : presets) {
+        programName shown{};
+        copyTerminated(shown.data(), shown.size(), preset.name);
+        programNames.push_back(shown);
+    }
+    if (programNames.empty()) {
+        programNames.assign(1, programName{});
+        copyTerminated(programNames[0].data(), programNames[0].size(), "Default");
+    }
+    nPrograms = static_cast<std::int32_t>(programNames.size());
+    currentProgram = 0;
 }
 
 bool clapMachine::start(double at) {
@@ -334,7 +353,15 @@ bool clapMachine::setProgram(int program) {
     if (!instance || program < 0 || program >= nPrograms)
         return false;
     currentProgram = program;
-    return true;
+    if (presets.empty())
+        return true;
+    const clapPreset& preset = presets[static_cast<std::size_t>(program)];
+    const bool loaded = presetLoadExt->fromLocation(
+        instance, preset.kind, preset.location ? preset.location->c_str() : nullptr,
+        preset.loadKey ? preset.loadKey->c_str() : nullptr);
+    for (parameterPort& p : ports) // the preset's values are the plugin's now
+        p.pending = false;
+    return loaded;
 }
 
 bool clapMachine::setSampleRate(int at) {

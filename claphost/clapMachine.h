@@ -2,6 +2,7 @@
 
 #include "claphost/clapHost.h"
 #include "claphost/clapInterface.h"
+#include "claphost/clapPresets.h"
 #include "kernel/machineBody.h"
 #include "kernel/machineFactory.h"
 
@@ -21,8 +22,9 @@ class clapModule;
 // sides; every other port gets buffers of its own), notes go to its first note input as CLAP
 // note events with note IDs (as MIDI where that is the only dialect the port takes), its
 // parameters are the params extension's (0 to 1 across each one's range, sent as events in the
-// next block), and its state (the state extension) is its sound. It has one program,
-// "Default".
+// next block), and its state (the state extension) is its sound. Its programs are the presets its
+// preset providers declare for it (preset-discovery), loaded through its preset-load extension;
+// without them it has one program, "Default".
 //
 // Order of calls and threads as for every machine: one thread at a time calls it, and it is the
 // plugin's main thread and its audio thread alike. What the plugin asks of its host (a restart,
@@ -94,6 +96,7 @@ private:
     bool readAudioPorts();
     void readNotePorts();
     void readParameters();
+    void readPresets();
     bool start(double at);
     void stop();
     void serveRequests();
@@ -121,6 +124,7 @@ private:
     const clap::pluginAudioPorts* audioPortsExt = nullptr;
     const clap::pluginNotePorts* notePortsExt = nullptr;
     const clap::pluginGui* guiExt = nullptr;
+    const clap::pluginPresetLoad* presetLoadExt = nullptr;
     const clap::pluginTimerSupport* timerExt = nullptr;
     const clap::pluginPosixFdSupport* fdExt = nullptr;
     const char* guiApi = nullptr;
@@ -132,6 +136,7 @@ private:
     bool midiOnly = false; // its note port takes MIDI and not CLAP's own events
     std::int16_t notePort = 0;
 
+    std::vector<clapPreset> presets; // by program number
     std::vector<parameterPort> ports;
     std::vector<clap::eventParamValueRecord> parameterEvents; // one per parameter, at most
     std::array<event, mostNotes> notes{};

@@ -80,6 +80,14 @@ clapModule::~clapModule() {
         entry->deinit();
 }
 
+const clap::presetDiscoveryFactory* clapModule::presetFactory() const {
+    for (const char* const id :
+         {clap::presetDiscoveryFactoryId, clap::presetDiscoveryFactoryIdCompat})
+        if (const void* const found = entry->getFactory(id))
+            return static_cast<const clap::presetDiscoveryFactory*>(found);
+    return nullptr;
+}
+
 const clap::pluginDescriptor* clapModule::descriptor(const std::string& id) const {
     const std::uint32_t count = pluginFactory->getPluginCount(pluginFactory);
     for (std::uint32_t i = 0; i < count; ++i)

@@ -25,6 +25,8 @@ public:
     clapModule& operator=(const clapModule&) = delete;
 
     const clap::pluginFactory& factory() const { return *pluginFactory; }
+    // Its preset-discovery factory; null when it has none.
+    const clap::presetDiscoveryFactory* presetFactory() const;
     // Its plugins, in the factory's order.
     const std::vector<modulePlugin>& plugins() const { return described; }
     // The descriptor of the plugin of id; null when the factory has none.

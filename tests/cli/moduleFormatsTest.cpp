@@ -156,23 +156,47 @@ TEST(ModuleFormats, AnEffectIsNoInstrument) {
     }
 }
 
-// The VST3 fixture's controller is an object of its own, with a program list in its root unit:
-// its programs are the dump's, each at its level (0.9 and 0.1: 19.1 dB apart), and its Level
-// parameter reaches the processor through the block's changes.
-TEST(ModuleFormats, AVst3ProgramListGivesTheProgramsAndTheControllerTheValues) {
-    testing::temporaryFolder folder;
-    testing::dumpWithCli(
-        vst3Fixture(), folder,
-        {"--id", "Fixture Sine", "--programs", "Loud,Quiet", "--from", "A4", "--format", "wav"});
-    const double loud = testing::levelDb(testing::readWav(folder.file("Loud_A-4.wav")), 0, 22050);
-    const double quiet = testing::levelDb(testing::readWav(folder.file("Quiet_A-4.wav")), 0, 22050);
-    EXPECT_NEAR(loud, 20.0 * std::log10(0.9 / std::sqrt(2.0)), 0.1);
-    EXPECT_NEAR(loud - quiet, 20.0 * std::log10(9.0), 0.1);
-    testing::dumpWithCli(vst3Fixture(), folder,
-                         {"--id", "Fixture Sine", "--param", "Level=0.25", "--from", "A4",
-                          "--format", "wav", "--name", "set"});
-    EXPECT_NEAR(testing::levelDb(testing::readWav(folder.file("set_A-4.wav")), 0, 22050),
-                20.0 * std::log10(0.25 / std::sqrt(2.0)), 0.1);
+// The programs of both formats' fixtures: the VST3 sine's program list in its root unit (its
+// controller an object of its own), chosen through its program-change parameter; the CLAP sine's
+// presets, two inside the plugin and one file of the type its provider declared (not the other
+// file beside it), loaded through preset-load. Each program records at its level, and a
+// parameter given reaches the processor after it.
+TEST(ModuleFormats, ProgramsAreTheModulesOwnAndParametersFollowThem) {
+    const struct {
+        std::string plugin;
+        std::string programs;
+        std::string listed;
+        double levels[2];
+    } rows[] = {{vst3Fixture() + "#Fixture Sine",
+                 "Loud,Quiet",
+                 "0: Loud\n1: Medium\n2: Quiet\n",
+                 {0.9, 0.1}},
+                {clapFixture() + "#kelvanorix.fixture.sine",
+                 "Loud,Soft",
+                 "0: Loud\n1: Quiet\n2: Soft\n",
+                 {0.9, 0.3}}};
+    const auto level = [](double amplitude) {
+        return 20.0 * std::log10(amplitude / std::sqrt(2.0));
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.plugin);
+        const auto info = cli({"info", row.plugin});
+        EXPECT_NE(info.out.find("programs: 3\n" + row.listed), std::string::npos) << info.out;
+        testing::temporaryFolder folder;
+        testing::dumpWithCli(row.plugin, folder,
+                             {"--programs", row.programs, "--from", "A4", "--format", "wav"});
+        const std::string first = row.programs.substr(0, row.programs.find(','));
+        const std::string second = row.programs.substr(row.programs.find(',') + 1);
+        EXPECT_NEAR(testing::levelDb(testing::readWav(folder.file(first + "_A-4.wav")), 0, 22050),
+                    level(row.levels[0]), 0.1);
+        EXPECT_NEAR(testing::levelDb(testing::readWav(folder.file(second + "_A-4.wav")), 0, 22050),
+                    level(row.levels[1]), 0.1);
+        testing::dumpWithCli(row.plugin, folder,
+                             {"--program", second, "--param", "Level=0.25", "--from", "A4",
+                              "--format", "wav", "--name", "set"});
+        EXPECT_NEAR(testing::levelDb(testing::readWav(folder.file("set_A-4.wav")), 0, 22050),
+                    level(0.25), 0.1);
+    }
 }
 
 // The sound kept beside a dump is the plugin's state (a .vstpreset of the component and the

@@ -5,6 +5,9 @@
 //   C4 (note 60);
 // - "kelvanorix.fixture.only44k": the sine that will not start at any rate but 44100 Hz;
 // - "kelvanorix.fixture.effect": an effect, which makes no notes.
+// The sine's presets come from a preset provider of the file (preset-discovery) and load
+// through its preset-load extension: "Loud" (0.9) and "Quiet" (0.1) inside the plugin, and a
+// preset file for each .kvpreset in the presets/ folder beside the file (a level as text).
 // Each tells the host what it was given through the log extension (--verbose shows it). The
 // sine has an editor (the gui extension, on X11 and Win32) that makes no window of its own: it
 // says it is 300 by 150, asks for 320 by 200 as it shows, and registers a timer of 10 ms whose
@@ -13,7 +16,10 @@
 #include "tests/plugins/sineVoices.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,6 +28,9 @@ namespace {
 using namespace kelvanorix;
 
 constexpr clap::clap_id levelId = 7;
+
+// The folder of preset files beside the file, as the entry was told where it is.
+std::string presetFolder;
 
 const char* const instrumentFeatures[] = {"instrument", "synthesizer", nullptr};
 const char* const effectFeatures[] = {"audio-effect", nullptr};
@@ -220,7 +229,30 @@ const clap::pluginGui gui = {
 const clap::pluginTimerSupport timerSupport = {
     [](const clap::plugin* p, clap::clap_id) { self(p).level = 0.125; }};
 
+// A preset file's level, or -1.
+double levelInFile(const char* path) {
+    double level = -1.0;
+    if (path)
+        std::ifstream(path) >> level;
+    return level;
+}
+
+const clap::pluginPresetLoad presetLoad = {
+    [](const clap::plugin* p, std::uint32_t kind, const char* location, const char* key) {
+        double level = -1.0;
+        if (kind == clap::presetLocationPlugin && key)
+            level = std::strcmp(key, "loud") == 0 ? 0.9 : std::strcmp(key, "quiet") == 0 ? 0.1 : -1;
+        else if (kind == clap::presetLocationFile)
+            level = levelInFile(location);
+        if (level < 0.0)
+            return false;
+        self(p).level = level;
+        return true;
+    }};
+
 const void* extension(const clap::plugin* p, const char* id) {
+    if (self(p).id.ends_with(".sine") && std::strcmp(id, clap::extPresetLoad) == 0)
+        return &presetLoad;
     if (self(p).id.ends_with(".sine") && std::strcmp(id, clap::extGui) == 0)
         return &gui;
     if (std::strcmp(id, clap::extTimerSupport) == 0)
@@ -272,6 +304,60 @@ const clap::plugin* create(const clap::pluginFactory*, const clap::host* host, c
     return nullptr;
 }
 
+const clap::presetProviderDescriptor providerDescriptor = {
+    clap::hostVersion, "kelvanorix.fixture.presets", "Fixture presets", "Kelvanorix"};
+
+const clap::universalPluginId sineId = {"clap", "kelvanorix.fixture.sine"};
+
+bool declare(const clap::presetProvider* provider) {
+    const auto* const indexer = static_cast<const clap::presetIndexer*>(provider->providerData);
+    const clap::presetFiletype type = {"Fixture preset", "", "kvpreset"};
+    const clap::presetLocation inside = {0, "Factory", clap::presetLocationPlugin, nullptr};
+    const clap::presetLocation files = {0, "Files", clap::presetLocationFile, presetFolder.c_str()};
+    return indexer->declareFiletype(indexer, &type) && indexer->declareLocation(indexer, &inside) &&
+           indexer->declareLocation(indexer, &files);
+}
+
+bool metadata(const clap::presetProvider*, std::uint32_t kind, const char* location,
+              const clap::presetMetadataReceiver* receiver) {
+    if (kind == clap::presetLocationPlugin) {
+        for (const auto& [name, key] : {std::pair{"Loud", "loud"}, std::pair{"Quiet", "quiet"}}) {
+            receiver->beginPreset(receiver, name, key);
+            receiver->addPluginId(receiver, &sineId);
+        }
+        return true;
+    }
+    if (levelInFile(location) < 0.0)
+        return false;
+    receiver->beginPreset(receiver, nullptr, nullptr); // a preset file names itself
+    receiver->addPluginId(receiver, &sineId);
+    return true;
+}
+
+const clap::presetDiscoveryFactory presetFactory = {
+    [](const clap::presetDiscoveryFactory*) -> std::uint32_t { return 1; },
+    [](const clap::presetDiscoveryFactory*,
+       std::uint32_t index) -> const clap::presetProviderDescriptor* {
+        return index == 0 ? &providerDescriptor : nullptr;
+    },
+    [](const clap::presetDiscoveryFactory*, const clap::presetIndexer* indexer,
+       const char* id) -> const clap::presetProvider* {
+        if (std::strcmp(id, providerDescriptor.id) != 0)
+            return nullptr;
+        auto made = std::make_unique<clap::presetProvider>();
+        made->desc = &providerDescriptor;
+        made->providerData = const_cast<clap::presetIndexer*>(indexer);
+        made->init = declare;
+        made->destroy = [](const clap::presetProvider* provider) {
+            std::unique_ptr<const clap::presetProvider>{provider};
+        };
+        made->getMetadata = metadata;
+        made->getExtension = [](const clap::presetProvider*, const char*) -> const void* {
+            return nullptr;
+        };
+        return made.release();
+    }};
+
 const clap::pluginFactory factory = {
     [](const clap::pluginFactory*) -> std::uint32_t { return std::size(descriptors); },
     [](const clap::pluginFactory*, std::uint32_t index) -> const clap::pluginDescriptor* {
@@ -282,7 +368,16 @@ const clap::pluginFactory factory = {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const clap::pluginEntry clap_entry = {
-    clap::hostVersion, [](const char*) { return true; }, [] {},
+    clap::hostVersion,
+    [](const char* path) {
+        presetFolder = (std::filesystem::path(path).parent_path() / "presets").string();
+        return true;
+    },
+    [] {},
     [](const char* id) -> const void* {
-        return std::strcmp(id, clap::pluginFactoryId) == 0 ? &factory : nullptr;
+        if (std::strcmp(id, clap::pluginFactoryId) == 0)
+            return &factory;
+        if (std::strcmp(id, clap::presetDiscoveryFactoryId) == 0)
+            return &presetFactory;
+        return nullptr;
     }};
