@@ -19,13 +19,10 @@ namespace {
 constexpr std::uint32_t mostChannels = 64;
 // MIDI's default release velocity, as the other hosts send it.
 constexpr double releaseVelocity = 64.0 / 127.0;
-constexpr std::int16_t noNote = -1;
 
 } // namespace
 
 clapMachine::clapMachine(std::string id) : pluginId(std::move(id)) {
-    lastNote.fill(noNote);
-    lastNoteId.fill(-1);
     inEvents = {this, eventCount, eventAt};
     outEvents = {nullptr, [](const clap::outputEvents*, const clap::eventHeader*) {
                      return true; // what the plugin says back (its own edits, notes ended)
@@ -293,7 +290,7 @@ bool clapMachine::getParameterDisplay(int index, char* text) {
     return true;
 }
 
-void clapMachine::queueNote(bool on, int channel, int note, int velocity) {
+void clapMachine::queueNote(bool on, int channel, int note, int velocity, std::int32_t id) {
     if (noteCount >= notes.size())
         return; // the queue is full: the event is lost, as with a VST plugin
     event& e = notes[noteCount++];
@@ -305,10 +302,6 @@ void clapMachine::queueNote(bool on, int channel, int note, int velocity) {
                    static_cast<std::uint8_t>(on ? std::clamp(velocity, 0, 127) : 0x40)}};
         return;
     }
-    const std::int32_t id = on ? lastNoteId[static_cast<std::size_t>(channel)]
-                               : (lastNote[static_cast<std::size_t>(channel)] == note
-                                      ? lastNoteId[static_cast<std::size_t>(channel)]
-                                      : -1);
     e.note = {{sizeof(clap::eventNote), 0, clap::coreEventSpace,
                on ? clap::eventNoteOn : clap::eventNoteOff, 0},
               id,
@@ -322,20 +315,16 @@ bool clapMachine::noteOn(int channel, std::int8_t note, int velocity) {
     KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "claphost");
     if (note < 0)
         return false;
-    lastNote[static_cast<std::size_t>(channel)] = note;
-    lastNoteId[static_cast<std::size_t>(channel)] = nextNoteId;
-    nextNoteId = nextNoteId == INT32_MAX ? 0 : nextNoteId + 1;
-    queueNote(true, channel, note, velocity);
+    queueNote(true, channel, note, velocity, held.start(channel, note));
     return true;
 }
 
 bool clapMachine::noteOff(int channel) {
     KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "claphost");
-    const std::int16_t note = lastNote[static_cast<std::size_t>(channel)];
-    if (note == noNote)
+    const std::int16_t note = held.held(channel);
+    if (note == heldNotes::none)
         return false;
-    queueNote(false, channel, note, 0);
-    lastNote[static_cast<std::size_t>(channel)] = noNote;
+    queueNote(false, channel, note, 0, held.stop(channel, note));
     return true;
 }
 
@@ -343,9 +332,7 @@ bool clapMachine::noteOffNote(int channel, int note) {
     if (note < 0)
         return noteOff(channel);
     KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "claphost");
-    queueNote(false, channel, note, 0);
-    if (lastNote[static_cast<std::size_t>(channel)] == note)
-        lastNote[static_cast<std::size_t>(channel)] = noNote;
+    queueNote(false, channel, note, 0, held.stop(channel, note));
     return true;
 }
 
@@ -451,13 +438,7 @@ int clapMachine::work(machineSignal* input, int nSamples) {
 int clapMachine::probe(const char* file) {
     std::string why;
     const std::shared_ptr<clapModule> found = clapModule::open(file ? file : "", why);
-    if (!found || found->plugins().empty())
-        return 0;
-    const auto& plugins = found->plugins();
-    return std::any_of(plugins.begin(), plugins.end(),
-                       [](const modulePlugin& p) { return p.instrument; })
-               ? kindInstrument
-               : kindEffect;
+    return found ? moduleKind(found->plugins()) : 0;
 }
 
 machineFactory clapMachine::factory(const std::string& id) {

@@ -3,6 +3,7 @@
 #include "claphost/clapHost.h"
 #include "claphost/clapInterface.h"
 #include "claphost/clapPresets.h"
+#include "kernel/heldNotes.h"
 #include "kernel/machineBody.h"
 #include "kernel/machineFactory.h"
 
@@ -100,7 +101,7 @@ private:
     bool start(double at);
     void stop();
     void serveRequests();
-    void queueNote(bool on, int channel, int note, int velocity);
+    void queueNote(bool on, int channel, int note, int velocity, std::int32_t id);
     void collectEvents(bool withNotes);
     // Hands the plugin the parameter values waiting for the next block at once (params flush).
     void flushParameters();
@@ -144,9 +145,7 @@ private:
     std::vector<const clap::eventHeader*> blockEvents; // those of the next block, in order
     clap::inputEvents inEvents{};
     clap::outputEvents outEvents{};
-    std::array<std::int16_t, 16> lastNote{};
-    std::array<std::int32_t, 16> lastNoteId{};
-    std::int32_t nextNoteId = 0;
+    heldNotes held;
 };
 
 } // namespace kelvanorix

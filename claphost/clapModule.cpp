@@ -1,16 +1,15 @@
 #include "claphost/clapModule.h"
 
+#include "kernel/sharedModules.h"
+
 #include <cstring>
-#include <map>
-#include <mutex>
 
 namespace kelvanorix {
 
 namespace {
 
-std::mutex modulesLock;
-std::map<std::string, std::weak_ptr<clapModule>>& openModules() {
-    static std::map<std::string, std::weak_ptr<clapModule>> modules;
+sharedModules<clapModule>& openModules() {
+    static sharedModules<clapModule> modules;
     return modules;
 }
 
@@ -28,14 +27,10 @@ bool clapDescribesInstrument(const clap::pluginDescriptor& descriptor) {
 }
 
 std::shared_ptr<clapModule> clapModule::open(const std::string& path, std::string& why) {
-    const std::lock_guard<std::mutex> held(modulesLock);
-    if (std::shared_ptr<clapModule> shared = openModules()[path].lock())
-        return shared;
-    std::shared_ptr<clapModule> made(new clapModule);
-    if (!made->start(path, why))
-        return nullptr;
-    openModules()[path] = made;
-    return made;
+    return openModules().open(path, why, [&path](std::string& whyNot) {
+        std::shared_ptr<clapModule> made(new clapModule);
+        return made->start(path, whyNot) ? made : nullptr;
+    });
 }
 
 bool clapModule::start(const std::string& path, std::string& why) {

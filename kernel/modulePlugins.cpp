@@ -52,6 +52,15 @@ const modulePlugin* chosenPlugin(const std::vector<modulePlugin>& plugins, const
     return nullptr;
 }
 
+int moduleKind(const std::vector<modulePlugin>& plugins) {
+    if (plugins.empty())
+        return 0;
+    return std::any_of(plugins.begin(), plugins.end(),
+                       [](const modulePlugin& p) { return p.instrument; })
+               ? 1
+               : 2;
+}
+
 std::string moduleText(const std::string& file, const std::string& id) {
     return id.empty() ? file : file + "#" + id;
 }

@@ -22,6 +22,10 @@ struct modulePlugin {
 const modulePlugin* chosenPlugin(const std::vector<modulePlugin>& plugins, const std::string& id,
                                  std::string& why);
 
+// What a module of plugins is, as a library is probed: 0 none, 1 it holds an instrument,
+// 2 only effects.
+int moduleKind(const std::vector<modulePlugin>& plugins);
+
 // A module's plugin as text: its file, then '#' and the plugin's id when it has one.
 std::string moduleText(const std::string& file, const std::string& id);
 // The file and id of text, as moduleText writes them: the whole text is the file when isFile

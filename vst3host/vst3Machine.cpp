@@ -20,15 +20,12 @@ namespace {
 
 // Buses of more channels than this are given this many: no instrument comes near it.
 constexpr int32 mostChannels = 64;
-constexpr std::int16_t noNote = -1;
 // MIDI's default release velocity, as the other hosts send it.
 constexpr float releaseVelocity = 64.0f / 127.0f;
 
 } // namespace
 
 vst3Machine::vst3Machine(std::string id) : requestedId(std::move(id)) {
-    lastNote.fill(noNote);
-    lastNoteId.fill(-1);
     handler.edited = [this](ParamID id, ParamValue value) { edited(id, value); };
 }
 
@@ -336,12 +333,11 @@ bool vst3Machine::getParameterDisplay(int index, char* text) {
     return true;
 }
 
-void vst3Machine::queueNote(bool on, int channel, int note, int velocity) {
+void vst3Machine::queueNote(bool on, int channel, int note, int velocity, std::int32_t id) {
     Event e{};
     e.busIndex = 0;
     e.sampleOffset = 0;
     e.flags = Event::kIsLive;
-    const std::size_t c = static_cast<std::size_t>(channel);
     if (on) {
         e.type = Event::kNoteOnEvent;
         e.noteOn = {static_cast<int16>(channel),
@@ -349,11 +345,11 @@ void vst3Machine::queueNote(bool on, int channel, int note, int velocity) {
                     0.0f,
                     static_cast<float>(std::clamp(velocity, 0, 127)) / 127.0f,
                     0,
-                    lastNoteId[c]};
+                    id};
     } else {
         e.type = Event::kNoteOffEvent;
-        e.noteOff = {static_cast<int16>(channel), static_cast<int16>(note), releaseVelocity,
-                     lastNote[c] == note ? lastNoteId[c] : -1, 0.0f};
+        e.noteOff = {static_cast<int16>(channel), static_cast<int16>(note), releaseVelocity, id,
+                     0.0f};
     }
     inEvents.addEvent(e); // a full list loses the event, as with a VST 2 plugin
 }
@@ -362,21 +358,16 @@ bool vst3Machine::noteOn(int channel, std::int8_t note, int velocity) {
     KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "vst3host");
     if (note < 0)
         return false;
-    const std::size_t c = static_cast<std::size_t>(channel);
-    lastNote[c] = note;
-    lastNoteId[c] = nextNoteId;
-    nextNoteId = nextNoteId == INT32_MAX ? 0 : nextNoteId + 1;
-    queueNote(true, channel, note, velocity);
+    queueNote(true, channel, note, velocity, held.start(channel, note));
     return true;
 }
 
 bool vst3Machine::noteOff(int channel) {
     KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "vst3host");
-    const std::int16_t note = lastNote[static_cast<std::size_t>(channel)];
-    if (note == noNote)
+    const std::int16_t note = held.held(channel);
+    if (note == heldNotes::none)
         return false;
-    queueNote(false, channel, note, 0);
-    lastNote[static_cast<std::size_t>(channel)] = noNote;
+    queueNote(false, channel, note, 0, held.stop(channel, note));
     return true;
 }
 
@@ -384,9 +375,7 @@ bool vst3Machine::noteOffNote(int channel, int note) {
     if (note < 0)
         return noteOff(channel);
     KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "vst3host");
-    queueNote(false, channel, note, 0);
-    if (lastNote[static_cast<std::size_t>(channel)] == note)
-        lastNote[static_cast<std::size_t>(channel)] = noNote;
+    queueNote(false, channel, note, 0, held.stop(channel, note));
     return true;
 }
 
@@ -476,13 +465,7 @@ void vst3Machine::flushParameters() {
 int vst3Machine::probe(const char* file) {
     std::string why;
     const std::shared_ptr<vst3Module> found = vst3Module::open(file ? file : "", why);
-    if (!found || found->plugins().empty())
-        return 0;
-    const auto& plugins = found->plugins();
-    return std::any_of(plugins.begin(), plugins.end(),
-                       [](const modulePlugin& p) { return p.instrument; })
-               ? kindInstrument
-               : kindEffect;
+    return found ? moduleKind(found->plugins()) : 0;
 }
 
 machineFactory vst3Machine::factory(const std::string& id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernel/heldNotes.h"
 #include "kernel/machineBody.h"
 #include "kernel/machineFactory.h"
 #include "vst3host/vst3Interface.h"
@@ -83,7 +84,7 @@ private:
     bool start();
     void stop();
     void serveRestart();
-    void queueNote(bool on, int channel, int note, int velocity);
+    void queueNote(bool on, int channel, int note, int velocity, std::int32_t id);
     void edited(vst3::ParamID id, vst3::ParamValue value);
     int parameterOf(vst3::ParamID id) const;
     void passComponentState();
@@ -125,9 +126,7 @@ private:
     eventList outEvents{mostEvents};
     vst3::ProcessContext timing{};
     vst3::ProcessData block{};
-    std::array<std::int16_t, 16> lastNote{};
-    std::array<std::int32_t, 16> lastNoteId{};
-    std::int32_t nextNoteId = 0;
+    heldNotes held;
 };
 
 } // namespace kelvanorix

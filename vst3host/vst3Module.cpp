@@ -1,10 +1,10 @@
 #include "vst3host/vst3Module.h"
 
+#include "kernel/sharedModules.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <system_error>
 
 namespace kelvanorix {
@@ -21,9 +21,8 @@ constexpr const char* systemFolder = "x86_64-linux";
 constexpr const char* librarySuffix = ".so";
 #endif
 
-std::mutex modulesLock;
-std::map<std::string, std::weak_ptr<vst3Module>>& openModules() {
-    static std::map<std::string, std::weak_ptr<vst3Module>> modules;
+sharedModules<vst3Module>& openModules() {
+    static sharedModules<vst3Module> modules;
     return modules;
 }
 
@@ -80,14 +79,10 @@ bool classIdBytes(const std::string& text, TUID& bytes) {
 }
 
 std::shared_ptr<vst3Module> vst3Module::open(const std::string& path, std::string& why) {
-    const std::lock_guard<std::mutex> held(modulesLock);
-    if (std::shared_ptr<vst3Module> shared = openModules()[path].lock())
-        return shared;
-    std::shared_ptr<vst3Module> made(new vst3Module);
-    if (!made->start(path, why))
-        return nullptr;
-    openModules()[path] = made;
-    return made;
+    return openModules().open(path, why, [&path](std::string& whyNot) {
+        std::shared_ptr<vst3Module> made(new vst3Module);
+        return made->start(path, whyNot) ? made : nullptr;
+    });
 }
 
 bool vst3Module::start(const std::string& path, std::string& why) {

@@ -1,6 +1,7 @@
 // Which plugin of a module a load takes, and the number a text id is known by.
 
 #include "kernel/modulePlugins.h"
+#include "kernel/heldNotes.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,21 @@ TEST(ModulePlugins, AnIdIsKnownByOneNumberEverywhere) {
     EXPECT_EQ(idNumber(""), static_cast<std::int32_t>(2166136261u));
     EXPECT_EQ(idNumber("a"), static_cast<std::int32_t>(0xE40C292Cu));
     EXPECT_NE(idNumber("kelvanorix.fixture.sine"), idNumber("kelvanorix.fixture.sinf"));
+}
+
+// A note-off names the ID its note started with only while that note is the one its channel
+// holds; IDs go on counting across channels.
+TEST(HeldNotes, ANoteEndsByTheIdItStartedWith) {
+    heldNotes held;
+    EXPECT_EQ(held.start(0, 60), 0);
+    EXPECT_EQ(held.start(1, 62), 1);
+    EXPECT_EQ(held.held(0), 60);
+    EXPECT_EQ(held.stop(0, 64), -1); // another key: any note of it
+    EXPECT_EQ(held.stop(0, 60), 0);
+    EXPECT_EQ(held.held(0), heldNotes::none);
+    EXPECT_EQ(held.stop(0, 60), -1); // ended already
+    EXPECT_EQ(held.start(0, 60), 2);
+    EXPECT_EQ(held.stop(1, 62), 1);
 }
 
 } // namespace
