@@ -18,6 +18,8 @@
 #include "dump/pluginLoading.h"
 #include "dump/soundKeeper.h"
 #include "dump/writerRecord.h"
+#include "externalhost/externalKind.h"
+#include "externalhost/externalMachine.h"
 #include "kernel/machineHost.h"
 #include "platform/childProcess.h"
 #include "platform/diagnostics.h"
@@ -76,8 +78,20 @@ struct usageError {
     std::string text;
 };
 
+// An external instrument's ports and what it is sent, for PLUGIN "external".
+struct externalOptions {
+    std::string midiOut;
+    std::string audioIn;
+    int channel = 1;
+    int settleMs = 500;
+    double preRollMs = 5.0;
+    std::string send;
+    std::vector<std::string> sysex;
+};
+
 struct dumpOptions {
     std::string plugin;
+    externalOptions external;
     std::string id; // which plugin of a module holding several
     std::string program = "0";
     std::string from = "C3";
@@ -186,6 +200,41 @@ void createMissingFolder(const std::string& path) {
         fs::create_directory(path, error); // a failure is said as the folder's absence below
 }
 
+// PLUGIN "external": the text that names the instrument of options' ports, checked.
+std::string externalText(const externalOptions& options) {
+    if (options.midiOut.empty() || options.audioIn.empty())
+        throw usageError{"an external instrument needs --midi-out PORT and --audio-in PORT[,PORT]"};
+    externalSetup setup;
+    setup.midiOut = options.midiOut;
+    std::string ins = options.audioIn;
+    for (std::size_t from = 0; from <= ins.size();) {
+        const std::size_t end = std::min(ins.find(',', from), ins.size());
+        setup.audioIn.push_back(ins.substr(from, end - from));
+        from = end + 1;
+    }
+    setup.channel = options.channel - 1;
+    setup.settleMs = options.settleMs;
+    setup.preRollMs = options.preRollMs;
+    setup.send = options.send;
+    setup.sysex = options.sysex;
+    std::string why;
+    const std::string text = externalKind::prefix + setup.text();
+    if (!externalSetup::read(setup.text(), setup, why))
+        throw usageError{why};
+    return text;
+}
+
+// What an external instrument records as: in real time, one note after another in this
+// process, without the probes a plugin gets, each flush ending once the input is back at its
+// noise floor.
+void playInRealTime(dumpOptions& options, dumpSettings& settings) {
+    options.inProcess = true;
+    settings.jobs = 1;
+    settings.warmUp = false;
+    settings.probeVelocity = false;
+    settings.silentGap = true;
+}
+
 // A plugin the user named: an installed LV2 plugin's URI, or a file or bundle that is there.
 void checkPluginNamed(const std::string& plugin) {
     std::string whyNot;
@@ -282,8 +331,11 @@ void listParameters(machineBody& machine) {
 }
 
 int info(const std::string& named, const std::string& id, bool inProcess, const std::string& wine,
-         bool withParams) {
-    const std::string plugin = pluginNamed(named, inProcess);
+         bool withParams, const externalOptions& external) {
+    const bool isExternal = named == "external";
+    if (isExternal)
+        inProcess = true;
+    const std::string plugin = isExternal ? externalText(external) : pluginNamed(named, inProcess);
     dumpSettings settings;
     spareWorkers spares;
     machineHost host{pluginMachines()};
@@ -292,6 +344,8 @@ int info(const std::string& named, const std::string& id, bool inProcess, const 
     const machineBody& machine = *host.machineAt(machineHost::masterSlot);
     std::fprintf(ownOutput, "name: %s\n", terminalText(machine.name).c_str());
     std::fprintf(ownOutput, "kind: %s\n", machine.kind == kindInstrument ? "instrument" : "effect");
+    if (const std::string said = machine.remark(); !said.empty())
+        std::fprintf(ownOutput, "%s\n", said.c_str());
     std::fprintf(ownOutput, "parameters: %d\n", machine.nParams);
     std::fprintf(ownOutput, "programs: %d\n", machine.nPrograms);
     for (int i = 0; i < machine.nPrograms; ++i)
@@ -512,11 +566,15 @@ void refuseManifestAmongFiles(const std::string& manifest, const dumpSettings& s
 }
 
 int dump(dumpOptions options) {
-    options.plugin = pluginNamed(options.plugin, options.inProcess);
+    const bool external = options.plugin == "external";
+    options.plugin =
+        external ? externalText(options.external) : pluginNamed(options.plugin, options.inProcess);
     dumpSettings settings = settingsFrom(options);
     settings.jobs = options.jobs > 0
                         ? options.jobs
                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (external)
+        playInRealTime(options, settings);
     settings.pluginTimeoutSeconds = options.pluginTimeout;
     // Its stop handlers are in place before the plugin loads: a Ctrl+C while a worker loads it
     // stops the dump as cleanly as one while it records.
@@ -537,6 +595,8 @@ int dump(dumpOptions options) {
         return exitSignalBase + observer.stopSignal();
     }
     machineBody& machine = *host.machineAt(machineHost::masterSlot);
+    if (const std::string said = machine.remark(); !said.empty())
+        std::fprintf(stderr, "%s\n", said.c_str());
     int program = -1;
     if (options.programs) {
         choosePrograms(options, machine, settings);
@@ -645,6 +705,28 @@ int saveSound(dumpOptions options, const std::string& out) {
     return 0;
 }
 
+// The options of PLUGIN "external", on command.
+void externalCommandOptions(CLI::App* command, externalOptions& options) {
+    command->add_option("--midi-out", options.midiOut,
+                        "external: the JACK MIDI input that plays the instrument");
+    command->add_option("--audio-in", options.audioIn,
+                        "external: the JACK audio output(s) it is recorded from, PORT[,PORT]");
+    command->add_option("--midi-channel", options.channel, "external: 1 to 16 (default 1)")
+        ->check(CLI::Range(1, 16));
+    command
+        ->add_option("--settle-ms", options.settleMs,
+                     "external: the wait after a program change (default 500)")
+        ->check(CLI::NonNegativeNumber);
+    command
+        ->add_option("--pre-roll-ms", options.preRollMs,
+                     "external: kept before each note's onset (default 5)")
+        ->check(CLI::NonNegativeNumber);
+    command->add_option("--send", options.send,
+                        "external: messages sent first, \"cc 74 20; pc 3\"");
+    command->add_option("--sysex", options.sysex,
+                        "external: a file of system exclusive messages sent first (repeatable)");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -677,6 +759,8 @@ int main(int argc, char** argv) {
                           "load the plugin only here, not in a worker first");
     std::string infoWine;
     infoCommand->add_option("--wine", infoWine, wineHelp);
+    externalOptions infoExternal;
+    externalCommandOptions(infoCommand, infoExternal);
     bool infoParams = false;
     infoCommand->add_flag(
         "--params", infoParams,
@@ -697,6 +781,7 @@ int main(int argc, char** argv) {
     CLI::App* dumpCommand = app.add_subcommand("dump", "record notes of a plugin's program");
     dumpCommand->add_option("PLUGIN", o.plugin, pluginHelp)->required();
     dumpCommand->add_option("--id", o.id, idHelp);
+    externalCommandOptions(dumpCommand, o.external);
     CLI::Option* program = dumpCommand->add_option(
         "--program", o.program,
         "program number, or name: whole or a start only one program has (default 0)");
@@ -900,7 +985,7 @@ int main(int argc, char** argv) {
         return usageFailure("--velocity-response and --velocity-range go with --velocity-layers");
     try {
         if (*infoCommand)
-            return info(infoPlugin, infoId, infoInProcess, infoWine, infoParams);
+            return info(infoPlugin, infoId, infoInProcess, infoWine, infoParams, infoExternal);
         if (*listCommand)
             return list(listAll, listInProcess);
         if (*planCommand)

@@ -84,6 +84,13 @@ public:
     virtual std::string openEditor(void* parent, int& width, int& height);
     virtual void idleEditor();
     virtual void closeEditor();
+    // The level (dBFS) below which the machine is quiet, for the flush's silent gap: a plugin's
+    // -96 dBFS, an external instrument's noise floor and a margin.
+    virtual double quietLevelDb() const { return -96.0; }
+    // What the machine has to say of itself once loaded, for the user ("latency 12.4 ms, noise
+    // floor -71 dBFS"); empty for most.
+    virtual std::string remark() const { return {}; }
+
     // Called when the plugin asks for another size of its open editor; set by whoever shows it.
     std::function<void(int width, int height)> editorResized;
 

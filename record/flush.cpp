@@ -17,7 +17,8 @@ void flushMachine(machineHost& host, bool silentGap) {
     const machineBody* const machine = host.machineAt(machineHost::masterSlot);
     if (!machine)
         return;
-    const auto silence = static_cast<float>(std::pow(10.0, silentGapDb / 20.0));
+    const auto silence =
+        static_cast<float>(std::pow(10.0, std::max(silentGapDb, machine->quietLevelDb()) / 20.0));
     for (int block = 0, silent = 0; block < flushBlocks && silent < silentFlushBlocks; ++block) {
         host.runMachine(machineHost::masterSlot, 1);
         const machineSignal& out = machine->signal;

@@ -10,7 +10,8 @@ inline constexpr double silentGapDb = -96.0;
 
 // Lets whatever the machine in slot 0 of host left sounding die away unrecorded: flushBlocks
 // blocks of 256 frames, or with a silent gap fewer, once the output has stayed below -96 dBFS
-// on both channels for 101 of them. The dump does it after each recording, in its own process
+// (or the machine's own quiet level above it: an external instrument's noise) on both channels
+// for 101 of them. The dump does it after each recording, in its own process
 // or in a worker, so that both give the same recordings.
 void flushMachine(machineHost& host, bool silentGap);
 

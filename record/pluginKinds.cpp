@@ -1,6 +1,7 @@
 #include "record/pluginKinds.h"
 
 #include "claphost/clapKind.h"
+#include "externalhost/externalKind.h"
 #include "lv2host/lv2Kind.h"
 #include "vst3host/vst3Kind.h"
 #include "vsthost/vstKind.h"
@@ -9,7 +10,7 @@ namespace kelvanorix {
 
 const std::vector<const pluginKind*>& pluginKinds() {
     static const std::vector<const pluginKind*> kinds = {
-        &lv2Kind::instance(),
+        &externalKind::instance(),    &lv2Kind::instance(),
         &windowsClapKind::instance(), // before the kinds that take any name of their format
         &clapKind::instance(),        &windowsVst3Kind::instance(),
         &vst3Kind::instance(),        &windowsVstKind::instance(),

@@ -1,0 +1,371 @@
+#include "externalhost/externalMachine.h"
+
+#include "externalhost/jackLink.h"
+#include "kernel/sampleRoutines.h"
+#include "platform/assertion.h"
+#include "platform/diagnostics.h"
+#include "platform/fixedText.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace kelvanorix {
+
+namespace {
+
+constexpr int answerTimeoutMs = 2000;
+constexpr int noiseMs = 500;
+constexpr int probeHeldMs = 300;
+constexpr int quietWaitMs = 3000;
+constexpr double quietMarginDb = 6.0;
+constexpr std::size_t measureBlock = 64;
+
+std::vector<std::string> split(const std::string& text, char by) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, by))
+        parts.push_back(part);
+    if (!text.empty() && text.back() == by)
+        parts.emplace_back();
+    return parts;
+}
+
+double decibels(double power) {
+    return power > 0.0 ? 10.0 * std::log10(power) : -200.0;
+}
+
+// The messages of a --send text: "cc 74 20; pc 3; note 60 100" on channel.
+bool messagesOf(const std::string& text, int channel, std::vector<std::vector<std::uint8_t>>& out,
+                std::string& why) {
+    for (const std::string& item : split(text, ';')) {
+        std::istringstream words(item);
+        std::string kind;
+        if (!(words >> kind))
+            continue;
+        int a = -1, b = -1;
+        words >> a;
+        const auto ch = static_cast<std::uint8_t>(channel & 0x0F);
+        if (kind == "cc" && (words >> b) && a >= 0 && a < 128 && b >= 0 && b < 128)
+            out.push_back({static_cast<std::uint8_t>(0xB0 | ch), static_cast<std::uint8_t>(a),
+                           static_cast<std::uint8_t>(b)});
+        else if (kind == "pc" && a >= 0 && a < 128)
+            out.push_back({static_cast<std::uint8_t>(0xC0 | ch), static_cast<std::uint8_t>(a)});
+        else {
+            why = "\"" + item + "\" is not a message to send (cc NUMBER VALUE, or pc PROGRAM)";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string externalSetup::text() const {
+    std::string ins;
+    for (const std::string& in : audioIn)
+        ins += (ins.empty() ? "" : ",") + in;
+    std::string files;
+    for (const std::string& file : sysex)
+        files += (files.empty() ? "" : ",") + file;
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%d|%d|%g", channel + 1, settleMs, preRollMs);
+    return midiOut + "|" + ins + "|" + numbers + "|" + send + "|" + files;
+}
+
+bool externalSetup::read(const std::string& text, externalSetup& setup, std::string& why) {
+    const std::vector<std::string> fields = split(text, '|');
+    if (fields.size() != 7 || fields[0].empty() || fields[1].empty()) {
+        why = "an external instrument needs a MIDI output and an audio input";
+        return false;
+    }
+    setup = externalSetup{};
+    setup.midiOut = fields[0];
+    setup.audioIn = split(fields[1], ',');
+    if (setup.audioIn.empty() || setup.audioIn.size() > 2) {
+        why = "an external instrument is recorded from one or two audio inputs";
+        return false;
+    }
+    try {
+        setup.channel = std::stoi(fields[2]) - 1;
+        setup.settleMs = std::stoi(fields[3]);
+        setup.preRollMs = std::stod(fields[4]);
+    } catch (const std::exception&) {
+        why = "the external instrument's channel, settle time or pre-roll is not a number";
+        return false;
+    }
+    if (setup.channel < 0 || setup.channel > 15 || setup.settleMs < 0 || setup.preRollMs < 0) {
+        why = "the MIDI channel is 1 to 16, the settle time and pre-roll 0 or more";
+        return false;
+    }
+    setup.send = fields[5];
+    if (!fields[6].empty())
+        setup.sysex = split(fields[6], ',');
+    return true;
+}
+
+externalMachine::externalMachine() = default;
+
+externalMachine::~externalMachine() {
+    if (!link)
+        return;
+    // Every note of the channel is let go, whatever the dump left held (a stop).
+    const auto ch = static_cast<std::uint8_t>(0xB0 | setup.channel);
+    sendMessage({ch, 123, 0});
+    sendMessage({ch, 120, 0});
+    const std::uint64_t wanted = link->queuedCount();
+    for (int i = 0; i < 200 && link->alive() && link->sentCount() < wanted; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool externalMachine::refuse(const std::string& reason) {
+    link.reset();
+    loadError = reason;
+    return false;
+}
+
+bool externalMachine::sendMessage(std::vector<std::uint8_t> bytes) {
+    return link && link->send(bytes.data(), bytes.size());
+}
+
+void externalMachine::waitMs(int ms) {
+    // The input goes on coming meanwhile: it is read, and passed over.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    float scratch[256];
+    while (std::chrono::steady_clock::now() < until) {
+        while (link->read(scratch, nullptr, std::size(scratch)) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool externalMachine::sendStarting() {
+    for (const std::string& file : setup.sysex) {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+        if (!in.eof() && !in.good())
+            return refuse("the system exclusive file \"" + file + "\" cannot be read");
+        // A file may hold several messages, each F0 … F7.
+        for (std::size_t from = 0; from < bytes.size();) {
+            const std::size_t end =
+                std::find(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), 0xF7) -
+                bytes.begin();
+            if (bytes[from] != 0xF0 || end == bytes.size())
+                return refuse("\"" + file + "\" holds something that is no system exclusive");
+            if (!sendMessage({bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(end) + 1}))
+                return refuse("a system exclusive message of \"" + file + "\" is too long");
+            from = end + 1;
+        }
+    }
+    std::vector<std::vector<std::uint8_t>> messages;
+    std::string why;
+    if (!messagesOf(setup.send, setup.channel, messages, why))
+        return refuse(why);
+    for (std::vector<std::uint8_t>& m : messages)
+        sendMessage(std::move(m));
+    if (!setup.sysex.empty() || !messages.empty())
+        waitMs(setup.settleMs);
+    return true;
+}
+
+bool externalMachine::readFrames(float* left, float* right, std::size_t frames) {
+    std::size_t done = 0;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs);
+    while (done < frames) {
+        done +=
+            link->read(left ? left + done : nullptr, right ? right + done : nullptr, frames - done);
+        if (done == frames)
+            break;
+        if (!link->alive() || std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void externalMachine::measureNoise() {
+    waitMs(50); // what was held back before the client started
+    const std::size_t frames = static_cast<std::size_t>(link->rate()) * noiseMs / 1000;
+    std::vector<float> left(frames), right(frames);
+    if (!readFrames(left.data(), right.data(), frames))
+        return;
+    double sum = 0.0, loudest = 0.0;
+    for (std::size_t from = 0; from + measureBlock <= frames; from += measureBlock) {
+        double block = 0.0;
+        for (std::size_t i = from; i < from + measureBlock; ++i)
+            block = std::max<double>(block, std::max(std::abs(left[i]), std::abs(right[i])));
+        loudest = std::max(loudest, block);
+    }
+    for (std::size_t i = 0; i < frames; ++i)
+        sum += 0.5 * (left[i] * left[i] + right[i] * right[i]);
+    noiseDb = decibels(sum / static_cast<double>(frames));
+    noisePeakDb = decibels(loudest * loudest);
+}
+
+bool externalMachine::measureLatency() {
+    const auto ch = static_cast<std::uint8_t>(setup.channel);
+    if (!sendMessage({static_cast<std::uint8_t>(0x90 | ch), probeNote, probeVelocity}))
+        return false;
+    const std::uint64_t wanted = link->queuedCount();
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs);
+    while (link->sentCount() < wanted && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (link->sentCount() < wanted)
+        return false;
+    const std::int64_t sentAt = link->lastSentFrame();
+    link->skipTo(sentAt);
+    // The onset: the first frame well above the loudest of the silence (and above -70 dBFS).
+    const double threshold = std::max(std::pow(10.0, (noisePeakDb + 12.0) / 20.0), 3.2e-4);
+    const auto frames = static_cast<std::size_t>(link->rate());
+    std::vector<float> left(frames), right(frames);
+    const std::int64_t from = link->readPosition();
+    const bool heard = readFrames(left.data(), right.data(), frames);
+    sendMessage({static_cast<std::uint8_t>(0x80 | ch), probeNote, 0x40});
+    if (!heard)
+        return false;
+    for (std::size_t i = 0; i < frames; ++i)
+        if (std::max(std::abs(left[i]), std::abs(right[i])) > threshold) {
+            latencyFrames = from + static_cast<std::int64_t>(i) - sentAt;
+            break;
+        }
+    waitMs(probeHeldMs);
+    return true;
+}
+
+bool externalMachine::load(const char* text) {
+    loadError.clear();
+    std::string why;
+    if (!externalSetup::read(text ? text : "", setup, why))
+        return refuse(why);
+    if (!(link = jackLink::open(setup.midiOut, setup.audioIn, why)))
+        return refuse(why);
+    if (!sendStarting())
+        return false;
+    measureNoise();
+    if (!measureLatency())
+        return refuse("the external instrument gave no audio for its probe note (is its audio "
+                      "output \"" +
+                      setup.audioIn.front() + "\"?)");
+    copyTerminated(name, "External instrument (" + setup.midiOut + ")");
+    copyTerminated(path, setup.midiOut);
+    kind = kindInstrument;
+    audioOutputs = static_cast<std::int32_t>(setup.audioIn.size());
+    nPrograms = 128;
+    programNames.assign(128, programName{});
+    for (std::size_t p = 0; p < programNames.size(); ++p)
+        copyTerminated(programNames[p].data(), programNames[p].size(),
+                       "Program " + std::to_string(p + 1));
+    currentProgram = 0;
+    diagnostic("external instrument: %s\n", remark().c_str());
+    return true;
+}
+
+double externalMachine::latencyMs() const {
+    return link ? 1000.0 * static_cast<double>(latencyFrames) / link->rate() : 0.0;
+}
+
+std::string externalMachine::remark() const {
+    if (!link)
+        return {};
+    char text[96];
+    std::snprintf(text, sizeof text, "latency %.1f ms, noise floor %.0f dBFS", latencyMs(),
+                  noiseDb);
+    return text;
+}
+
+double externalMachine::quietLevelDb() const {
+    return noisePeakDb + quietMarginDb;
+}
+
+bool externalMachine::noteOn(int channel, std::int8_t note, int velocity) {
+    KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "externalhost");
+    if (note < 0 || !link)
+        return false;
+    const auto ch = static_cast<std::uint8_t>(setup.channel);
+    if (!sendMessage({static_cast<std::uint8_t>(0x90 | ch), static_cast<std::uint8_t>(note),
+                      static_cast<std::uint8_t>(std::clamp(velocity, 1, 127))}))
+        return false;
+    // The recording starts at the note's onset less the pre-roll, once it is known when the
+    // note went out.
+    alignAfter = link->queuedCount();
+    aligning = true;
+    lastNote = note;
+    return true;
+}
+
+bool externalMachine::noteOff(int channel) {
+    return lastNote >= 0 && noteOffNote(channel, lastNote);
+}
+
+bool externalMachine::noteOffNote(int channel, int note) {
+    KELVANORIX_ASSERT(channel >= 0 && channel < 16, "channel<16", "externalhost");
+    if (note < 0)
+        return noteOff(channel);
+    if (note == lastNote)
+        lastNote = -1;
+    return sendMessage({static_cast<std::uint8_t>(0x80 | setup.channel),
+                        static_cast<std::uint8_t>(note & 0x7F), 0x40});
+}
+
+bool externalMachine::setProgram(int program) {
+    if (!link || program < 0 || program >= nPrograms)
+        return false;
+    currentProgram = program;
+    if (!sendMessage(
+            {static_cast<std::uint8_t>(0xC0 | setup.channel), static_cast<std::uint8_t>(program)}))
+        return false;
+    waitMs(setup.settleMs);
+    return true;
+}
+
+bool externalMachine::setSampleRate(int rate) {
+    return link && rate == link->rate();
+}
+
+int externalMachine::work(machineSignal* input, int nSamples) {
+    KELVANORIX_ASSERT(input && nSamples, "input && nSamples", "externalhost");
+    for (float* channel : signal.channel)
+        zeroSamples(channel, nSamples);
+    worked = true;
+    if (!link)
+        return nSamples;
+    if (aligning) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs);
+        while (link->sentCount() < alignAfter && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const std::int64_t preRoll =
+            static_cast<std::int64_t>(std::lround(setup.preRollMs * link->rate() / 1000.0));
+        const std::int64_t start =
+            link->lastSentFrame() + std::max<std::int64_t>(latencyFrames - preRoll, 0);
+        while (link->readPosition() < start && link->alive()) {
+            link->skipTo(start);
+            if (link->readPosition() < start)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        aligning = false;
+    }
+    if (!readFrames(signal.channel[0], signal.channel[1], static_cast<std::size_t>(nSamples)))
+        throw std::runtime_error("the external instrument stopped answering: no audio came for " +
+                                 std::to_string(answerTimeoutMs / 1000) + " s");
+    if (setup.audioIn.size() == 1)
+        std::copy_n(signal.channel[0], nSamples, signal.channel[1]);
+    return nSamples;
+}
+
+machineFactory externalMachine::factory() {
+    return {[] { return std::make_unique<externalMachine>(); }, [](const char*) { return 0; }};
+}
+
+} // namespace kelvanorix

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "kernel/machineBody.h"
+#include "kernel/machineFactory.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+class jackLink;
+
+// How an external instrument is reached, as its reference's id carries it.
+struct externalSetup {
+    std::string midiOut;              // the JACK MIDI input that plays it
+    std::vector<std::string> audioIn; // one or two JACK audio outputs that record it
+    int channel = 0;                  // MIDI channel, 0 to 15
+    int settleMs = 500;               // after a program change, before the next note
+    double preRollMs = 5.0;           // kept before each note's onset
+    std::string send;                 // "cc 74 20; pc 3": sent once it is loaded
+    std::vector<std::string> sysex;   // files of system exclusive messages, sent first
+
+    // The id text of a reference: fields separated by '|'.
+    std::string text() const;
+    // The setup text names; false, with why for the user, when it names none.
+    static bool read(const std::string& text, externalSetup& setup, std::string& why);
+};
+
+// A machine that plays an external instrument in real time: a hardware synth, or a program, on
+// JACK's MIDI and audio. Loading it connects the ports, sends the sysex files and messages
+// first, measures the input's noise floor (half a second of silence) and the round trip of a
+// probe note (MIDI out to its onset in the input). Each note's recording then starts at its
+// onset less the pre-roll: work gives the frames captured from there on, waiting for them as
+// they come. Notes, program changes and the rest go out on one MIDI channel. A device that
+// gives no audio for two seconds ends the dump ("stopped answering"); going, the machine lets
+// every note of its channel go.
+//
+// One thread calls it, as every machine; JACK's own thread moves the MIDI and the audio.
+class externalMachine : public machineBody {
+public:
+    static constexpr int probeNote = 60;
+    static constexpr int probeVelocity = 100;
+
+    externalMachine();
+    ~externalMachine() override;
+
+    // setup is an externalSetup's text.
+    bool load(const char* setup) override;
+    bool noteOn(int channel, std::int8_t note, int velocity) override;
+    bool noteOff(int channel) override;
+    bool noteOffNote(int channel, int note) override;
+    // A program change, then the settle time before anything else.
+    bool setProgram(int program) override;
+    // The JACK server's rate is the only one it runs at.
+    bool setSampleRate(int rate) override;
+    int work(machineSignal* input, int nSamples) override;
+    double quietLevelDb() const override;
+    std::string remark() const override;
+
+    // What was measured as it loaded.
+    double latencyMs() const;
+    double noiseFloorDb() const { return noiseDb; }
+
+    static machineFactory factory();
+
+private:
+    bool refuse(const std::string& reason);
+    bool sendMessage(std::vector<std::uint8_t> bytes);
+    bool sendStarting();
+    void waitMs(int ms);
+    void measureNoise();
+    bool measureLatency();
+    bool readFrames(float* left, float* right, std::size_t frames);
+
+    externalSetup setup;
+    std::unique_ptr<jackLink> link;
+    std::int64_t latencyFrames = 0;
+    double noiseDb = -200.0;      // mean power of the silence
+    double noisePeakDb = -200.0;  // the loudest block of it
+    std::uint64_t alignAfter = 0; // a note-on waits to go out: the messages sent by then
+    bool aligning = false;
+    int lastNote = -1;
+};
+
+} // namespace kelvanorix

@@ -1,0 +1,180 @@
+#include "externalhost/jackLink.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelvanorix {
+
+namespace {
+
+constexpr std::size_t midiRingBytes = 64 * 1024;
+constexpr std::size_t longestMessage = 4096;
+// Two seconds of stereo at 96 kHz and more: the reader drains it block by block.
+constexpr std::size_t audioRingBytes = 4 * 1024 * 1024;
+constexpr std::size_t mostFrames = 8192; // the longest period JACK runs
+
+struct blockHeader {
+    std::int64_t start;
+    std::uint32_t frames;
+};
+
+} // namespace
+
+std::unique_ptr<jackLink> jackLink::open(const std::string& midiOut,
+                                         const std::vector<std::string>& audioIn,
+                                         std::string& why) {
+    std::unique_ptr<jackLink> link(new jackLink);
+    jack_status_t status{};
+    link->client = jack_client_open("kelvanorix", JackNoStartServer, &status);
+    if (!link->client) {
+        why = "no JACK server is running (start one, or name it in JACK_DEFAULT_SERVER)";
+        return nullptr;
+    }
+    link->sampleRate = static_cast<int>(jack_get_sample_rate(link->client));
+    link->midiRing = jack_ringbuffer_create(midiRingBytes);
+    link->audioRing = jack_ringbuffer_create(audioRingBytes);
+    link->block.assign(2 * mostFrames, 0.0f);
+    link->midiPort =
+        jack_port_register(link->client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    for (std::size_t i = 0; i < audioIn.size() && i < 2; ++i)
+        link->audioPorts.push_back(jack_port_register(link->client,
+                                                      ("in_" + std::to_string(i + 1)).c_str(),
+                                                      JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+    if (!link->midiRing || !link->audioRing || !link->midiPort ||
+        std::find(link->audioPorts.begin(), link->audioPorts.end(), nullptr) !=
+            link->audioPorts.end()) {
+        why = "the JACK client's ports could not be made";
+        return nullptr;
+    }
+    jack_set_process_callback(link->client, process, link.get());
+    jack_on_shutdown(link->client, shutdown, link.get());
+    if (jack_activate(link->client) != 0) {
+        why = "the JACK client could not be started";
+        return nullptr;
+    }
+    if (jack_connect(link->client, jack_port_name(link->midiPort), midiOut.c_str()) != 0) {
+        why = "no JACK MIDI input \"" + midiOut + "\" to play";
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < link->audioPorts.size(); ++i)
+        if (jack_connect(link->client, audioIn[i].c_str(), jack_port_name(link->audioPorts[i])) !=
+            0) {
+            why = "no JACK audio output \"" + audioIn[i] + "\" to record";
+            return nullptr;
+        }
+    return link;
+}
+
+jackLink::~jackLink() {
+    if (client) {
+        jack_deactivate(client);
+        jack_client_close(client);
+    }
+    if (midiRing)
+        jack_ringbuffer_free(midiRing);
+    if (audioRing)
+        jack_ringbuffer_free(audioRing);
+}
+
+bool jackLink::send(const std::uint8_t* bytes, std::size_t size) {
+    if (size == 0 || size > longestMessage ||
+        jack_ringbuffer_write_space(midiRing) < sizeof(std::uint32_t) + size)
+        return false;
+    const auto length = static_cast<std::uint32_t>(size);
+    jack_ringbuffer_write(midiRing, reinterpret_cast<const char*>(&length), sizeof length);
+    jack_ringbuffer_write(midiRing, reinterpret_cast<const char*>(bytes), size);
+    ++queued;
+    return true;
+}
+
+int jackLink::process(std::uint32_t frames, void* self) {
+    auto& link = *static_cast<jackLink*>(self);
+    void* const midi = jack_port_get_buffer(link.midiPort, frames);
+    jack_midi_clear_buffer(midi);
+    std::uint64_t wrote = 0;
+    std::uint32_t length = 0;
+    while (jack_ringbuffer_peek(link.midiRing, reinterpret_cast<char*>(&length), sizeof length) ==
+               sizeof length &&
+           jack_ringbuffer_read_space(link.midiRing) >= sizeof length + length) {
+        jack_midi_data_t* const into = jack_midi_event_reserve(midi, 0, length);
+        if (!into)
+            break; // no room in this cycle: the rest go in the next
+        jack_ringbuffer_read_advance(link.midiRing, sizeof length);
+        jack_ringbuffer_read(link.midiRing, reinterpret_cast<char*>(into), length);
+        ++wrote;
+    }
+    if (wrote > 0) {
+        link.sentFrame.store(link.captured, std::memory_order_release);
+        link.sent.fetch_add(wrote, std::memory_order_acq_rel);
+    }
+    const std::size_t bytes = sizeof(blockHeader) + 2 * frames * sizeof(float);
+    if (frames <= mostFrames && jack_ringbuffer_write_space(link.audioRing) >= bytes) {
+        const blockHeader header{link.captured, frames};
+        jack_ringbuffer_write(link.audioRing, reinterpret_cast<const char*>(&header),
+                              sizeof header);
+        for (std::size_t c = 0; c < 2; ++c) {
+            const std::size_t port = std::min(c, link.audioPorts.size() - 1);
+            const auto* const in =
+                static_cast<const float*>(jack_port_get_buffer(link.audioPorts[port], frames));
+            jack_ringbuffer_write(link.audioRing, reinterpret_cast<const char*>(in),
+                                  frames * sizeof(float));
+        }
+    }
+    link.captured += frames;
+    return 0;
+}
+
+void jackLink::shutdown(void* self) {
+    static_cast<jackLink*>(self)->shutDown.store(true);
+}
+
+bool jackLink::nextBlock() {
+    blockHeader header{};
+    if (jack_ringbuffer_read_space(audioRing) < sizeof header)
+        return false;
+    jack_ringbuffer_peek(audioRing, reinterpret_cast<char*>(&header), sizeof header);
+    const std::size_t bytes = sizeof header + 2 * header.frames * sizeof(float);
+    if (jack_ringbuffer_read_space(audioRing) < bytes)
+        return false;
+    jack_ringbuffer_read_advance(audioRing, sizeof header);
+    jack_ringbuffer_read(audioRing, reinterpret_cast<char*>(block.data()),
+                         2 * header.frames * sizeof(float));
+    blockStart = header.start;
+    blockFrames = header.frames;
+    blockAt = 0;
+    return true;
+}
+
+std::size_t jackLink::read(float* left, float* right, std::size_t frames) {
+    std::size_t done = 0;
+    while (done < frames) {
+        if (blockAt >= blockFrames && !nextBlock())
+            break;
+        const std::size_t n = std::min(frames - done, blockFrames - blockAt);
+        if (left)
+            std::copy_n(block.data() + blockAt, n, left + done);
+        if (right)
+            std::copy_n(block.data() + blockFrames + blockAt, n, right + done);
+        blockAt += n;
+        done += n;
+    }
+    return done;
+}
+
+void jackLink::skipTo(std::int64_t position) {
+    while (readPosition() < position) {
+        if (blockAt >= blockFrames && !nextBlock())
+            return;
+        const auto left = static_cast<std::size_t>(position - readPosition());
+        blockAt += std::min(left, blockFrames - blockAt);
+        if (blockAt >= blockFrames &&
+            blockStart + static_cast<std::int64_t>(blockFrames) < position)
+            continue;
+    }
+}
+
+} // namespace kelvanorix

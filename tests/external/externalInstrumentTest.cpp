@@ -1,0 +1,198 @@
+// External instruments through kelvanorix-cli, on a JACK server of the test's own (the dummy
+// driver, in real time without sound hardware), played against our test device: a JACK client
+// that answers MIDI with a sine after a set latency, over noise at a set level.
+
+#include "platform/childProcess.h"
+#include "tests/support/audioSupport.h"
+#include "tests/support/testSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+using testing::cli;
+
+constexpr int period = 256; // the server's frames a cycle
+constexpr double rate = 44100.0;
+
+// The JACK server of this test program, named after it and its process, and ended as it goes.
+class jackServer : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const std::string name = "kelvanorix-external-" + std::to_string(::getpid());
+        server = std::make_unique<childProcess>(
+            "/usr/bin/jackd",
+            std::vector<std::string>{"--no-realtime", "-n", name, "-d", "dummy", "-r", "44100",
+                                     "-p", std::to_string(period)});
+        ASSERT_TRUE(server->started()) << "jackd (Debian's jackd2) did not start";
+        ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        const std::string wait = "jack_wait -w -t 10 -s " + name + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(wait.c_str()), 0) << "the JACK server did not come up";
+    }
+    void TearDown() override {
+        // A server that is killed leaves its name registered: it is asked to end.
+        server->askToEnd();
+        for (int i = 0; i < 100 && !server->hasEnded(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server.reset();
+    }
+
+private:
+    std::unique_ptr<childProcess> server;
+};
+
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new jackServer);
+
+// The test device, as a JACK client called name, for as long as the object lives.
+class testDevice {
+public:
+    testDevice(const std::string& name, double latencyMs, double noiseDb)
+        : process(std::filesystem::canonical("/proc/self/exe").parent_path() /
+                      "kelvanorix-test-device",
+                  {name, std::to_string(latencyMs), std::to_string(noiseDb)}),
+          midi(name + ":midi_in"), audio(name + ":out") {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 100 && lines.empty() && process.receive(lines, 50); ++i) {
+        }
+        ready = !lines.empty() && lines.front() == "ready";
+    }
+    ~testDevice() {
+        process.askToEnd();
+        for (int i = 0; i < 100 && !process.hasEnded(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    std::vector<std::string> ports() const { return {"--midi-out", midi, "--audio-in", audio}; }
+
+    childProcess process;
+    std::string midi;
+    std::string audio;
+    bool ready = false;
+};
+
+// What info says it measured: "latency 12.4 ms, noise floor -71 dBFS".
+bool measured(const std::string& said, double& latencyMs, double& noiseDb) {
+    const std::size_t at = said.find("latency ");
+    return at != std::string::npos &&
+           std::sscanf(said.c_str() + at, "latency %lf ms, noise floor %lf dBFS", &latencyMs,
+                       &noiseDb) == 2;
+}
+
+// The round trip is the device's latency and the cycle JACK takes to carry its audio back.
+TEST(ExternalInstrument, InfoMeasuresTheLatencyAndTheNoiseFloor) {
+    const struct {
+        double latencyMs;
+        double noiseDb;
+    } rows[] = {{12.4, -71.0}, {3.0, -55.0}, {40.0, -90.0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.latencyMs);
+        testDevice device("kvdevice", row.latencyMs, row.noiseDb);
+        ASSERT_TRUE(device.ready);
+        std::vector<std::string> arguments = {"info", "external"};
+        const std::vector<std::string> ports = device.ports();
+        arguments.insert(arguments.end(), ports.begin(), ports.end());
+        const auto info = cli(arguments);
+        ASSERT_EQ(info.exitCode, 0) << info.err;
+        double latencyMs = 0.0, noiseDb = 0.0;
+        ASSERT_TRUE(measured(info.out, latencyMs, noiseDb)) << info.out;
+        EXPECT_NEAR(latencyMs, row.latencyMs + 1000.0 * period / rate, 1.0);
+        EXPECT_NEAR(noiseDb, row.noiseDb, 2.0);
+    }
+}
+
+// Each recording starts at its note's onset less the 5 ms pre-roll, at the device's level
+// (half of full scale at velocity 127: -9 dB RMS) and pitch; a program change reaches the
+// device (program 64 plays at half the level of 128: 6 dB below).
+TEST(ExternalInstrument, NotesStartAtTheirOnsetAndProgramsReachTheDevice) {
+    testDevice device("kvdevice", 12.4, -71.0);
+    ASSERT_TRUE(device.ready);
+    testing::temporaryFolder folder;
+    std::vector<std::string> options = {
+        "--programs",      "63,127",    "--from",   "C4",          "--to",         "E4",
+        "--step",          "4",         "--format", "wav",         "--keydown-ms", "300",
+        "--no-detect-end", "--note-ms", "500",      "--settle-ms", "100"};
+    const std::vector<std::string> ports = device.ports();
+    options.insert(options.end(), ports.begin(), ports.end());
+    const std::string said = testing::dumpWithCli("external", folder, options);
+    EXPECT_NE(said.find("latency "), std::string::npos) << said;
+    for (const auto& [program, amplitude] :
+         {std::pair{"Program 64", 0.25}, std::pair{"Program 128", 0.5}}) {
+        for (const int key : {60, 64}) {
+            const std::string file =
+                folder.file(std::string(program) + (key == 60 ? "_C-4" : "_E-4") + ".wav");
+            ASSERT_TRUE(std::filesystem::exists(file)) << file << "\n" << said;
+            const testing::stereo take = testing::readWav(file);
+            std::size_t onset = 0;
+            while (onset < take.left.size() && std::abs(take.left[onset]) < 0.02f)
+                ++onset;
+            EXPECT_NEAR(static_cast<double>(onset), 0.005 * rate, 0.001 * rate) << file;
+            EXPECT_NEAR(testing::levelDb(take, 2205, 8820),
+                        20.0 * std::log10(amplitude / std::sqrt(2.0)), 0.5)
+                << file;
+            const double expected = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+            const double pitch = testing::fundamental(take.left, 2205, 8820, expected);
+            EXPECT_NEAR(1200.0 * std::log2(pitch / expected), 0.0, 3.0) << file;
+        }
+    }
+}
+
+// Ports that are not there are named; without a server, the user is told to start one.
+TEST(ExternalInstrument, WhatCannotBePlayedSaysWhy) {
+    testDevice device("kvdevice", 5.0, -80.0);
+    ASSERT_TRUE(device.ready);
+    const struct {
+        std::vector<std::string> ports;
+        std::string says;
+    } rows[] = {
+        {{"--midi-out", "nosuch:midi_in", "--audio-in", device.audio},
+         "no JACK MIDI input \"nosuch:midi_in\" to play"},
+        {{"--midi-out", device.midi, "--audio-in", "nosuch:out"},
+         "no JACK audio output \"nosuch:out\" to record"},
+        {{"--audio-in", device.audio}, "an external instrument needs --midi-out PORT"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> arguments = {"info", "external"};
+        arguments.insert(arguments.end(), row.ports.begin(), row.ports.end());
+        const auto info = cli(arguments);
+        EXPECT_NE(info.exitCode, 0);
+        EXPECT_NE(info.err.find(row.says), std::string::npos) << info.err;
+    }
+}
+
+// A dump stopped while a note is held lets it go: the device is back at its noise floor.
+TEST(ExternalInstrument, AStopLeavesNoNoteSounding) {
+    testDevice device("kvdevice", 5.0, -80.0);
+    ASSERT_TRUE(device.ready);
+    testing::temporaryFolder folder;
+    std::vector<std::string> arguments = {
+        "dump",      "external", "--from",   "C4",  "--no-detect-end", "--keydown-ms", "20000",
+        "--note-ms", "30000",    "--format", "wav", "--out",           folder.path()};
+    const std::vector<std::string> ports = device.ports();
+    arguments.insert(arguments.end(), ports.begin(), ports.end());
+    testing::runningProgram dump("kelvanorix-cli", arguments);
+    ASSERT_TRUE(dump.waitForError("recording C-4", 20.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    dump.sendSignal(SIGINT);
+    const testing::commandResult stopped = dump.finish();
+    EXPECT_NE(stopped.exitCode, 0) << stopped.err;
+    std::vector<std::string> info = {"info", "external"};
+    info.insert(info.end(), ports.begin(), ports.end());
+    const auto after = cli(info);
+    double latencyMs = 0.0, noiseDb = 0.0;
+    ASSERT_TRUE(measured(after.out, latencyMs, noiseDb)) << after.out << after.err;
+    EXPECT_NEAR(noiseDb, -80.0, 2.0);
+}
+
+} // namespace
+} // namespace kelvanorix

@@ -1,0 +1,137 @@
+// A test device: a JACK client that stands for a hardware synth. It answers each note-on of its
+// MIDI input ("midi_in") with a sine at the note's pitch and at half the velocity's level, on
+// its audio output ("out"), a set latency after the note came, and lets it go a latency after
+// its note-off (over 5 ms); a program change sets the level (program p plays at (p + 1) / 128 of
+// it). Under it lies white noise at a set level. Arguments: NAME LATENCY-MS NOISE-DBFS. It runs
+// until it is ended.
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct pending {
+    std::int64_t at = -1; // the stream frame it takes effect at
+    int note = 0;
+    int velocity = 0; // 0: a note-off
+};
+
+struct device {
+    jack_client_t* client = nullptr;
+    jack_port_t* midi = nullptr;
+    jack_port_t* out = nullptr;
+    double rate = 44100.0;
+    std::int64_t latency = 0;
+    float noise = 0.0f;
+    std::int64_t frame = 0;
+    std::uint32_t seed = 12345;
+    pending queue[64];
+    int note = -1;
+    double phase = 0.0;
+    double amplitude = 0.0;
+    double fade = 0.0; // counts down to 0 once let go
+    double programLevel = 1.0;
+};
+
+std::atomic<bool> ending{false};
+
+float noiseSample(device& d) {
+    d.seed = d.seed * 1664525u + 1013904223u;
+    // Uniform over [-1, 1): its mean power is a third of its peak's.
+    return d.noise * (static_cast<float>(d.seed >> 8) / 8388608.0f - 1.0f);
+}
+
+void take(device& d, const pending& p) {
+    if (p.velocity > 0) {
+        d.note = p.note;
+        d.phase = 0.0;
+        d.amplitude = 0.5 * p.velocity / 127.0 * d.programLevel;
+        d.fade = -1.0; // held
+    } else if (p.note == d.note) {
+        d.fade = 0.005 * d.rate;
+    }
+}
+
+int process(jack_nframes_t frames, void* self) {
+    auto& d = *static_cast<device*>(self);
+    void* const midi = jack_port_get_buffer(d.midi, frames);
+    for (std::uint32_t i = 0, n = jack_midi_get_event_count(midi); i < n; ++i) {
+        jack_midi_event_t e;
+        if (jack_midi_event_get(&e, midi, i) != 0 || e.size < 2)
+            continue;
+        const int kind = e.buffer[0] & 0xF0;
+        if (kind == 0xC0) {
+            d.programLevel = (e.buffer[1] + 1) / 128.0;
+            continue;
+        }
+        if ((kind != 0x90 && kind != 0x80) || e.size < 3)
+            continue;
+        for (pending& p : d.queue)
+            if (p.at < 0) {
+                p = {d.frame + e.time + d.latency, e.buffer[1], kind == 0x90 ? e.buffer[2] : 0};
+                break;
+            }
+    }
+    auto* const out = static_cast<float*>(jack_port_get_buffer(d.out, frames));
+    for (jack_nframes_t i = 0; i < frames; ++i, ++d.frame) {
+        for (pending& p : d.queue)
+            if (p.at == d.frame) {
+                take(d, p);
+                p.at = -1;
+            }
+        double level = 0.0;
+        if (d.note >= 0) {
+            const double hz = 440.0 * std::pow(2.0, (d.note - 69) / 12.0);
+            const double gain = d.fade < 0.0 ? 1.0 : d.fade / (0.005 * d.rate);
+            level = d.amplitude * gain * std::sin(d.phase);
+            d.phase += 2.0 * std::numbers::pi * hz / d.rate;
+            if (d.fade >= 0.0 && (d.fade -= 1.0) <= 0.0)
+                d.note = -1;
+        }
+        out[i] = static_cast<float>(level) + noiseSample(d);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s NAME LATENCY-MS NOISE-DBFS\n", argv[0]);
+        return 2;
+    }
+    device d;
+    d.client = jack_client_open(argv[1], JackNoStartServer, nullptr);
+    if (!d.client) {
+        std::fprintf(stderr, "no JACK server\n");
+        return 1;
+    }
+    d.rate = jack_get_sample_rate(d.client);
+    d.latency = std::llround(std::atof(argv[2]) * d.rate / 1000.0);
+    // White noise of this mean power in dBFS: uniform noise's power is a third of its peak's.
+    d.noise = static_cast<float>(std::pow(10.0, std::atof(argv[3]) / 20.0) * std::sqrt(3.0));
+    d.midi = jack_port_register(d.client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    d.out = jack_port_register(d.client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    jack_set_process_callback(d.client, process, &d);
+    if (!d.midi || !d.out || jack_activate(d.client) != 0)
+        return 1;
+    std::signal(SIGTERM, [](int) { ending = true; });
+    std::signal(SIGINT, [](int) { ending = true; });
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (!ending)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    jack_deactivate(d.client);
+    jack_client_close(d.client);
+    return 0;
+}
