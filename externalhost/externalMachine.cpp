@@ -284,6 +284,13 @@ std::string externalMachine::remark() const {
     return text;
 }
 
+long long externalMachine::keyUpLagFrames() const {
+    // The note-off is heard a round trip after it went out; the recording had reached offAsked.
+    if (!link || offAsked < 0 || link->sentCount() < offAfter)
+        return 0;
+    return static_cast<long long>(link->lastSentFrame() + latencyFrames - offAsked);
+}
+
 double externalMachine::quietLevelDb() const {
     return noisePeakDb + quietMarginDb;
 }
@@ -314,8 +321,12 @@ bool externalMachine::noteOffNote(int channel, int note) {
         return noteOff(channel);
     if (note == lastNote)
         lastNote = -1;
-    return sendMessage({static_cast<std::uint8_t>(0x80 | setup.channel),
-                        static_cast<std::uint8_t>(note & 0x7F), 0x40});
+    if (!sendMessage({static_cast<std::uint8_t>(0x80 | setup.channel),
+                      static_cast<std::uint8_t>(note & 0x7F), 0x40}))
+        return false;
+    offAfter = link->queuedCount();
+    offAsked = link->readPosition();
+    return true;
 }
 
 bool externalMachine::setProgram(int program) {

@@ -57,6 +57,7 @@ public:
     bool setSampleRate(int rate) override;
     int work(machineSignal* input, int nSamples) override;
     double quietLevelDb() const override;
+    long long keyUpLagFrames() const override;
     std::string remark() const override;
 
     // What was measured as it loaded.
@@ -81,6 +82,8 @@ private:
     double noisePeakDb = -200.0;  // the loudest block of it
     std::uint64_t alignAfter = 0; // a note-on waits to go out: the messages sent by then
     bool aligning = false;
+    std::uint64_t offAfter = 0; // the note-off's place among the messages
+    std::int64_t offAsked = -1; // the stream frame the recording had reached when it was asked
     int lastNote = -1;
 };
 

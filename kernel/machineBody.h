@@ -87,6 +87,10 @@ public:
     // The level (dBFS) below which the machine is quiet, for the flush's silent gap: a plugin's
     // -96 dBFS, an external instrument's noise floor and a margin.
     virtual double quietLevelDb() const { return -96.0; }
+    // How many frames after the point the last note-off was asked at its key went up in what the
+    // machine gave: an external instrument's round trip, which the note-off takes to be heard; 0
+    // for a plugin, which takes it at once.
+    virtual long long keyUpLagFrames() const { return 0; }
     // What the machine has to say of itself once loaded, for the user ("latency 12.4 ms, noise
     // floor -71 dBFS"); empty for most.
     virtual std::string remark() const { return {}; }

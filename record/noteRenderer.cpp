@@ -145,11 +145,15 @@ renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
     judge.reset();
     const auto ended = [&](noteOutcome outcome, long long blocks) {
         renderedNote note{outcome, peak, blocks * blockFrames, replaced};
-        note.noteOffFrame = releasedAfter > 0 ? releasedAfter * blockFrames : note.frames;
+        // Where the key went up in what was recorded: an instrument may take it late.
+        const long long lag = releasedAfter > 0 ? std::max(machine.keyUpLagFrames(), 0LL) : 0;
+        const long long keyUp = std::min(releasedAfter * blockFrames + lag, note.frames);
+        const long long keyUpBlock = keyUp / blockFrames;
+        note.noteOffFrame = releasedAfter > 0 ? keyUp : note.frames;
         note.sustained = releasedAfter > 0 ? sustained : judge.sustained();
-        if (releasedAfter > 0 && static_cast<std::size_t>(releasedAfter) < power.size())
+        if (releasedAfter > 0 && static_cast<std::size_t>(keyUpBlock) < power.size())
             note.releaseSeconds =
-                releaseSeconds(power.data(), power.size(), static_cast<std::size_t>(releasedAfter),
+                releaseSeconds(power.data(), power.size(), static_cast<std::size_t>(keyUpBlock),
                                blockFrames, settings.sampleRate);
         return note;
     };

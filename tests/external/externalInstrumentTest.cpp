@@ -112,8 +112,9 @@ TEST(ExternalInstrument, InfoMeasuresTheLatencyAndTheNoiseFloor) {
 }
 
 // Each recording starts at its note's onset less the 5 ms pre-roll, at the device's level
-// (half of full scale at velocity 127: -9 dB RMS) and pitch; a program change reaches the
-// device (program 64 plays at half the level of 128: 6 dB below).
+// (half of full scale at velocity 127: -9 dB RMS) and pitch; the key-up the manifest gives is
+// where the device let the note go in the recording (it fades over 5 ms); a program change
+// reaches the device (program 64 plays at half the level of 128: 6 dB below).
 TEST(ExternalInstrument, NotesStartAtTheirOnsetAndProgramsReachTheDevice) {
     testDevice device("kvdevice", 12.4, -71.0);
     ASSERT_TRUE(device.ready);
@@ -124,7 +125,9 @@ TEST(ExternalInstrument, NotesStartAtTheirOnsetAndProgramsReachTheDevice) {
         "--no-detect-end", "--note-ms", "500",      "--settle-ms", "100"};
     const std::vector<std::string> ports = device.ports();
     options.insert(options.end(), ports.begin(), ports.end());
+    options.insert(options.end(), {"--manifest", folder.file("manifest.jsonl")});
     const std::string said = testing::dumpWithCli("external", folder, options);
+    const std::string manifest = testing::readFile(folder.file("manifest.jsonl"));
     EXPECT_NE(said.find("latency "), std::string::npos) << said;
     for (const auto& [program, amplitude] :
          {std::pair{"Program 64", 0.25}, std::pair{"Program 128", 0.5}}) {
@@ -143,6 +146,21 @@ TEST(ExternalInstrument, NotesStartAtTheirOnsetAndProgramsReachTheDevice) {
             const double expected = 440.0 * std::pow(2.0, (key - 69) / 12.0);
             const double pitch = testing::fundamental(take.left, 2205, 8820, expected);
             EXPECT_NEAR(1200.0 * std::log2(pitch / expected), 0.0, 3.0) << file;
+            const std::string name = std::filesystem::path(file).filename().string();
+            const std::size_t line = manifest.find(name);
+            ASSERT_NE(line, std::string::npos) << manifest;
+            const std::size_t field = manifest.find("\"note_off_frame\":", line);
+            ASSERT_NE(field, std::string::npos) << manifest;
+            const auto keyUp = static_cast<std::size_t>(std::atoll(manifest.c_str() + field + 17));
+            const auto loudest = [&take](std::size_t from, std::size_t to) {
+                float most = 0.0f;
+                for (std::size_t i = from; i < to && i < take.left.size(); ++i)
+                    most = std::max(most, std::abs(take.left[i]));
+                return most;
+            };
+            const auto ms = [](double t) { return static_cast<std::size_t>(t * rate / 1000.0); };
+            EXPECT_GT(loudest(keyUp - ms(5), keyUp - ms(1)), 0.2f) << file << " " << keyUp;
+            EXPECT_LT(loudest(keyUp + ms(6), keyUp + ms(10)), 0.02f) << file << " " << keyUp;
         }
     }
 }
