@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -162,6 +163,142 @@ TEST(ExternalInstrument, NotesStartAtTheirOnsetAndProgramsReachTheDevice) {
             EXPECT_GT(loudest(keyUp - ms(5), keyUp - ms(1)), 0.2f) << file << " " << keyUp;
             EXPECT_LT(loudest(keyUp + ms(6), keyUp + ms(10)), 0.02f) << file << " " << keyUp;
         }
+    }
+}
+
+// FluidSynth (Debian's, with the small General MIDI bank of timgm6mb-soundfont) as a JACK synth,
+// for as long as the object lives: its MIDI input and its two outputs.
+class fluidSynth {
+public:
+    static constexpr const char* bank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+    fluidSynth()
+        : process("/usr/bin/fluidsynth", {"-a", "jack",
+                                          "-m", "jack",
+                                          "-i", "-s",
+                                          "-R", "0",
+                                          "-C", "0",
+                                          "-g", "0.5",
+                                          "-r", "44100",
+                                          "-o", "audio.jack.id=kvfluid",
+                                          "-o", "midi.jack.id=kvfluid",
+                                          "-o", "audio.jack.autoconnect=0",
+                                          bank}) {
+        // Its ports come once it has read the bank.
+        for (int i = 0; i < 100 && !ready; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ready = std::system("jack_lsp | grep -q '^kvfluid:midi_00$'") == 0;
+        }
+    }
+    ~fluidSynth() {
+        process.askToEnd();
+        for (int i = 0; i < 100 && !process.hasEnded(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    childProcess process;
+    bool ready = false;
+};
+
+// A standard MIDI file of one note: program, then key at velocity from 0 for heldMs, at 1 ms a
+// tick (tempo 0.5 s a quarter, 500 ticks a quarter), ending at totalMs.
+std::string oneNote(int program, int key, int velocity, int heldMs, int totalMs) {
+    const auto quantity = [](int n) { // a variable-length quantity
+        std::string bytes(1, static_cast<char>(n & 0x7F));
+        for (n >>= 7; n > 0; n >>= 7)
+            bytes.insert(bytes.begin(), static_cast<char>(0x80 | (n & 0x7F)));
+        return bytes;
+    };
+    const auto bytes = [](std::initializer_list<int> values) {
+        std::string out;
+        for (const int v : values)
+            out += static_cast<char>(v);
+        return out;
+    };
+    const std::string events =
+        quantity(0) + bytes({0xFF, 0x51, 3, 0x07, 0xA1, 0x20}) + quantity(0) +
+        bytes({0xC0, program}) + quantity(0) + bytes({0x90, key, velocity}) + quantity(heldMs) +
+        bytes({0x80, key, 64}) + quantity(totalMs - heldMs) + bytes({0xFF, 0x2F, 0});
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    return "MThd" + be32(6) + bytes({0, 0, 0, 1, 0x01, 0xF4}) + "MTrk" +
+           be32(static_cast<std::uint32_t>(events.size())) + events;
+}
+
+// The first frame of x above -70 dBFS, where the measurement of the round trip finds an onset.
+std::size_t onsetOf(const std::vector<float>& x) {
+    std::size_t i = 0;
+    while (i < x.size() && std::abs(x[i]) <= 3.2e-4f)
+        ++i;
+    return i;
+}
+
+// The level (dB) of a less b over n frames from each's onset on, against a's own.
+double apartDb(const std::vector<float>& a, std::size_t aOnset, const std::vector<float>& b,
+               std::size_t bOnset, std::size_t n) {
+    std::vector<float> difference(n);
+    for (std::size_t i = 0; i < n; ++i)
+        difference[i] = a[aOnset + i] - b[bOnset + i];
+    return testing::levelDb(difference, 0, n) - testing::levelDb(a, aOnset, n);
+}
+
+// FluidSynth played live as a JACK synth records as it renders the same notes offline (its -F
+// renderer). The round trip is measured on the first program's probe note, so that program's
+// onset lies at the pre-roll, and every program's onsets lie as far from the offline rendering's
+// as that one's, within 1 ms; once aligned, levels agree within 0.5 dB and the pitch within 3
+// cents. Two programs (piano, flute) reach it as two sounds: each recording is far nearer its
+// own program's rendering than the other's.
+TEST(ExternalInstrument, FluidSynthRecordsAsItRendersOffline) {
+    fluidSynth synth;
+    ASSERT_TRUE(synth.ready) << "FluidSynth (Debian's fluidsynth, timgm6mb-soundfont) did not "
+                                "come up as a JACK synth";
+    testing::temporaryFolder folder;
+    testing::dumpWithCli("external", folder,
+                         {"--midi-out", "kvfluid:midi_00", "--audio-in",
+                          "kvfluid:left,kvfluid:right", "--programs", "0,73", "--from", "C4",
+                          "--velocity", "100", "--keydown-ms", "300", "--no-detect-end",
+                          "--note-ms", "800", "--format", "wav", "--settle-ms", "100"});
+    struct take {
+        testing::stereo live, offline;
+        std::size_t liveOnset = 0, offlineOnset = 0;
+    };
+    std::vector<take> takes;
+    for (const auto& [program, name] : {std::pair{0, "Program 1"}, std::pair{73, "Program 74"}}) {
+        const std::string midi =
+            folder.write(std::string(name) + ".mid", oneNote(program, 60, 100, 300, 800));
+        const std::string rendered = folder.file(std::string(name) + " offline.wav");
+        const std::string render = "fluidsynth -ni -R 0 -C 0 -g 0.5 -r 44100 -F '" + rendered +
+                                   "' '" + fluidSynth::bank + "' '" + midi + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(render.c_str()), 0);
+        take t;
+        t.live = testing::readWav(folder.file(std::string(name) + "_C-4.wav"));
+        t.offline = testing::readWav(rendered);
+        t.liveOnset = onsetOf(t.live.left);
+        t.offlineOnset = onsetOf(t.offline.left);
+        takes.push_back(std::move(t));
+    }
+    const auto shift = [](const take& t) {
+        return static_cast<double>(t.liveOnset) - static_cast<double>(t.offlineOnset);
+    };
+    EXPECT_NEAR(static_cast<double>(takes[0].liveOnset), 0.005 * rate, 0.001 * rate);
+    const double expected = 440.0 * std::pow(2.0, (60 - 69) / 12.0);
+    for (std::size_t p = 0; p < takes.size(); ++p) {
+        SCOPED_TRACE(p);
+        const take& t = takes[p];
+        EXPECT_NEAR(shift(t), shift(takes[0]), 0.001 * rate);
+        for (const std::size_t after : {2205u, 4410u, 8820u})
+            EXPECT_NEAR(testing::levelDb(t.live, t.liveOnset + after, 4410),
+                        testing::levelDb(t.offline, t.offlineOnset + after, 4410), 0.5)
+                << after;
+        const double live = testing::fundamental(t.live.left, t.liveOnset + 2205, 8820, expected);
+        const double own =
+            testing::fundamental(t.offline.left, t.offlineOnset + 2205, 8820, expected);
+        EXPECT_NEAR(1200.0 * std::log2(live / own), 0.0, 3.0);
+        const take& other = takes[1 - p];
+        EXPECT_LT(apartDb(t.live.left, t.liveOnset, t.offline.left, t.offlineOnset, 8820) + 10.0,
+                  apartDb(t.live.left, t.liveOnset, other.offline.left, other.offlineOnset, 8820));
     }
 }
 
