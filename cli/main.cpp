@@ -87,6 +87,8 @@ struct externalOptions {
     double preRollMs = 5.0;
     std::string send;
     std::vector<std::string> sysex;
+    std::string bankSelect; // MSB[,LSB]
+    std::string programNames;
 };
 
 struct dumpOptions {
@@ -217,6 +219,21 @@ std::string externalText(const externalOptions& options) {
     setup.preRollMs = options.preRollMs;
     setup.send = options.send;
     setup.sysex = options.sysex;
+    setup.programNames = options.programNames;
+    if (!options.bankSelect.empty()) {
+        const std::size_t comma = options.bankSelect.find(',');
+        const auto number = [&options](const std::string& text) {
+            char* end = nullptr;
+            const long value = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || value < 0 || value > 127)
+                throw usageError{"--bank-select takes MSB[,LSB], each 0 to 127, not \"" +
+                                 options.bankSelect + "\""};
+            return static_cast<int>(value);
+        };
+        setup.bankMsb = number(options.bankSelect.substr(0, comma));
+        if (comma != std::string::npos)
+            setup.bankLsb = number(options.bankSelect.substr(comma + 1));
+    }
     std::string why;
     const std::string text = externalKind::prefix + setup.text();
     if (!externalSetup::read(setup.text(), setup, why))
@@ -725,6 +742,10 @@ void externalCommandOptions(CLI::App* command, externalOptions& options) {
                         "external: messages sent first, \"cc 74 20; pc 3\"");
     command->add_option("--sysex", options.sysex,
                         "external: a file of system exclusive messages sent first (repeatable)");
+    command->add_option("--bank-select", options.bankSelect,
+                        "external: MSB[,LSB] sent before each program change");
+    command->add_option("--program-names", options.programNames,
+                        "external: a file of the programs' names, one a line, from program 0");
 }
 
 } // namespace

@@ -77,12 +77,15 @@ std::string externalSetup::text() const {
         files += (files.empty() ? "" : ",") + file;
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, "%d|%d|%g", channel + 1, settleMs, preRollMs);
-    return midiOut + "|" + ins + "|" + numbers + "|" + send + "|" + files;
+    char bank[32];
+    std::snprintf(bank, sizeof bank, "%d|%d", bankMsb, bankLsb);
+    return midiOut + "|" + ins + "|" + numbers + "|" + send + "|" + files + "|" + bank + "|" +
+           programNames;
 }
 
 bool externalSetup::read(const std::string& text, externalSetup& setup, std::string& why) {
     const std::vector<std::string> fields = split(text, '|');
-    if (fields.size() != 7 || fields[0].empty() || fields[1].empty()) {
+    if (fields.size() != 10 || fields[0].empty() || fields[1].empty()) {
         why = "an external instrument needs a MIDI output and an audio input";
         return false;
     }
@@ -97,6 +100,8 @@ bool externalSetup::read(const std::string& text, externalSetup& setup, std::str
         setup.channel = std::stoi(fields[2]) - 1;
         setup.settleMs = std::stoi(fields[3]);
         setup.preRollMs = std::stod(fields[4]);
+        setup.bankMsb = std::stoi(fields[7]);
+        setup.bankLsb = std::stoi(fields[8]);
     } catch (const std::exception&) {
         why = "the external instrument's channel, settle time or pre-roll is not a number";
         return false;
@@ -105,6 +110,11 @@ bool externalSetup::read(const std::string& text, externalSetup& setup, std::str
         why = "the MIDI channel is 1 to 16, the settle time and pre-roll 0 or more";
         return false;
     }
+    if (setup.bankMsb > 127 || setup.bankLsb > 127 || (setup.bankLsb >= 0 && setup.bankMsb < 0)) {
+        why = "a bank select is MSB[,LSB], each 0 to 127";
+        return false;
+    }
+    setup.programNames = fields[9];
     setup.send = fields[5];
     if (!fields[6].empty())
         setup.sysex = split(fields[6], ',');
@@ -263,9 +273,20 @@ bool externalMachine::load(const char* text) {
     audioOutputs = static_cast<std::int32_t>(setup.audioIn.size());
     nPrograms = 128;
     programNames.assign(128, programName{});
-    for (std::size_t p = 0; p < programNames.size(); ++p)
+    std::ifstream names(setup.programNames);
+    if (!setup.programNames.empty() && !names)
+        return refuse("the file of program names \"" + setup.programNames + "\" cannot be read");
+    std::string named;
+    for (std::size_t p = 0; p < programNames.size(); ++p) {
+        // A line of its own names a program; those past the file's end, or left empty, go by
+        // their number.
+        if (!std::getline(names, named))
+            named.clear();
+        if (!named.empty() && named.back() == '\r')
+            named.pop_back();
         copyTerminated(programNames[p].data(), programNames[p].size(),
-                       "Program " + std::to_string(p + 1));
+                       named.empty() ? "Program " + std::to_string(p + 1) : named);
+    }
     currentProgram = 0;
     diagnostic("external instrument: %s\n", remark().c_str());
     return true;
@@ -333,6 +354,11 @@ bool externalMachine::setProgram(int program) {
     if (!link || program < 0 || program >= nPrograms)
         return false;
     currentProgram = program;
+    const auto control = static_cast<std::uint8_t>(0xB0 | setup.channel);
+    if (setup.bankMsb >= 0)
+        sendMessage({control, 0, static_cast<std::uint8_t>(setup.bankMsb)});
+    if (setup.bankLsb >= 0)
+        sendMessage({control, 32, static_cast<std::uint8_t>(setup.bankLsb)});
     if (!sendMessage(
             {static_cast<std::uint8_t>(0xC0 | setup.channel), static_cast<std::uint8_t>(program)}))
         return false;

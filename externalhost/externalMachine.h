@@ -21,6 +21,9 @@ struct externalSetup {
     double preRollMs = 5.0;           // kept before each note's onset
     std::string send;                 // "cc 74 20; pc 3": sent once it is loaded
     std::vector<std::string> sysex;   // files of system exclusive messages, sent first
+    int bankMsb = -1;                 // sent before each program change (bank select), if set
+    int bankLsb = -1;
+    std::string programNames; // a file of the programs' names, one a line
 
     // The id text of a reference: fields separated by '|'.
     std::string text() const;

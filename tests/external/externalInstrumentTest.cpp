@@ -235,6 +235,52 @@ std::size_t onsetOf(const std::vector<float>& x) {
     return i;
 }
 
+// A program's name comes from the file of names, and the bank select goes before each program
+// change: program 128 of bank 1 plays at half its level in bank 0 (6 dB below).
+TEST(ExternalInstrument, BankSelectAndProgramNamesReachTheDump) {
+    testDevice device("kvdevice", 5.0, -80.0);
+    ASSERT_TRUE(device.ready);
+    testing::temporaryFolder folder;
+    std::string names;
+    for (int p = 0; p < 127; ++p)
+        names += p == 3 ? "Warm Pad\n" : "\n";
+    const std::string file = folder.write("names.txt", names + "Bright Lead\r\n");
+    std::vector<std::string> options = {"--programs",
+                                        "3,127",
+                                        "--from",
+                                        "A4",
+                                        "--format",
+                                        "wav",
+                                        "--keydown-ms",
+                                        "200",
+                                        "--no-detect-end",
+                                        "--note-ms",
+                                        "300",
+                                        "--settle-ms",
+                                        "50",
+                                        "--program-names",
+                                        file};
+    const std::vector<std::string> ports = device.ports();
+    options.insert(options.end(), ports.begin(), ports.end());
+    testing::dumpWithCli("external", folder, options);
+    testing::temporaryFolder bankFolder;
+    std::vector<std::string> banked = options;
+    banked.insert(banked.end(), {"--bank-select", "1,0"});
+    testing::dumpWithCli("external", bankFolder, banked);
+    ASSERT_TRUE(std::filesystem::exists(folder.file("Warm Pad_A-4.wav")));
+    const double own =
+        testing::levelDb(testing::readWav(folder.file("Bright Lead_A-4.wav")), 2205, 4410);
+    EXPECT_NEAR(own, 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.5);
+    EXPECT_NEAR(
+        testing::levelDb(testing::readWav(bankFolder.file("Bright Lead_A-4.wav")), 2205, 4410),
+        own - 6.02, 0.5);
+    const auto refused = cli({"info", "external", "--midi-out", device.midi, "--audio-in",
+                              device.audio, "--bank-select", "200"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("--bank-select takes MSB[,LSB], each 0 to 127"), std::string::npos)
+        << refused.err;
+}
+
 // The level (dB) of a less b over n frames from each's onset on, against a's own.
 double apartDb(const std::vector<float>& a, std::size_t aOnset, const std::vector<float>& b,
                std::size_t bOnset, std::size_t n) {

@@ -2,8 +2,8 @@
 // MIDI input ("midi_in") with a sine at the note's pitch and at half the velocity's level, on
 // its audio output ("out"), a set latency after the note came, and lets it go a latency after
 // its note-off (over 5 ms); a program change sets the level (program p plays at (p + 1) / 128 of
-// it). Under it lies white noise at a set level. Arguments: NAME LATENCY-MS NOISE-DBFS. It runs
-// until it is ended.
+// it, and at half that in bank 1: bank select MSB 1). Under it lies white noise at a set level.
+// Arguments: NAME LATENCY-MS NOISE-DBFS. It runs until it is ended.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -41,6 +41,7 @@ struct device {
     double amplitude = 0.0;
     double fade = 0.0; // counts down to 0 once let go
     double programLevel = 1.0;
+    int bank = 0; // chosen by bank select (MSB), taken at the next program change
 };
 
 std::atomic<bool> ending{false};
@@ -71,7 +72,11 @@ int process(jack_nframes_t frames, void* self) {
             continue;
         const int kind = e.buffer[0] & 0xF0;
         if (kind == 0xC0) {
-            d.programLevel = (e.buffer[1] + 1) / 128.0;
+            d.programLevel = (e.buffer[1] + 1) / 128.0 * (d.bank == 1 ? 0.5 : 1.0);
+            continue;
+        }
+        if (kind == 0xB0 && e.size >= 3 && e.buffer[1] == 0) {
+            d.bank = e.buffer[2];
             continue;
         }
         if ((kind != 0x90 && kind != 0x80) || e.size < 3)
