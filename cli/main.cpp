@@ -241,17 +241,6 @@ std::string externalText(const externalOptions& options) {
     return text;
 }
 
-// What an external instrument records as: in real time, one note after another in this
-// process, without the probes a plugin gets, each flush ending once the input is back at its
-// noise floor.
-void playInRealTime(dumpOptions& options, dumpSettings& settings) {
-    options.inProcess = true;
-    settings.jobs = 1;
-    settings.warmUp = false;
-    settings.probeVelocity = false;
-    settings.silentGap = true;
-}
-
 // A plugin the user named: an installed LV2 plugin's URI, or a file or bundle that is there.
 void checkPluginNamed(const std::string& plugin) {
     std::string whyNot;
@@ -350,8 +339,6 @@ void listParameters(machineBody& machine) {
 int info(const std::string& named, const std::string& id, bool inProcess, const std::string& wine,
          bool withParams, const externalOptions& external) {
     const bool isExternal = named == "external";
-    if (isExternal)
-        inProcess = true;
     const std::string plugin = isExternal ? externalText(external) : pluginNamed(named, inProcess);
     dumpSettings settings;
     spareWorkers spares;
@@ -590,8 +577,6 @@ int dump(dumpOptions options) {
     settings.jobs = options.jobs > 0
                         ? options.jobs
                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if (external)
-        playInRealTime(options, settings);
     settings.pluginTimeoutSeconds = options.pluginTimeout;
     // Its stop handlers are in place before the plugin loads: a Ctrl+C while a worker loads it
     // stops the dump as cleanly as one while it records.

@@ -107,6 +107,13 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
             userMessage(problem, caption);
             return false;
         }
+        if (kind->playsInRealTime()) {
+            chosen.workerProgram.clear();
+            chosen.jobs = 1;
+            chosen.warmUp = false;
+            chosen.probeVelocity = false;
+            chosen.silentGap = true;
+        }
     }
     pluginDescription description;
     if (!chosen.workerProgram.empty()) {

@@ -18,6 +18,7 @@ public:
     std::optional<pluginReference> recognise(const std::string& text,
                                              std::string& whyNot) const override;
     bool namesAFile() const override { return false; }
+    bool playsInRealTime() const override { return true; }
     std::vector<installedPlugin> installed(const std::vector<std::string>&) const override {
         return {};
     }

@@ -171,9 +171,6 @@ void jackLink::skipTo(std::int64_t position) {
             return;
         const auto left = static_cast<std::size_t>(position - readPosition());
         blockAt += std::min(left, blockFrames - blockAt);
-        if (blockAt >= blockFrames &&
-            blockStart + static_cast<std::int64_t>(blockFrames) < position)
-            continue;
     }
 }
 

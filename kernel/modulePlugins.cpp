@@ -1,5 +1,7 @@
 #include "kernel/modulePlugins.h"
 
+#include "kernel/machineBody.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -57,8 +59,8 @@ int moduleKind(const std::vector<modulePlugin>& plugins) {
         return 0;
     return std::any_of(plugins.begin(), plugins.end(),
                        [](const modulePlugin& p) { return p.instrument; })
-               ? 1
-               : 2;
+               ? kindInstrument
+               : kindEffect;
 }
 
 std::string moduleText(const std::string& file, const std::string& id) {

@@ -64,6 +64,10 @@ public:
     // Loads plugin into slot of host: empty when it is loaded, else why not, as the host words
     // it. On failure the slot keeps what it held.
     virtual std::string load(machineHost& host, int slot, const pluginReference& plugin) const = 0;
+    // Whether it plays in real time, one note after another (an external instrument): a dump of
+    // it runs in one process, with one job, without the warm-up and the velocity probes, each
+    // flush ending once it is quiet.
+    virtual bool playsInRealTime() const { return false; }
     // Whether only the Windows worker, under Wine, can load it.
     virtual bool underWine() const { return false; }
     // Why plugin cannot be loaded at all, for the user; empty when it may be tried.

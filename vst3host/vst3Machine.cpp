@@ -167,7 +167,6 @@ bool vst3Machine::readBuses() {
             component->activateBus(kAudio, direction, i, direction == kOutput && i == 0);
         }
         buffers.assign(made.size(), AudioBusBuffers{});
-        return count;
     };
     std::vector<SpeakerArrangement> ins, outs;
     read(kInput, inBuses, inBuffers, ins);
