@@ -76,6 +76,8 @@ void cliObserver::recorded(const recordingReport& report) {
         line += " before the bank's gain";
     if (report.clipped)
         line += ", clipped";
+    if (report.inputClipped)
+        line += ", clipped at the input";
     if (reportLoops) {
         std::snprintf(number, sizeof number, "%lld to %lld", report.loopStart, report.loopEnd);
         line += report.looped ? std::string("; loops from frame ") + number

@@ -54,12 +54,28 @@ capturedRecording dumpContext::capture(std::size_t index) {
         note(index, taken.note);
         return taken;
     }
-    auto file = std::make_unique<temporaryFile>();
-    if (!file->isOpen())
-        return {{noteOutcome::sinkFailed, 0.0f, 0}, nullptr, "no temporary file could be made"};
-    captureSink sink(file->stream());
-    const renderedNote note = record(index, sink);
-    return {note, std::move(file), sink.failureText()};
+    return captureHere(index);
+}
+
+capturedRecording dumpContext::captureHere(std::size_t index) {
+    constexpr int mostTakes = 3;
+    for (int take = 1;; ++take) {
+        auto file = std::make_unique<temporaryFile>();
+        if (!file->isOpen())
+            return {{noteOutcome::sinkFailed, 0.0f, 0}, nullptr, "no temporary file could be made"};
+        captureSink sink(file->stream());
+        const renderedNote rendered = recordTake(index, sink);
+        const bool spoiled =
+            rendered.dropouts > 0 && (rendered.outcome == noteOutcome::finished ||
+                                      rendered.outcome == noteOutcome::cutAtMaximum);
+        if (!spoiled || !settings.retakeDropouts || take == mostTakes) {
+            note(index, rendered);
+            if (spoiled)
+                dropped.add(current);
+            return {rendered, std::move(file), sink.failureText()};
+        }
+        flush();
+    }
 }
 
 bool dumpContext::stoppedEarly() const {
@@ -95,6 +111,12 @@ std::string dumpContext::failure() const {
 }
 
 renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
+    const renderedNote rendered = recordTake(index, sink);
+    note(index, rendered);
+    return rendered;
+}
+
+renderedNote dumpContext::recordTake(std::size_t index, frameSink& sink) {
     const plannedRecording& r = plan.recordings[index];
     if (r.programIndex != programIndex) {
         const int number = plan.programs[static_cast<std::size_t>(r.programIndex)].number;
@@ -126,7 +148,6 @@ renderedNote dumpContext::record(std::size_t index, frameSink& sink) {
         probeVelocities(host, r.note, plan.probedVelocities, settings.keyDownMs,
                         settings.sampleRate, rendered.velocityLevels);
     }
-    note(index, rendered);
     return rendered;
 }
 
@@ -135,6 +156,8 @@ void dumpContext::note(std::size_t index, const renderedNote& rendered) {
         cut.add(current);
         cutAtMaximum[index] = true;
     }
+    if (rendered.inputClipped)
+        inputClipped.add(current);
     if (rendered.replaced > 0) {
         undefined.add(current);
         gaveUndefined[index] = true;
@@ -217,6 +240,7 @@ void dumpContext::finished(std::size_t index, const renderedNote& rendered,
     report.peak = rendered.peak;
     report.noteOffFrame = rendered.noteOffFrame;
     report.clipped = clips(rendered.peak);
+    report.inputClipped = rendered.inputClipped;
     report.outline = outline.columns(recordingReport::outlineColumns);
     report.dcOffset = outline.dcOffset();
     report.looped = loop.has_value();

@@ -61,8 +61,10 @@ public:
     // own plugin, so with workers this does nothing.
     void flush();
     // Whether recordings must be seen whole before they are written (prepare has work to do).
+    // A dropout's retake is made before anything is written, so it is seen whole too.
     bool preparesRecordings() const {
-        return settings.findLoops || settings.removeDc || writesReleaseSamples(settings);
+        return settings.findLoops || settings.removeDc || writesReleaseSamples(settings) ||
+               settings.retakeDropouts;
     }
 
     // Readies a recording read back whole (recorded from note): with --remove-dc takes its DC
@@ -89,6 +91,10 @@ public:
     // The recordings cut at the maximum length, and those that clipped, as the user reads them.
     const recordingList& cutRecordings() const { return cut; }
     const recordingList& clippedRecordings() const { return clipped; }
+    // Those that reached the full scale of the machine's input, and those spoiled by a dropout
+    // in every take.
+    const recordingList& inputClippedRecordings() const { return inputClipped; }
+    const recordingList& droppedRecordings() const { return dropped; }
     // The recordings that note-end detection ended while their tail still sounded above
     // tailFloorDb below their peak: the end threshold took a quiet tail for silence.
     const recordingList& cutTails() const { return tails; }
@@ -128,6 +134,11 @@ private:
     bool giveSound();
     // Remembers what the end of the dump names of recording index, just made.
     void note(std::size_t index, const renderedNote& rendered);
+    // Records recording index into a temporary file, again while a dropout spoils it and
+    // settings.retakeDropouts allows.
+    capturedRecording captureHere(std::size_t index);
+    // Plays recording index into sink, after its program change, warm-up and pre-roll.
+    renderedNote recordTake(std::size_t index, frameSink& sink);
 
     machineHost& host;
     machineBody& machine;
@@ -137,6 +148,8 @@ private:
     // What goes wrong is named in full; what is only worth knowing names a line's worth.
     recordingList cut;
     recordingList clipped;
+    recordingList inputClipped;
+    recordingList dropped;
     recordingList undefined;
     recordingList tails{mostRemarked};
     recordingList unlooped{mostRemarked};

@@ -136,9 +136,10 @@ dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
     const dumpResult result = recordingPass(dump, outputs).run();
     report(dump);
     // Notes that came out silent or undefined where the rest of their program sounds make an
-    // instrument with holes: the dump fails, whatever it wrote.
-    return result == dumpResult::written && !dump.unsoundRecordings().empty() ? dumpResult::failed
-                                                                              : result;
+    // instrument with holes, and a recording with a gap is no recording of the instrument: the
+    // dump fails, whatever it wrote.
+    const bool spoiled = !dump.unsoundRecordings().empty() || !dump.droppedRecordings().empty();
+    return result == dumpResult::written && spoiled ? dumpResult::failed : result;
 }
 
 void dumpEngine::report(const dumpContext& dump) {
@@ -161,6 +162,13 @@ void dumpEngine::report(const dumpContext& dump) {
                          unsound.text() + ".");
     if (!dump.clippedRecordings().empty())
         observer.message("These notes clipped: " + dump.clippedRecordings().text() + ".");
+    if (!dump.inputClippedRecordings().empty())
+        observer.message("These notes clipped at the instrument's input (turn its level down): " +
+                         dump.inputClippedRecordings().text() + ".");
+    if (!dump.droppedRecordings().empty())
+        observer.message("The audio system missed a cycle in every take of these notes, so "
+                         "their recordings have a gap: " +
+                         dump.droppedRecordings().text() + ".");
     if (!dump.cutTails().empty())
         observer.remark("These notes ended while their tails still sounded less than 60 dB "
                         "below their peak: " +
@@ -183,10 +191,11 @@ void dumpEngine::report(const dumpContext& dump) {
     if (!skipped.empty())
         observer.message(dump.failure() + "; these notes were skipped: " + skipped.text() + ".");
     const auto count = [](const recordingList& list) { return static_cast<int>(list.size()); };
-    observer.ended({count(dump.clippedRecordings()), count(dump.cutRecordings()),
-                    count(dump.cutTails()), count(dump.unloopedRecordings()),
-                    count(dump.offsetRecordings()), count(skipped),
-                    count(dump.undefinedRecordings()), count(dump.silentRecordings()),
+    observer.ended({count(dump.clippedRecordings()) + count(dump.inputClippedRecordings()),
+                    count(dump.cutRecordings()), count(dump.cutTails()),
+                    count(dump.unloopedRecordings()), count(dump.offsetRecordings()),
+                    count(skipped), count(dump.undefinedRecordings()),
+                    count(dump.silentRecordings()),
                     20.0 * std::log10(normalizingGain(dump.settings, 0.0f, dump.loudestPeak()))});
 }
 

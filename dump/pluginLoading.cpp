@@ -113,6 +113,7 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
             chosen.warmUp = false;
             chosen.probeVelocity = false;
             chosen.silentGap = true;
+            chosen.retakeDropouts = true;
         }
     }
     pluginDescription description;

@@ -23,9 +23,12 @@ namespace {
 constexpr int answerTimeoutMs = 2000;
 constexpr int noiseMs = 500;
 constexpr int probeHeldMs = 300;
+constexpr int probeAttempts = 3;
 constexpr int quietWaitMs = 3000;
 constexpr double quietMarginDb = 6.0;
 constexpr std::size_t measureBlock = 64;
+// Within 0.01 dB of full scale: what a converter gives when it has run out of headroom.
+constexpr float inputFullScale = 0.999f;
 
 std::vector<std::string> split(const std::string& text, char by) {
     std::vector<std::string> parts;
@@ -223,6 +226,19 @@ void externalMachine::measureNoise() {
 }
 
 bool externalMachine::measureLatency() {
+    // A cycle the server missed while the probe sounded may have moved its onset by a period:
+    // such a probe is played again.
+    for (int attempt = 0; attempt < probeAttempts; ++attempt) {
+        const std::uint64_t xrunsBefore = link->xrunCount();
+        if (!probeLatency())
+            return false;
+        if (link->xrunCount() == xrunsBefore)
+            break;
+    }
+    return true;
+}
+
+bool externalMachine::probeLatency() {
     const auto ch = static_cast<std::uint8_t>(setup.channel);
     if (!sendMessage({static_cast<std::uint8_t>(0x90 | ch), probeNote, probeVelocity}))
         return false;
@@ -310,6 +326,14 @@ long long externalMachine::keyUpLagFrames() const {
     if (!link || offAsked < 0 || link->sentCount() < offAfter)
         return 0;
     return static_cast<long long>(link->lastSentFrame() + latencyFrames - offAsked);
+}
+
+long long externalMachine::dropouts() const {
+    return link ? static_cast<long long>(link->xrunCount()) : 0;
+}
+
+float externalMachine::clipLevel() const {
+    return inputFullScale;
 }
 
 double externalMachine::quietLevelDb() const {

@@ -34,7 +34,8 @@ struct externalSetup {
 // A machine that plays an external instrument in real time: a hardware synth, or a program, on
 // JACK's MIDI and audio. Loading it connects the ports, sends the sysex files and messages
 // first, measures the input's noise floor (half a second of silence) and the round trip of a
-// probe note (MIDI out to its onset in the input). Each note's recording then starts at its
+// probe note (MIDI out to its onset in the input), again when the server missed a cycle as it
+// sounded. Each note's recording then starts at its
 // onset less the pre-roll: work gives the frames captured from there on, waiting for them as
 // they come. Notes, program changes and the rest go out on one MIDI channel. A device that
 // gives no audio for two seconds ends the dump ("stopped answering"); going, the machine lets
@@ -61,6 +62,10 @@ public:
     int work(machineSignal* input, int nSamples) override;
     double quietLevelDb() const override;
     long long keyUpLagFrames() const override;
+    // The server's missed cycles (xruns).
+    long long dropouts() const override;
+    // Full scale at the input.
+    float clipLevel() const override;
     std::string remark() const override;
 
     // What was measured as it loaded.
@@ -76,6 +81,7 @@ private:
     void waitMs(int ms);
     void measureNoise();
     bool measureLatency();
+    bool probeLatency();
     bool readFrames(float* left, float* right, std::size_t frames);
 
     externalSetup setup;

@@ -52,6 +52,7 @@ std::unique_ptr<jackLink> jackLink::open(const std::string& midiOut,
     }
     jack_set_process_callback(link->client, process, link.get());
     jack_on_shutdown(link->client, shutdown, link.get());
+    jack_set_xrun_callback(link->client, xrun, link.get());
     if (jack_activate(link->client) != 0) {
         why = "the JACK client could not be started";
         return nullptr;
@@ -130,6 +131,11 @@ int jackLink::process(std::uint32_t frames, void* self) {
 
 void jackLink::shutdown(void* self) {
     static_cast<jackLink*>(self)->shutDown.store(true);
+}
+
+int jackLink::xrun(void* self) {
+    static_cast<jackLink*>(self)->xruns.fetch_add(1, std::memory_order_acq_rel);
+    return 0;
 }
 
 bool jackLink::nextBlock() {

@@ -30,6 +30,9 @@ public:
     int rate() const { return sampleRate; }
     // Whether the server still runs the client.
     bool alive() const { return !shutDown.load(); }
+    // How many cycles the server has missed since the client started (xruns): each may have
+    // left a gap in what was captured, or moved it by a period.
+    std::uint64_t xrunCount() const { return xruns.load(std::memory_order_acquire); }
 
     // Queues a MIDI message (a channel message, or a system exclusive of at most 4096 bytes):
     // false when the queue is full. It goes out at the start of a cycle to come.
@@ -51,6 +54,7 @@ private:
     jackLink() = default;
     static int process(std::uint32_t frames, void* self);
     static void shutdown(void* self);
+    static int xrun(void* self);
     bool nextBlock();
 
     jack_client_t* client = nullptr;
@@ -61,6 +65,7 @@ private:
     int sampleRate = 44100;
     std::atomic<bool> shutDown{false};
     std::atomic<std::uint64_t> sent{0};
+    std::atomic<std::uint64_t> xruns{0};
     std::atomic<std::int64_t> sentFrame{-1};
     std::uint64_t queued = 0;
     std::int64_t captured = 0; // the callback's: frames of the stream so far

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,13 @@ public:
     // What the machine has to say of itself once loaded, for the user ("latency 12.4 ms, noise
     // floor -71 dBFS"); empty for most.
     virtual std::string remark() const { return {}; }
+    // How many times since it loaded what the machine gives has had a gap, or slipped, for want
+    // of time (an external instrument's audio system missing a cycle): a recording made over
+    // one is spoiled. None for a plugin, whose time is its own.
+    virtual long long dropouts() const { return 0; }
+    // The magnitude at which what the machine gives was cut off before it came (an external
+    // instrument's input at full scale); none for a plugin, whose floats go past 1.0 unharmed.
+    virtual float clipLevel() const { return std::numeric_limits<float>::infinity(); }
 
     // Called when the plugin asks for another size of its open editor; set by whoever shows it.
     std::function<void(int width, int height)> editorResized;

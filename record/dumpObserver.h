@@ -27,12 +27,13 @@ struct dumpProgress {
 struct recordingReport {
     std::string label; // as in dumpProgress
     long long frames = 0;
-    float peak = 0.0f;        // the largest magnitude the plugin gave, 1.0 being full scale
-    float writtenPeak = 0.0f; // as written, after a note's normalising gain; with the whole
-                              // bank normalised, 0 until the bank's gain is known at the end
-    bool clipped = false;     // the file could not hold it: it went past full scale and no
-                              // normalisation or float samples kept it
-    bool looped = false;      // a sustain loop was found (with --loop auto)
+    float peak = 0.0f;         // the largest magnitude the plugin gave, 1.0 being full scale
+    float writtenPeak = 0.0f;  // as written, after a note's normalising gain; with the whole
+                               // bank normalised, 0 until the bank's gain is known at the end
+    bool clipped = false;      // the file could not hold it: it went past full scale and no
+                               // normalisation or float samples kept it
+    bool inputClipped = false; // it reached the full scale of the machine's input
+    bool looped = false;       // a sustain loop was found (with --loop auto)
     long long loopStart = 0;
     long long loopEnd = 0;      // the frame after the loop
     int index = -1;             // of the dump's plan (dumpPlan::recordings)

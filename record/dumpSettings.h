@@ -108,6 +108,9 @@ struct dumpSettings {
     double endThresholdDb = -40.0; // note-end detection: silence is at or below this
     bool relativeEnd = false;      // ... below the recording's own peak so far
     bool silentGap = false;        // end the flush once the output has been silent a while
+    // A note whose recording had a dropout (renderedNote::dropouts) is recorded again, twice at
+    // most: the way of a machine played in real time.
+    bool retakeDropouts = false;
 
     // Where the plugin computes: with workerProgram empty in this process, as it always has;
     // otherwise in worker processes (that program, loading plugin), jobs of them at once. A

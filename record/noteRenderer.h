@@ -36,6 +36,11 @@ struct renderedNote {
     // The plugin's level at its note at each of the plan's probed velocities, in dB, when the
     // recording probes them (plannedRecording::probes); empty otherwise.
     std::vector<float> velocityLevels = {};
+    // Gaps the machine's audio had while it was recorded (machineBody::dropouts): it is spoiled.
+    long long dropouts = 0;
+    // Whether it reached the level at which the machine's audio is cut off before it comes
+    // (machineBody::clipLevel): an external instrument's input clipped.
+    bool inputClipped = false;
 };
 
 // Records one note of the machine into a sink, in blocks of 64 frames (each infinite or

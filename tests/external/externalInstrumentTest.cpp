@@ -82,6 +82,14 @@ public:
     bool ready = false;
 };
 
+// The first frame of x whose magnitude passes level.
+std::size_t firstAbove(const std::vector<float>& x, float level) {
+    std::size_t i = 0;
+    while (i < x.size() && std::abs(x[i]) <= level)
+        ++i;
+    return i;
+}
+
 // What info says it measured: "latency 12.4 ms, noise floor -71 dBFS".
 bool measured(const std::string& said, double& latencyMs, double& noiseDb) {
     const std::size_t at = said.find("latency ");
@@ -90,17 +98,19 @@ bool measured(const std::string& said, double& latencyMs, double& noiseDb) {
                        &noiseDb) == 2;
 }
 
-// The round trip is the device's latency and the cycle JACK takes to carry its audio back.
+// The round trip is the device's latency and the cycle JACK takes to carry its audio back. A
+// probe note whose cycle the server missed (the device stalls it) is played again.
 TEST(ExternalInstrument, InfoMeasuresTheLatencyAndTheNoiseFloor) {
     const struct {
         double latencyMs;
         double noiseDb;
-    } rows[] = {{12.4, -71.0}, {3.0, -55.0}, {40.0, -90.0}};
+        const char* send;
+    } rows[] = {{12.4, -71.0, ""}, {3.0, -55.0, ""}, {40.0, -90.0, ""}, {12.4, -71.0, "cc 118 1"}};
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.latencyMs);
+        SCOPED_TRACE(std::to_string(row.latencyMs) + " " + row.send);
         testDevice device("kvdevice", row.latencyMs, row.noiseDb);
         ASSERT_TRUE(device.ready);
-        std::vector<std::string> arguments = {"info", "external"};
+        std::vector<std::string> arguments = {"info", "external", "--send", row.send};
         const std::vector<std::string> ports = device.ports();
         arguments.insert(arguments.end(), ports.begin(), ports.end());
         const auto info = cli(arguments);
@@ -137,10 +147,9 @@ TEST(ExternalInstrument, NotesStartAtTheirOnsetAndProgramsReachTheDevice) {
                 folder.file(std::string(program) + (key == 60 ? "_C-4" : "_E-4") + ".wav");
             ASSERT_TRUE(std::filesystem::exists(file)) << file << "\n" << said;
             const testing::stereo take = testing::readWav(file);
-            std::size_t onset = 0;
-            while (onset < take.left.size() && std::abs(take.left[onset]) < 0.02f)
-                ++onset;
-            EXPECT_NEAR(static_cast<double>(onset), 0.005 * rate, 0.001 * rate) << file;
+            EXPECT_NEAR(static_cast<double>(firstAbove(take.left, 0.02f)), 0.005 * rate,
+                        0.001 * rate)
+                << file;
             EXPECT_NEAR(testing::levelDb(take, 2205, 8820),
                         20.0 * std::log10(amplitude / std::sqrt(2.0)), 0.5)
                 << file;
@@ -162,6 +171,49 @@ TEST(ExternalInstrument, NotesStartAtTheirOnsetAndProgramsReachTheDevice) {
             const auto ms = [](double t) { return static_cast<std::size_t>(t * rate / 1000.0); };
             EXPECT_GT(loudest(keyUp - ms(5), keyUp - ms(1)), 0.2f) << file << " " << keyUp;
             EXPECT_LT(loudest(keyUp + ms(6), keyUp + ms(10)), 0.02f) << file << " " << keyUp;
+        }
+    }
+}
+
+// A note whose recording the server missed a cycle of is recorded again, and one spoiled in
+// every take is named and fails the dump; a note that reaches the input's full scale is named
+// as clipped there.
+TEST(ExternalInstrument, DropoutsAreRetakenAndInputClippingIsNamed) {
+    const struct {
+        const char* send;
+        int exitCode;
+        const char* says; // empty: no message of either
+    } rows[] = {
+        // The probe note takes the first stall and is played again; C4 takes the second.
+        {"cc 118 2", 0, ""},
+        {"cc 118 127", 1,
+         "The audio system missed a cycle in every take of these notes, so their recordings "
+         "have a gap: C-4."},
+        {"cc 7 127", 0,
+         "These notes clipped at the instrument's input (turn its level down): C-4."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.send);
+        testDevice device("kvdevice", 5.0, -80.0);
+        ASSERT_TRUE(device.ready);
+        testing::temporaryFolder folder;
+        std::vector<std::string> arguments = {
+            "dump",      "external", "--program",    "127",    "--from",          "C4",
+            "--note-ms", "300",      "--keydown-ms", "200",    "--no-detect-end", "--format",
+            "wav",       "--out",    folder.path(),  "--send", row.send};
+        const std::vector<std::string> ports = device.ports();
+        arguments.insert(arguments.end(), ports.begin(), ports.end());
+        const auto dump = cli(arguments);
+        EXPECT_EQ(dump.exitCode, row.exitCode) << dump.err;
+        if (*row.says) {
+            EXPECT_NE(dump.err.find(row.says), std::string::npos) << dump.err;
+        } else {
+            EXPECT_EQ(dump.err.find("These notes"), std::string::npos) << dump.err;
+        }
+        if (row.exitCode == 0) {
+            const testing::stereo take = testing::readWav(folder.file("Program 128_C-4.wav"));
+            EXPECT_NEAR(static_cast<double>(firstAbove(take.left, 0.02f)), 0.005 * rate,
+                        0.001 * rate);
         }
     }
 }
@@ -229,10 +281,7 @@ std::string oneNote(int program, int key, int velocity, int heldMs, int totalMs)
 
 // The first frame of x above -70 dBFS, where the measurement of the round trip finds an onset.
 std::size_t onsetOf(const std::vector<float>& x) {
-    std::size_t i = 0;
-    while (i < x.size() && std::abs(x[i]) <= 3.2e-4f)
-        ++i;
-    return i;
+    return firstAbove(x, 3.2e-4f);
 }
 
 // A program's name comes from the file of names, and the bank select goes before each program

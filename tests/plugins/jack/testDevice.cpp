@@ -3,10 +3,14 @@
 // its audio output ("out"), a set latency after the note came, and lets it go a latency after
 // its note-off (over 5 ms); a program change sets the level (program p plays at (p + 1) / 128 of
 // it, and at half that in bank 1: bank select MSB 1). Under it lies white noise at a set level.
+// Its output stops at full scale, as a converter's does; controller 7 sets its gain (64 is
+// twice the level, 16 half), so that it can clip. Controller 118 makes the next N note-ons stall
+// the cycle they come in (the server misses that cycle: an xrun), as a busy machine would.
 // Arguments: NAME LATENCY-MS NOISE-DBFS. It runs until it is ended.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -42,6 +46,8 @@ struct device {
     double fade = 0.0; // counts down to 0 once let go
     double programLevel = 1.0;
     int bank = 0; // chosen by bank select (MSB), taken at the next program change
+    double gain = 1.0;
+    int stalls = 0; // note-ons still to stall their cycle
 };
 
 std::atomic<bool> ending{false};
@@ -56,7 +62,7 @@ void take(device& d, const pending& p) {
     if (p.velocity > 0) {
         d.note = p.note;
         d.phase = 0.0;
-        d.amplitude = 0.5 * p.velocity / 127.0 * d.programLevel;
+        d.amplitude = 0.5 * p.velocity / 127.0 * d.programLevel * d.gain;
         d.fade = -1.0; // held
     } else if (p.note == d.note) {
         d.fade = 0.005 * d.rate;
@@ -75,12 +81,23 @@ int process(jack_nframes_t frames, void* self) {
             d.programLevel = (e.buffer[1] + 1) / 128.0 * (d.bank == 1 ? 0.5 : 1.0);
             continue;
         }
-        if (kind == 0xB0 && e.size >= 3 && e.buffer[1] == 0) {
-            d.bank = e.buffer[2];
+        if (kind == 0xB0 && e.size >= 3) {
+            if (e.buffer[1] == 0)
+                d.bank = e.buffer[2];
+            else if (e.buffer[1] == 7)
+                d.gain = e.buffer[2] / 32.0;
+            else if (e.buffer[1] == 118)
+                d.stalls = e.buffer[2];
             continue;
         }
         if ((kind != 0x90 && kind != 0x80) || e.size < 3)
             continue;
+        if (kind == 0x90 && d.stalls > 0) {
+            --d.stalls;
+            // Four periods and more: the server gives up waiting for this cycle.
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(static_cast<long long>(4e6 * frames / d.rate) + 20000));
+        }
         for (pending& p : d.queue)
             if (p.at < 0) {
                 p = {d.frame + e.time + d.latency, e.buffer[1], kind == 0x90 ? e.buffer[2] : 0};
@@ -103,7 +120,7 @@ int process(jack_nframes_t frames, void* self) {
             if (d.fade >= 0.0 && (d.fade -= 1.0) <= 0.0)
                 d.note = -1;
         }
-        out[i] = static_cast<float>(level) + noiseSample(d);
+        out[i] = std::clamp(static_cast<float>(level) + noiseSample(d), -1.0f, 1.0f);
     }
     return 0;
 }
