@@ -41,6 +41,7 @@ cliObserver::~cliObserver() {
 }
 
 void cliObserver::progress(const dumpProgress& progress) {
+    const std::string remaining = left.text(progress);
     if (progress.index >= progress.count || progress.index == lastIndex)
         return;
     lastIndex = progress.index;
@@ -48,8 +49,9 @@ void cliObserver::progress(const dumpProgress& progress) {
         lastProgram = progress.program;
         std::fprintf(stderr, "%s\n", terminalText(lastProgram).c_str());
     }
-    std::fprintf(stderr, "recording %s (%d of %d)\n", terminalText(progress.label).c_str(),
-                 progress.index + 1, progress.count);
+    const std::string after = remaining.empty() ? "" : ", " + remaining;
+    std::fprintf(stderr, "recording %s (%d of %d)%s\n", terminalText(progress.label).c_str(),
+                 progress.index + 1, progress.count, after.c_str());
 }
 
 bool cliObserver::stopRequested() {

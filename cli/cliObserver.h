@@ -1,6 +1,7 @@
 #pragma once
 
 #include "record/dumpObserver.h"
+#include "record/timeLeft.h"
 
 #include <cstdio>
 #include <string>
@@ -49,6 +50,7 @@ private:
     int filesWritten = 0;
     dumpTally counts;
     std::string lastProgram; // the one a dump of several programs records now
+    timeLeft left;
 };
 
 } // namespace kelvanorix

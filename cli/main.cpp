@@ -123,6 +123,7 @@ struct dumpOptions {
     std::string velocityTracking = "auto";
     std::string bits = "16";
     int rate = 44100;
+    bool rateGiven = false;
     std::string normalize = "off";
     double endThreshold = -40.0;
     bool relative = false;
@@ -454,6 +455,7 @@ dumpSettings settingsFrom(const dumpOptions& o) {
     if (!samplesFit(s))
         throw usageError{"a bank holds 16 or 24 bits; --bits 32f is for WAV and SFZ files"};
     s.sampleRate = o.rate;
+    s.rateChosen = o.rateGiven;
     s.normalize = choiceNamed(normalizationChoices, o.normalize);
     s.endThresholdDb = o.endThreshold;
     s.relativeEnd = o.relative;
@@ -814,8 +816,12 @@ int main(int argc, char** argv) {
             "FORMAT[,FORMAT...]"));
     dumpCommand->add_option("--bits", o.bits, "16, 24 or 32f (default 16; a bank takes 16 or 24)")
         ->check(CLI::IsMember(choiceNames(sampleFormatChoices)));
-    dumpCommand->add_option("--rate", o.rate, "44100, 48000, 88200 or 96000 (default 44100)")
-        ->check(CLI::IsMember({44100, 48000, 88200, 96000}));
+    dumpCommand
+        ->add_option("--rate", o.rate,
+                     "44100, 48000, 88200 or 96000 (default 44100; an external instrument's "
+                     "default is its audio system's rate)")
+        ->check(CLI::IsMember({44100, 48000, 88200, 96000}))
+        ->each([&o](const std::string&) { o.rateGiven = true; });
     dumpCommand
         ->add_option("--normalize", o.normalize,
                      "off, bank (one gain: the loudest peaks at -1 dBFS) or note (each to -1 dBFS)")

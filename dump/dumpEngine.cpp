@@ -125,6 +125,13 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
 
 // Another rate is the plugin's for one dump only: the next starts where the window does.
 void dumpEngine::useRate(machineBody& machine, const dumpSettings& settings, int rate) {
+    if (const int own = machine.fixedRate(); own > 0) {
+        if (settings.sampleRate != own)
+            throw std::runtime_error("the instrument runs at " + std::to_string(own) +
+                                     " Hz, its audio system's rate, not at " +
+                                     std::to_string(settings.sampleRate) + " Hz");
+        return;
+    }
     if (settings.sampleRate != defaultRate && !machine.setSampleRate(rate))
         throw std::runtime_error("the plugin would not run at " + std::to_string(rate) + " Hz");
 }

@@ -141,6 +141,18 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
     }
     if (!loaded)
         return false;
+    // An instrument of one rate records at it, unless the user asked for another.
+    if (const int own = host.machineAt(machineHost::masterSlot)->fixedRate(); own > 0) {
+        if (chosen.rateChosen && chosen.sampleRate != own) {
+            userMessage("The instrument runs at " + std::to_string(own) +
+                            " Hz, the rate of its audio system: it cannot be recorded at " +
+                            std::to_string(chosen.sampleRate) + " Hz.",
+                        caption);
+            host.deleteMachine(machineHost::masterSlot);
+            return false;
+        }
+        chosen.sampleRate = own;
+    }
     settings = chosen;
     return true;
 }

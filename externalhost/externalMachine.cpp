@@ -394,6 +394,10 @@ bool externalMachine::setSampleRate(int rate) {
     return link && rate == link->rate();
 }
 
+int externalMachine::fixedRate() const {
+    return link ? link->rate() : 0;
+}
+
 int externalMachine::work(machineSignal* input, int nSamples) {
     KELVANORIX_ASSERT(input && nSamples, "input && nSamples", "externalhost");
     for (float* channel : signal.channel)

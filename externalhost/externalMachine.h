@@ -59,6 +59,7 @@ public:
     bool setProgram(int program) override;
     // The JACK server's rate is the only one it runs at.
     bool setSampleRate(int rate) override;
+    int fixedRate() const override;
     int work(machineSignal* input, int nSamples) override;
     double quietLevelDb() const override;
     long long keyUpLagFrames() const override;

@@ -102,6 +102,9 @@ public:
     // The magnitude at which what the machine gives was cut off before it came (an external
     // instrument's input at full scale); none for a plugin, whose floats go past 1.0 unharmed.
     virtual float clipLevel() const { return std::numeric_limits<float>::infinity(); }
+    // The one rate the machine runs at when the host cannot choose it (an external instrument
+    // runs at its audio system's); 0 for a plugin, which runs at the rate it is given.
+    virtual int fixedRate() const { return 0; }
 
     // Called when the plugin asks for another size of its open editor; set by whoever shows it.
     std::function<void(int width, int height)> editorResized;

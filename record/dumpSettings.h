@@ -104,6 +104,9 @@ struct dumpSettings {
     // Output. The defaults are the files the dump has always written.
     sampleFormat samples = sampleFormat::pcm16; // of WAV and SFZ files; 24 adds sm24 to a bank
     int sampleRate = 44100;                     // the plugin is told; every ms follows it
+    // Whether the user chose the rate: otherwise a machine of one rate (machineBody::fixedRate)
+    // gives the dump its own.
+    bool rateChosen = false;
     normalization normalize = normalization::off;
     double endThresholdDb = -40.0; // note-end detection: silence is at or below this
     bool relativeEnd = false;      // ... below the recording's own peak so far

@@ -13,6 +13,7 @@
 #include "record/pluginMachines.h"
 #include "record/programChoice.h"
 #include "record/soundFile.h"
+#include "record/timeLeft.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
 #include "ui/computerKeys.h"
@@ -80,11 +81,14 @@ public:
 
     void progress(const dumpProgress& p) override {
         bar.setValue(static_cast<int>(p.fraction() * bar.maximum() + 0.5));
+        const std::string remaining = left.text(p);
         if (p.index < p.count)
-            status.setText(QString("Recording %1 (%2 of %3)…")
-                               .arg(QString::fromStdString(p.label))
-                               .arg(p.index + 1)
-                               .arg(p.count));
+            status.setText(
+                QString("Recording %1 (%2 of %3)%4…")
+                    .arg(QString::fromStdString(p.label))
+                    .arg(p.index + 1)
+                    .arg(p.count)
+                    .arg(remaining.empty() ? QString() : QString::fromStdString(", " + remaining)));
         handleEvents();
     }
     bool stopRequested() override {
@@ -118,6 +122,7 @@ private:
     keyboardStrip& strip;
     const bool& stopAsked;
     QElapsedTimer sinceEvents;
+    timeLeft left;
 };
 
 // What a finished dump says: how many files, where, how long it took, and what went wrong.

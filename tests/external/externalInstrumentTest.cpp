@@ -7,6 +7,7 @@
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -27,33 +28,43 @@ using testing::cli;
 constexpr int period = 256; // the server's frames a cycle
 constexpr double rate = 44100.0;
 
-// The JACK server of this test program, named after it and its process, and ended as it goes.
-class jackServer : public ::testing::Environment {
+// A JACK server of the dummy driver, called name, at rate, for as long as the object lives.
+class jackServer {
+public:
+    jackServer(const std::string& name, int serverRate)
+        : process("/usr/bin/jackd", {"--no-realtime", "-n", name, "-d", "dummy", "-r",
+                                     std::to_string(serverRate), "-p", std::to_string(period)}) {
+        const std::string wait = "jack_wait -w -t 10 -s " + name + " >/dev/null 2>&1";
+        up = process.started() && std::system(wait.c_str()) == 0;
+    }
+    ~jackServer() {
+        // A server that is killed leaves its name registered: it is asked to end.
+        process.askToEnd();
+        for (int i = 0; i < 100 && !process.hasEnded(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    childProcess process;
+    bool up = false;
+};
+
+// The server of this test program, named after it and its process, and the one its clients
+// find (JACK_DEFAULT_SERVER).
+class testServer : public ::testing::Environment {
 public:
     void SetUp() override {
         const std::string name = "kelvanorix-external-" + std::to_string(::getpid());
-        server = std::make_unique<childProcess>(
-            "/usr/bin/jackd",
-            std::vector<std::string>{"--no-realtime", "-n", name, "-d", "dummy", "-r", "44100",
-                                     "-p", std::to_string(period)});
-        ASSERT_TRUE(server->started()) << "jackd (Debian's jackd2) did not start";
+        server = std::make_unique<jackServer>(name, static_cast<int>(rate));
+        ASSERT_TRUE(server->up) << "jackd (Debian's jackd2) did not come up";
         ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        const std::string wait = "jack_wait -w -t 10 -s " + name + " >/dev/null 2>&1";
-        ASSERT_EQ(std::system(wait.c_str()), 0) << "the JACK server did not come up";
     }
-    void TearDown() override {
-        // A server that is killed leaves its name registered: it is asked to end.
-        server->askToEnd();
-        for (int i = 0; i < 100 && !server->hasEnded(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        server.reset();
-    }
+    void TearDown() override { server.reset(); }
 
 private:
-    std::unique_ptr<childProcess> server;
+    std::unique_ptr<jackServer> server;
 };
 
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new jackServer);
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new testServer);
 
 // The test device, as a JACK client called name, for as long as the object lives.
 class testDevice {
@@ -395,6 +406,52 @@ TEST(ExternalInstrument, FluidSynthRecordsAsItRendersOffline) {
         EXPECT_LT(apartDb(t.live.left, t.liveOnset, t.offline.left, t.offlineOnset, 8820) + 10.0,
                   apartDb(t.live.left, t.liveOnset, other.offline.left, other.offlineOnset, 8820));
     }
+}
+
+// An instrument records at its server's rate, here 48 kHz, at its pitch; another rate asked for
+// is refused before anything is played.
+TEST(ExternalInstrument, RecordsAtItsServersRate) {
+    const std::string name = "kelvanorix-external-48k-" + std::to_string(::getpid());
+    const jackServer server(name, 48000);
+    ASSERT_TRUE(server.up);
+    const std::string ours = ::getenv("JACK_DEFAULT_SERVER");
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    testing::temporaryFolder folder;
+    {
+        testDevice device("kvdevice", 5.0, -80.0);
+        ASSERT_TRUE(device.ready);
+        std::vector<std::string> arguments = {
+            "dump",      "external", "--program",    "127", "--from",          "A4",
+            "--note-ms", "400",      "--keydown-ms", "300", "--no-detect-end", "--format",
+            "wav",       "--out",    folder.path()};
+        const std::vector<std::string> ports = device.ports();
+        arguments.insert(arguments.end(), ports.begin(), ports.end());
+        const auto dump = cli(arguments);
+        EXPECT_EQ(dump.exitCode, 0) << dump.err;
+        arguments.insert(arguments.end(), {"--rate", "44100"});
+        const auto refused = cli(arguments);
+        EXPECT_NE(refused.exitCode, 0);
+        EXPECT_NE(refused.err.find("The instrument runs at 48000 Hz, the rate of its audio "
+                                   "system: it cannot be recorded at 44100 Hz."),
+                  std::string::npos)
+            << refused.err;
+    }
+    ::setenv("JACK_DEFAULT_SERVER", ours.c_str(), 1);
+    SF_INFO info{};
+    SNDFILE* const file = sf_open(folder.file("Program 128_A-4.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_NEAR(static_cast<double>(info.frames), 0.4 * 48000, 64);
+    std::vector<float> left(frames.size() / 2);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        left[i] = frames[2 * i];
+    // The lag is measured as if at 44.1 kHz: the pitch is what it gives, scaled to 48 kHz.
+    const double scale = 48000.0 / rate;
+    const double pitch = scale * testing::fundamental(left, 4800, 9600, 440.0 / scale);
+    EXPECT_NEAR(1200.0 * std::log2(pitch / 440.0), 0.0, 3.0);
 }
 
 // Ports that are not there are named; without a server, the user is told to start one.
