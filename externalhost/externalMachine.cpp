@@ -30,17 +30,6 @@ constexpr std::size_t measureBlock = 64;
 // Within 0.01 dB of full scale: what a converter gives when it has run out of headroom.
 constexpr float inputFullScale = 0.999f;
 
-std::vector<std::string> split(const std::string& text, char by) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, by))
-        parts.push_back(part);
-    if (!text.empty() && text.back() == by)
-        parts.emplace_back();
-    return parts;
-}
-
 double decibels(double power) {
     return power > 0.0 ? 10.0 * std::log10(power) : -200.0;
 }
@@ -48,7 +37,7 @@ double decibels(double power) {
 // The messages of a --send text: "cc 74 20; pc 3; note 60 100" on channel.
 bool messagesOf(const std::string& text, int channel, std::vector<std::vector<std::uint8_t>>& out,
                 std::string& why) {
-    for (const std::string& item : split(text, ';')) {
+    for (const std::string& item : splitAt(text, ';')) {
         std::istringstream words(item);
         std::string kind;
         if (!(words >> kind))
@@ -70,59 +59,6 @@ bool messagesOf(const std::string& text, int channel, std::vector<std::vector<st
 }
 
 } // namespace
-
-std::string externalSetup::text() const {
-    std::string ins;
-    for (const std::string& in : audioIn)
-        ins += (ins.empty() ? "" : ",") + in;
-    std::string files;
-    for (const std::string& file : sysex)
-        files += (files.empty() ? "" : ",") + file;
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "%d|%d|%g", channel + 1, settleMs, preRollMs);
-    char bank[32];
-    std::snprintf(bank, sizeof bank, "%d|%d", bankMsb, bankLsb);
-    return midiOut + "|" + ins + "|" + numbers + "|" + send + "|" + files + "|" + bank + "|" +
-           programNames;
-}
-
-bool externalSetup::read(const std::string& text, externalSetup& setup, std::string& why) {
-    const std::vector<std::string> fields = split(text, '|');
-    if (fields.size() != 10 || fields[0].empty() || fields[1].empty()) {
-        why = "an external instrument needs a MIDI output and an audio input";
-        return false;
-    }
-    setup = externalSetup{};
-    setup.midiOut = fields[0];
-    setup.audioIn = split(fields[1], ',');
-    if (setup.audioIn.empty() || setup.audioIn.size() > 2) {
-        why = "an external instrument is recorded from one or two audio inputs";
-        return false;
-    }
-    try {
-        setup.channel = std::stoi(fields[2]) - 1;
-        setup.settleMs = std::stoi(fields[3]);
-        setup.preRollMs = std::stod(fields[4]);
-        setup.bankMsb = std::stoi(fields[7]);
-        setup.bankLsb = std::stoi(fields[8]);
-    } catch (const std::exception&) {
-        why = "the external instrument's channel, settle time or pre-roll is not a number";
-        return false;
-    }
-    if (setup.channel < 0 || setup.channel > 15 || setup.settleMs < 0 || setup.preRollMs < 0) {
-        why = "the MIDI channel is 1 to 16, the settle time and pre-roll 0 or more";
-        return false;
-    }
-    if (setup.bankMsb > 127 || setup.bankLsb > 127 || (setup.bankLsb >= 0 && setup.bankMsb < 0)) {
-        why = "a bank select is MSB[,LSB], each 0 to 127";
-        return false;
-    }
-    setup.programNames = fields[9];
-    setup.send = fields[5];
-    if (!fields[6].empty())
-        setup.sysex = split(fields[6], ',');
-    return true;
-}
 
 externalMachine::externalMachine() = default;
 

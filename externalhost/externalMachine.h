@@ -1,5 +1,6 @@
 #pragma once
 
+#include "externalhost/externalSetup.h"
 #include "kernel/machineBody.h"
 #include "kernel/machineFactory.h"
 
@@ -11,25 +12,6 @@
 namespace kelvanorix {
 
 class jackLink;
-
-// How an external instrument is reached, as its reference's id carries it.
-struct externalSetup {
-    std::string midiOut;              // the JACK MIDI input that plays it
-    std::vector<std::string> audioIn; // one or two JACK audio outputs that record it
-    int channel = 0;                  // MIDI channel, 0 to 15
-    int settleMs = 500;               // after a program change, before the next note
-    double preRollMs = 5.0;           // kept before each note's onset
-    std::string send;                 // "cc 74 20; pc 3": sent once it is loaded
-    std::vector<std::string> sysex;   // files of system exclusive messages, sent first
-    int bankMsb = -1;                 // sent before each program change (bank select), if set
-    int bankLsb = -1;
-    std::string programNames; // a file of the programs' names, one a line
-
-    // The id text of a reference: fields separated by '|'.
-    std::string text() const;
-    // The setup text names; false, with why for the user, when it names none.
-    static bool read(const std::string& text, externalSetup& setup, std::string& why);
-};
 
 // A machine that plays an external instrument in real time: a hardware synth, or a program, on
 // JACK's MIDI and audio. Loading it connects the ports, sends the sysex files and messages

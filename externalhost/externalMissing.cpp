@@ -1,5 +1,6 @@
 // A build without libjack (a Windows build from Linux): it plays no external instrument.
 #include "externalhost/externalMachine.h"
+#include "externalhost/jackPorts.h"
 
 namespace kelvanorix {
 
@@ -19,15 +20,9 @@ machineFactory externalMachine::factory() {
     return {[] { return std::make_unique<missingMachine>(); }, [](const char*) { return 0; }};
 }
 
-bool externalSetup::read(const std::string& text, externalSetup& setup, std::string& why) {
-    setup = externalSetup{};
-    setup.midiOut = text;
-    why.clear();
-    return true;
-}
-
-std::string externalSetup::text() const {
-    return midiOut;
+std::optional<jackPorts> listJackPorts(std::string& why) {
+    why = "this build of Kelvanorix has no JACK";
+    return std::nullopt;
 }
 
 } // namespace kelvanorix

@@ -17,6 +17,7 @@
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
 #include "ui/computerKeys.h"
+#include "ui/externalDialog.h"
 #include "ui/howToPage.h"
 #include "ui/keyboardStrip.h"
 #include "ui/pluginChooser.h"
@@ -285,6 +286,18 @@ void TForm1::showingErrors(const std::function<void()>& handler) {
 void TForm1::LoadVSTplugin1Click() {
     if (const QString path = choosePluginFile(); !path.isEmpty())
         loadPlugin(path);
+}
+
+void TForm1::ExternalInstrumentClick() {
+    std::string why;
+    const std::optional<jackPorts> ports = listJackPorts(why);
+    if (!ports) {
+        userMessage("No external instrument can be played: " + why + ".", caption);
+        return;
+    }
+    externalDialog dialog(this, *ports);
+    if (dialog.exec() == QDialog::Accepted)
+        loadPlugin(QString::fromStdString(dialog.pluginText()));
 }
 
 void TForm1::loadPlugin(const QString& path) {

@@ -52,36 +52,37 @@ public:
     ~TForm1() override;
 
     // The controls keep the names of the form this window descends from.
-    QGroupBox* GroupBox3;       // "Preset"
-    QComboBox* ComboBox5;       // the plugin's programs; picking one selects it
-    QLabel* Image1;             // the banner
-    QGroupBox* GroupBox1;       // "Note range"
-    QLabel* Label2;             // "Start"
-    QComboBox* ComboBox1;       // start note name, C .. B
-    QComboBox* ComboBox2;       // start octave, 0 .. 8
-    QLabel* Label3;             // "End"
-    QComboBox* ComboBox3;       // end note name
-    QComboBox* ComboBox4;       // end octave
-    QCheckBox* CheckBox2;       // "single note": only the start note
-    QGroupBox* GroupBox2;       // "Timing"
-    QLabel* Label1;             // "Keydown delay (hold)"
-    QLineEdit* Edit1;           // key-down time, ms
-    QLabel* Label4;             // "ms"
-    QLabel* Label5;             // "Note time"
-    QLineEdit* Edit2;           // note time, ms (without note-end detection)
-    QLabel* Label6;             // "ms"
-    QCheckBox* CheckBox1;       // "Detect note end"
-    QGroupBox* GroupBox4;       // "Velocity"
-    QLineEdit* Edit3;           // the velocity, 1 .. 127
-    QLabel* Label7;             // the status line: what is wrong with the settings, or ready
-    QProgressBar* ProgressBar1; // how far the dump is
-    QPushButton* Button1;       // "&Dump", "&Stop" while a dump runs
-    QAction* LoadVSTplugin1;    // File > "&Load VST plugin"
-    QAction* OpenSound1;        // File > "&Open sound…": a preset file (.fxp, .fxb) to dump
-    QAction* SaveSound1;        // File > "&Save sound…": the sound a dump would record, as one
-    QAction* Exit1;             // File > "E&xit"
-    QAction* About1;            // Help > "&About"
-    QAction* HowTo1;            // Help > "&How to sample an instrument"
+    QGroupBox* GroupBox3;         // "Preset"
+    QComboBox* ComboBox5;         // the plugin's programs; picking one selects it
+    QLabel* Image1;               // the banner
+    QGroupBox* GroupBox1;         // "Note range"
+    QLabel* Label2;               // "Start"
+    QComboBox* ComboBox1;         // start note name, C .. B
+    QComboBox* ComboBox2;         // start octave, 0 .. 8
+    QLabel* Label3;               // "End"
+    QComboBox* ComboBox3;         // end note name
+    QComboBox* ComboBox4;         // end octave
+    QCheckBox* CheckBox2;         // "single note": only the start note
+    QGroupBox* GroupBox2;         // "Timing"
+    QLabel* Label1;               // "Keydown delay (hold)"
+    QLineEdit* Edit1;             // key-down time, ms
+    QLabel* Label4;               // "ms"
+    QLabel* Label5;               // "Note time"
+    QLineEdit* Edit2;             // note time, ms (without note-end detection)
+    QLabel* Label6;               // "ms"
+    QCheckBox* CheckBox1;         // "Detect note end"
+    QGroupBox* GroupBox4;         // "Velocity"
+    QLineEdit* Edit3;             // the velocity, 1 .. 127
+    QLabel* Label7;               // the status line: what is wrong with the settings, or ready
+    QProgressBar* ProgressBar1;   // how far the dump is
+    QPushButton* Button1;         // "&Dump", "&Stop" while a dump runs
+    QAction* LoadVSTplugin1;      // File > "&Load VST plugin"
+    QAction* ExternalInstrument1; // File > "&External instrument…"
+    QAction* OpenSound1;          // File > "&Open sound…": a preset file (.fxp, .fxb) to dump
+    QAction* SaveSound1;          // File > "&Save sound…": the sound a dump would record, as one
+    QAction* Exit1;               // File > "E&xit"
+    QAction* About1;              // Help > "&About"
+    QAction* HowTo1;              // Help > "&How to sample an instrument"
 
     // Around them, every option of the command line, grouped as a dump is thought of.
     QLineEdit* PresetFilter;      // typing narrows ComboBox5 to the presets that match
@@ -180,6 +181,8 @@ public:
 
 public slots:
     void LoadVSTplugin1Click();
+    // Offers the JACK server's ports (externalDialog) and loads the instrument chosen on them.
+    void ExternalInstrumentClick();
     // Takes a preset file as the sound to dump: a program's for the preset selected, shown
     // "(edited)" until another preset is picked, or a bank's for every preset.
     void OpenSoundClick();

@@ -63,6 +63,9 @@ void TForm1::buildControls() {
     QMenu* file = menuBar()->addMenu("&File");
     LoadVSTplugin1 = file->addAction("&Load VST plugin", this,
                                      [this] { showingErrors([this] { LoadVSTplugin1Click(); }); });
+    ExternalInstrument1 = file->addAction("&External instrument…", this, [this] {
+        showingErrors([this] { ExternalInstrumentClick(); });
+    });
     OpenSound1 = file->addAction("&Open sound…", this,
                                  [this] { showingErrors([this] { OpenSoundClick(); }); });
     SaveSound1 = file->addAction("&Save sound…", this,
@@ -386,6 +389,7 @@ void TForm1::nameControls() {
                                                       {ProgressBar1, "ProgressBar1"},
                                                       {Button1, "Button1"},
                                                       {LoadVSTplugin1, "LoadVSTplugin1"},
+                                                      {ExternalInstrument1, "ExternalInstrument1"},
                                                       {Exit1, "Exit1"},
                                                       {About1, "About1"},
                                                       {PresetFilter, "PresetFilter"},

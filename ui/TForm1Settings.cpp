@@ -349,7 +349,8 @@ void TForm1::reloadLastPlugin() {
     const QString plugin = lastPlugin;
     std::string whyNot;
     const pluginKind* const kind = kindOf(referenceFor(plugin.toStdString(), whyNot));
-    const bool installed = kind && !kind->namesAFile(); // by its catalogue, as an LV2 URI
+    // An instrument played in real time is loaded when asked for: loading it plays a note.
+    const bool installed = kind && !kind->namesAFile() && !kind->playsInRealTime();
     if (installed || (QFileInfo(plugin).isAbsolute() && QFileInfo::exists(plugin)))
         loadPlugin(plugin);
 }

@@ -2,10 +2,12 @@
 // window dumps, and the computer's keys play the plugin live.
 
 #include "live/bankPlayer.h"
+#include "platform/childProcess.h"
 #include "tests/live/liveTestEnvironment.h"
 #include "tests/live/xScreen.h"
 #include "tests/support/audioSupport.h"
 #include "tests/ui/uiTestSupport.h"
+#include "ui/externalDialog.h"
 #include "ui/soundPanel.h"
 
 #include <QApplication>
@@ -18,6 +20,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace kelvanorix {
 namespace {
@@ -82,6 +88,56 @@ TEST_F(WindowSound, AnEditorThatHangsCanBeEndedFromTheWindow) {
     load(testing::fixturePath("withEditor"));
     window.SoundBox->EditButton->click();
     EXPECT_TRUE(status().startsWith("The plugin's editor is open")) << status().toStdString();
+}
+
+// A JACK synth sampled from the window: File > External instrument… offers the server's ports,
+// the instrument chosen on them loads with its 128 programs, and a dump of one records the
+// device's note from its onset (less the pre-roll) at its level.
+TEST_F(WindowSound, AnExternalInstrumentIsChosenByItsPortsAndDumped) {
+    childProcess device(
+        (std::filesystem::canonical("/proc/self/exe").parent_path() / "kelvanorix-test-device")
+            .string(),
+        {"kvwindowdevice", "5", "-80"});
+    std::vector<std::string> lines;
+    for (int i = 0; i < 100 && lines.empty() && device.receive(lines, 50); ++i) {
+    }
+    ASSERT_FALSE(lines.empty()) << "the test device did not start";
+    bool offered = false;
+    QTimer::singleShot(0, [&offered] {
+        auto* dialog = qobject_cast<externalDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        offered = dialog->midiOut->findText("kvwindowdevice:midi_in") >= 0 &&
+                  dialog->left->findText("kvwindowdevice:out") >= 0;
+        dialog->midiOut->setCurrentText("kvwindowdevice:midi_in");
+        dialog->left->setCurrentText("kvwindowdevice:out");
+        dialog->right->setCurrentIndex(0);
+        dialog->accept();
+    });
+    window.ExternalInstrumentClick();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(window.windowTitle().toStdString(),
+              "Kelvanorix - External instrument (kvwindowdevice:midi_in)");
+    ASSERT_EQ(window.ComboBox5->count(), 128);
+    window.ComboBox5->setCurrentIndex(127);
+    window.Edit1->setText("200");
+    window.Edit2->setText("300");
+    if (window.CheckBox1->isChecked())
+        window.CheckBox1->click();
+    dialogs.onNextDialog([](TForm2& dialog) {
+        dialog.Edit1->setText("Synth");
+        dialog.offerFormats({outputFormat::wavSeries});
+        dialog.Button1->click();
+    });
+    window.Button1Click();
+    const testing::stereo take = testing::readWav(folder.file("Synth_C-3.wav"));
+    ASSERT_GT(take.left.size(), 4410u);
+    std::size_t onset = 0;
+    while (onset < take.left.size() && std::abs(take.left[onset]) < 0.02f)
+        ++onset;
+    EXPECT_NEAR(static_cast<double>(onset), 0.005 * 44100, 44.1);
+    EXPECT_NEAR(testing::levelDb(take, 2205, 4410), 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.5);
+    device.askToEnd();
 }
 
 // With Play on, the row from Q plays the plugin from C4; a held key does not repeat.
