@@ -119,6 +119,7 @@ struct dumpOptions {
     long long maxRecordings = 1000000;
     libraryTexts texts;
     bool releaseSamples = false;
+    bool multisampleFolder = false;
     bool removeDc = false;
     std::string velocityTracking = "auto";
     std::string bits = "16";
@@ -449,6 +450,7 @@ dumpSettings settingsFrom(const dumpOptions& o) {
         throw usageError{"--max-keydown-ms cannot be negative"};
     s.maxKeyDownMs = o.maxKeyDownMs;
     s.releaseSamples = o.releaseSamples;
+    s.multisampleFolder = o.multisampleFolder;
     s.removeDc = o.removeDc;
     s.velocityTrack = choiceNamed(trackingChoices, o.velocityTracking);
     s.samples = choiceNamed(sampleFormatChoices, o.bits);
@@ -881,6 +883,9 @@ int main(int argc, char** argv) {
         ->add_option("--loop", o.loop,
                      "auto: find a sustain loop in each bank recording (default off)")
         ->check(CLI::IsMember({"auto", "off"}));
+    dumpCommand->add_flag("--multisample-folder", o.multisampleFolder,
+                          "with --format multisample: a folder BASE.multisample of multisample.xml "
+                          "and the WAV files, in place of the archive");
     dumpCommand->add_flag("--release-samples", o.releaseSamples,
                           "SFZ and Decent Sampler: each recording's release also as a sample "
                           "of its own, played when the key is let go");

@@ -1,8 +1,10 @@
 #include "outputs/dspresetFile.h"
 
+#include "outputs/xmlText.h"
+#include "platform/utf8Text.h"
+
 #include "analysis/releaseTime.h"
 #include "platform/numberText.h"
-#include "platform/utf8Text.h"
 #include "platform/version.h"
 
 #include <algorithm>
@@ -13,7 +15,7 @@ namespace kelvanorix {
 namespace {
 
 std::string attribute(const char* name, const std::string& value) {
-    return std::string(" ") + name + "=\"" + xmlAttribute(value) + "\"";
+    return xmlPair(name, value);
 }
 
 std::string attribute(const char* name, long long value) {
@@ -160,34 +162,6 @@ std::string switchesText(const std::vector<std::vector<int>>& groupsOf, int grou
 }
 
 } // namespace
-
-std::string xmlAttribute(const std::string& text) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        const utf8Character character = utf8At(text, at);
-        const char c = text[at];
-        at += std::max<std::size_t>(character.length, 1);
-        if (character.length == 0)
-            out += "\xEF\xBF\xBD"; // U+FFFD for a byte that is not text
-        else if (!nameCharacter(character.code))
-            out += ' ';
-        else if (character.length > 1)
-            out.append(text, at - character.length, character.length);
-        else if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
-        else if (c == '\'')
-            out += "&apos;";
-        else
-            out += c;
-    }
-    return out;
-}
 
 namespace {
 

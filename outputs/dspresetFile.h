@@ -24,9 +24,4 @@ std::string dspresetText(const dumpPlan& plan, const std::vector<mappedRecording
                          const std::string& samplesFolder, const std::string& title,
                          const libraryTexts& texts = {}, int firstSwitch = -1);
 
-// text as an XML attribute's value holds it: & < > " ' as entities, characters no name may
-// hold (controls, a tab and a line end among them, and those XML refuses) as spaces, and bytes
-// that are not UTF-8 as U+FFFD.
-std::string xmlAttribute(const std::string& text);
-
 } // namespace kelvanorix

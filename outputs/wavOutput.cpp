@@ -5,7 +5,10 @@
 #include "audiofile/wavKeyRange.h"
 #include "audiofile/wavWriter.h"
 #include "outputs/dspresetFile.h"
+#include "outputs/multisampleArchive.h"
+#include "outputs/multisampleFile.h"
 #include "outputs/previewBank.h"
+#include "outputs/xpmFile.h"
 #include "platform/filePosition.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
@@ -69,7 +72,29 @@ wavOutput::~wavOutput() {
     abandon();
 }
 
+std::string wavOutput::refusal(outputFormat format) const {
+    const dumpSettings own = withFormat(settings, format);
+    if (format == outputFormat::mpcKeygroup)
+        return mpcLimitProblem(plan);
+    if (format == outputFormat::multisample && own.multisampleFolder && instrumentPerProgram(own))
+        return "A multisample folder holds one program: without --multisample-folder each "
+               "program is an archive of its own.";
+    return {};
+}
+
+bool wavOutput::wants(std::size_t index) const {
+    // Takes that no format of this folder plays are not written.
+    const auto holds = [](outputFormat format) { return factsOf(format).roundRobins; };
+    return plan.recordings[index].take == 0 || holds(settings.format) ||
+           std::ranges::any_of(instrumentFormats, holds);
+}
+
 dumpResult wavOutput::begin() {
+    for (const outputFormat format : instrumentFormats)
+        if (const std::string problem = refusal(format); !problem.empty()) {
+            observer.message(problem);
+            return dumpResult::failed;
+        }
     if (factsOf(settings.format).ownFolder) {
         std::error_code error;
         std::filesystem::create_directory(folder, error);
@@ -213,6 +238,25 @@ dumpResult wavOutput::finish() {
                 writePreviewBank(settings.previewBank, settings, plan, map.recordings(), folder);
             !error.empty())
             observer.remark("The instrument made cannot be played here: " + error + ".");
+    return onlyInArchives() ? removeArchivedFiles() : dumpResult::written;
+}
+
+bool wavOutput::onlyInArchives() const {
+    return settings.format == outputFormat::multisample && !settings.multisampleFolder &&
+           std::ranges::all_of(instrumentFormats,
+                               [](outputFormat f) { return f == outputFormat::multisample; });
+}
+
+dumpResult wavOutput::removeArchivedFiles() {
+    for (const mappedRecording& m : map.recordings())
+        for (const std::string& path : filesOf(m.recording)) {
+            std::error_code error;
+            if (!std::filesystem::remove(path, error) && error)
+                return observer.cannot("remove", path, error.message());
+            observer.fileRemoved(path);
+        }
+    std::error_code ignored; // a folder that holds something else stays
+    std::filesystem::remove(folder, ignored);
     return dumpResult::written;
 }
 
@@ -263,7 +307,9 @@ dumpResult wavOutput::writeFile(std::size_t index, const h8v2_sample& sample,
                             sample.frames) ||
         !chain->fading.finish())
         return observer.cannot("write", file->finalPath(), writer.riff.failureText());
-    const mappedRecording& mapped = map.add(index, note, loop);
+    renderedNote asWritten = note;
+    asWritten.frames = sample.frames;
+    const mappedRecording& mapped = map.add(index, asWritten, loop);
     if (const dumpResult closed = closeFile(mapped); closed != dumpResult::written)
         return closed;
     judgeTake(index);
@@ -429,18 +475,40 @@ dumpResult wavOutput::writeInstrument(outputFormat format) {
     return dumpResult::written;
 }
 
+std::string wavOutput::instrumentText(const dumpSettings& own,
+                                      const std::vector<mappedRecording>& regions,
+                                      const std::string& title) const {
+    const int firstSwitch = programsBehindSwitches(own) ? own.keyswitchFirst : -1;
+    switch (own.format) {
+    case outputFormat::decentSampler:
+        return dspresetText(plan, regions, own.outBaseName, title, own.texts, firstSwitch);
+    case outputFormat::multisample:
+        return multisampleText(plan, regions, title, own.texts);
+    case outputFormat::mpcKeygroup:
+        return xpmText(plan, regions, title);
+    default:
+        return sfzText(plan, regions, own.outBaseName, own.texts, firstSwitch);
+    }
+}
+
 dumpResult wavOutput::writeInstrumentFile(const dumpSettings& own, const std::string& path,
                                           const std::vector<mappedRecording>& regions,
                                           const std::string& title) {
+    const std::string text = instrumentText(own, regions, title);
+    if (own.format == outputFormat::multisample && !own.multisampleFolder) {
+        std::vector<std::string> samples;
+        for (const mappedRecording& r : regions)
+            samples.push_back(joinPath(folder, plan.wavFileName(r.recording)));
+        if (const std::string problem = writeMultisampleArchive(path, text, samples);
+            !problem.empty())
+            return observer.cannot("write", path, problem);
+        observer.fileWritten(path);
+        return dumpResult::written;
+    }
     const std::filesystem::path where(path);
     stagedFile staged(where.parent_path().string(), where.filename().string());
     if (!staged.isReady())
         return observer.cannot("create", staged.finalPath(), staged.error());
-    const int firstSwitch = programsBehindSwitches(own) ? own.keyswitchFirst : -1;
-    const std::string text =
-        own.format == outputFormat::decentSampler
-            ? dspresetText(plan, regions, own.outBaseName, title, own.texts, firstSwitch)
-            : sfzText(plan, regions, own.outBaseName, own.texts, firstSwitch);
     std::FILE* const out = std::fopen(staged.stagingPath().c_str(), "wb");
     if (!out)
         return observer.cannot("create", staged.finalPath(), systemErrorText(errno));

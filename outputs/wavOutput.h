@@ -23,12 +23,15 @@ class temporaryFile;
 class wavWriter;
 struct wavInstrument;
 
-// The WAV, SFZ and Decent Sampler outputs of a dump: one WAV file per recording of the plan,
-// BASE_NOTE.wav (Piano_C#3.wav), BASE_NOTE_vVELOCITY.wav with several velocity layers
-// (Piano_C#3_v80.wav), each program under its own base name; 16, 24 or 32-bit float samples at
-// the dump's rate, with a "smpl" and an "inst" chunk that give a sampler the root key, the key
-// and velocity ranges and the sustain loop. With SFZ or Decent Sampler the files go into a
-// folder named after the base name, beside one BASE.sfz or BASE.dspreset that maps them.
+// The WAV, SFZ, Decent Sampler, Bitwig multisample and MPC keygroup outputs of a dump: one WAV file
+// per recording of the plan, BASE_NOTE.wav (Piano_C#3.wav), BASE_NOTE_vVELOCITY.wav with several
+// velocity layers (Piano_C#3_v80.wav), each program under its own base name; 16, 24 or 32-bit float
+// samples at the dump's rate, with a "smpl" and an "inst" chunk that give a sampler the root key,
+// the key and velocity ranges and the sustain loop. With SFZ or Decent Sampler the files go into a
+// folder named after the base name, beside one BASE.sfz or BASE.dspreset that maps them; a
+// multisample archive, BASE.multisample, takes them in with its multisample.xml (the folder
+// goes when nothing else maps them), or they go into the folder BASE.multisample itself; an MPC
+// program, BASE.xpm, lies beside them as a WAV series does.
 //
 // The frames reach the file as they come, with no limiting, the last 128 faded out as a bank's
 // samples are so that no file ends in a click: as the plugin plays them, or from a worker's
@@ -51,7 +54,11 @@ public:
               std::vector<outputFormat> instrumentFormats, wavWriter* writer);
     ~wavOutput() override;
 
+    // Refuses, before anything is recorded, what an instrument format cannot hold (an MPC
+    // program's keygroups and layers).
     dumpResult begin() override;
+    // Every recording, but the takes after the first where no format here plays them.
+    bool wants(std::size_t index) const override;
     dumpResult open(std::size_t index, const renderedNote* known, frameSink*& into) override;
     dumpResult accept(const finishedRecording& recording) override;
     void abandon() override;
@@ -89,8 +96,17 @@ private:
     // The files of format that map the WAV files, BASE.sfz or BASE.dspreset, or one for each
     // program (instrumentPerProgram).
     dumpResult writeInstrument(outputFormat format);
+    // Why the recordings cannot be an instrument of format; empty when they can.
+    std::string refusal(outputFormat format) const;
+    // The text of the instrument file of regions in own's format.
+    std::string instrumentText(const dumpSettings& own, const std::vector<mappedRecording>& regions,
+                               const std::string& title) const;
+    // Whether the WAV files here are only staged for multisample archives, which hold them: they
+    // go once the archives are written (removeArchivedFiles).
+    bool onlyInArchives() const;
+    dumpResult removeArchivedFiles();
     // The instrument file at path, of regions, its title shown where the format shows one; own:
-    // the dump's settings for its format.
+    // the dump's settings for its format. A multisample archive holds the regions' WAV files.
     dumpResult writeInstrumentFile(const dumpSettings& own, const std::string& path,
                                    const std::vector<mappedRecording>& regions,
                                    const std::string& title);

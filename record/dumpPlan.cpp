@@ -195,7 +195,9 @@ std::vector<std::string> dumpPlan::instrumentFiles(const dumpSettings& settings)
     for (const outputFormat format : formatsOf(settings)) {
         const dumpSettings own = withFormat(settings, format);
         const char* const extension = factsOf(format).extension;
-        if (instrumentPerProgram(own))
+        if (format == outputFormat::multisample && settings.multisampleFolder)
+            files.push_back(joinPath(recordingFolder(own), "multisample.xml"));
+        else if (instrumentPerProgram(own))
             for (const plannedProgram& program : programs)
                 files.push_back(joinPath(settings.outDirectory, program.baseName + extension));
         else if (*extension)
@@ -223,6 +225,8 @@ std::vector<std::string> dumpPlan::outputFiles(const dumpSettings& settings) con
 }
 
 std::string recordingFolder(const dumpSettings& settings) {
+    if (settings.format == outputFormat::multisample && settings.multisampleFolder)
+        return joinPath(settings.outDirectory, settings.outBaseName + ".multisample");
     return factsOf(settings.format).ownFolder
                ? joinPath(settings.outDirectory, settings.outBaseName)
                : settings.outDirectory;

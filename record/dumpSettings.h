@@ -57,6 +57,9 @@ struct dumpSettings {
         outputFormat::soundFont; // the dialog's ".sf2 multisample" or ".wav series"
     // Formats written besides format, from the same recordings (formatsOf lists them all).
     std::vector<outputFormat> alsoFormats;
+    // A Bitwig multisample as a folder, BASE.multisample/ with multisample.xml and the WAV
+    // files, in place of the archive; it holds one program.
+    bool multisampleFolder = false;
     // With note-end detection, no note is recorded for longer than this.
     long maxNoteMs = 60000;
     // Where a WAV, SFZ or Decent Sampler dump also writes a bank of its recordings, for a front

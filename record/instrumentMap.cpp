@@ -26,6 +26,7 @@ const mappedRecording& instrumentMap::add(std::size_t index, const renderedNote&
     m.rootKey = r.note;
     m.velocity = r.velocity;
     m.loop = loop;
+    m.frames = note.frames;
     // A sound that had died away by its key-up shows no release of its own: its recorded tail
     // plays out.
     m.releaseSeconds = note.releaseSeconds > 0.0

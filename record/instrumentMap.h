@@ -33,6 +33,7 @@ struct mappedRecording {
     int rootKey = 60;
     int velocity = 127; // it was recorded at
     std::optional<sustainLoop> loop;
+    long long frames = 0; // in its file
     // How long the sound takes to fall 60 dB once the key is let go, as the plugin's did (each
     // writer turns it into its player's release); 0: none, the player's default.
     double releaseSeconds = 0.0;

@@ -6,7 +6,7 @@
 
 namespace kelvanorix {
 
-enum class outputFormat { soundFont, wavSeries, sfz, decentSampler };
+enum class outputFormat { soundFont, wavSeries, sfz, decentSampler, multisample, mpcKeygroup };
 enum class sampleFormat { pcm16, pcm24, float32 };
 
 struct dumpSettings;
@@ -28,8 +28,10 @@ struct outputFormatFacts {
     bool roundRobins;     // several takes of a note, played in turn
     bool releaseTriggers; // samples a player starts when the key is let go
     // Several programs in one instrument file sound at once unless key switches choose one:
-    // such a format writes a file per program, or one behind key switches (keyswitchFirst).
+    // such a format writes a file per program, or one behind key switches (keyswitchFirst)
+    // where it has them.
     bool switchesPrograms;
+    bool keySwitches;
 };
 
 const std::vector<outputFormatFacts>& outputFormats();

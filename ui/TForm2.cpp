@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -51,7 +52,9 @@ TForm2::TForm2(QWidget* owner)
       PathEdit(new QLineEdit(this)), NewFolderButton(new QPushButton("New &folder", this)),
       BrowseButton(new QPushButton("&Browse…", this)),
       RadioButton3(new QCheckBox(factsOf(outputFormat::sfz).label, this)),
-      RadioButton4(new QCheckBox(factsOf(outputFormat::decentSampler).label, this)) {
+      RadioButton4(new QCheckBox(factsOf(outputFormat::decentSampler).label, this)),
+      MultisampleBox(new QCheckBox(factsOf(outputFormat::multisample).label, this)),
+      XpmBox(new QCheckBox(factsOf(outputFormat::mpcKeygroup).label, this)) {
     setObjectName("TForm2");
     setWindowTitle("Select directory");
     const std::pair<QObject*, const char*> names[] = {{DriveComboBox1, "DriveComboBox1"},
@@ -67,7 +70,9 @@ TForm2::TForm2(QWidget* owner)
                                                       {NewFolderButton, "NewFolderButton"},
                                                       {BrowseButton, "BrowseButton"},
                                                       {RadioButton3, "RadioButton3"},
-                                                      {RadioButton4, "RadioButton4"}};
+                                                      {RadioButton4, "RadioButton4"},
+                                                      {MultisampleBox, "MultisampleBox"},
+                                                      {XpmBox, "XpmBox"}};
     for (const auto& [control, name] : names)
         control->setObjectName(name);
     layOut();
@@ -82,7 +87,9 @@ TForm2::TForm2(QWidget* owner)
     setTabOrder(RadioButton2, Button2);
     setTabOrder(Button2, RadioButton3);
     setTabOrder(RadioButton3, RadioButton4);
-    setTabOrder(RadioButton4, PathEdit);
+    setTabOrder(RadioButton4, MultisampleBox);
+    setTabOrder(MultisampleBox, XpmBox);
+    setTabOrder(XpmBox, PathEdit);
     setTabOrder(PathEdit, BrowseButton);
     setTabOrder(BrowseButton, NewFolderButton);
 
@@ -116,10 +123,13 @@ void TForm2::layOut() {
     place->addWidget(DriveComboBox1, 1);
     place->addWidget(BrowseButton);
     place->addWidget(NewFolderButton);
-    auto* formats = new QHBoxLayout;
-    for (QCheckBox* box : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
-        formats->addWidget(box);
-    formats->addStretch(1);
+    // Three a row, so that the dialog stays narrow.
+    auto* formats = new QGridLayout;
+    QCheckBox* const boxes[] = {RadioButton1, RadioButton2,   RadioButton3,
+                                RadioButton4, MultisampleBox, XpmBox};
+    for (int i = 0; i < static_cast<int>(std::size(boxes)); ++i)
+        formats->addWidget(boxes[i], i / 3, i % 3);
+    formats->setColumnStretch(3, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Button2);
@@ -137,10 +147,10 @@ void TForm2::layOut() {
 }
 
 std::vector<std::pair<outputFormat, QCheckBox*>> TForm2::formatBoxes() const {
-    return {{outputFormat::soundFont, RadioButton2},
-            {outputFormat::wavSeries, RadioButton1},
-            {outputFormat::sfz, RadioButton3},
-            {outputFormat::decentSampler, RadioButton4}};
+    return {
+        {outputFormat::soundFont, RadioButton2},     {outputFormat::wavSeries, RadioButton1},
+        {outputFormat::sfz, RadioButton3},           {outputFormat::decentSampler, RadioButton4},
+        {outputFormat::multisample, MultisampleBox}, {outputFormat::mpcKeygroup, XpmBox}};
 }
 
 void TForm2::offerFormats(const std::vector<outputFormat>& formats) {

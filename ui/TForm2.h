@@ -50,6 +50,8 @@ public:
     QPushButton* BrowseButton;    // "&Browse…": the desktop's own folder dialog
     QCheckBox* RadioButton3;      // ".sfz + .wav series"
     QCheckBox* RadioButton4;      // "Decent Sampler (.dspreset + .wav series)"
+    QCheckBox* MultisampleBox;    // "Bitwig multisample (.multisample)"
+    QCheckBox* XpmBox;            // "MPC keygroup program (.xpm + .wav series)"
 
     // Asks for a new folder's name, and for a folder in the desktop's dialog; empty answers
     // change nothing. Tests replace them.

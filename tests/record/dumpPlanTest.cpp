@@ -209,8 +209,14 @@ TEST(DumpPlan, TheFilesOfEachFormat) {
          {"out/Pad.dspreset", "out/Pad/Pad_C-3.wav", "out/Pad/Pad_D-3.wav"},
          false,
          true},
+        // The archive takes the WAV files in, and their folder goes.
+        {"multisample",
+         {"out/Pad.multisample", "out/Pad/Pad_C-3.wav", "out/Pad/Pad_D-3.wav"},
+         false,
+         true},
+        {"xpm", {"out/Pad.xpm", "out/Pad_C-3.wav", "out/Pad_D-3.wav"}, false, true},
     };
-    EXPECT_EQ(formatNames(), "sf2, wav, sfz or dspreset");
+    EXPECT_EQ(formatNames(), "sf2, wav, sfz, dspreset, multisample or xpm");
     EXPECT_EQ(formatNamed("flac"), nullptr);
     for (const formatCase& c : cases) {
         SCOPED_TRACE(c.name);
