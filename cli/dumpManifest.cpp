@@ -39,6 +39,19 @@ manifestRecording manifestRecordingOf(const dumpSettings& settings, const dumpPl
     return m;
 }
 
+// Whether the recordings of own (of one format) are kept in archives, as a bank keeps them.
+bool archived(const dumpSettings& own) {
+    return own.format == outputFormat::multisample && !own.multisampleFolder;
+}
+
+// The archive that holds recording r: its program's, or the dump's one.
+std::string archiveOf(const dumpSettings& own, const dumpPlan& plan, const plannedRecording& r) {
+    const std::string& base = instrumentPerProgram(own)
+                                  ? plan.programs[static_cast<std::size_t>(r.programIndex)].baseName
+                                  : own.outBaseName;
+    return joinPath(own.outDirectory, base + factsOf(own.format).extension);
+}
+
 } // namespace
 
 std::string dumpManifestText(const dumpSettings& settings, const dumpPlan& plan,
@@ -61,8 +74,10 @@ std::string dumpManifestText(const dumpSettings& settings, const dumpPlan& plan,
             const plannedRecording& r = plan.recordings[index];
             if (!written.roundRobins && r.take > 0)
                 continue; // a bank keeps the first take
-            const std::string file =
-                written.recordingFiles ? joinPath(where, plan.wavFileName(index)) : where;
+            const std::string file = archived(own) ? archiveOf(own, plan, r)
+                                     : written.recordingFiles
+                                         ? joinPath(where, plan.wavFileName(index))
+                                         : where;
             if (std::find(removed.begin(), removed.end(), file) != removed.end())
                 continue;
             text += manifestLine(manifestRecordingOf(settings, plan, report, file, facts));
