@@ -91,8 +91,14 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
     for (const outputFormat format : formatsOf(settings)) {
         const outputFormatFacts& facts = factsOf(format);
         if (settings.roundRobins > 1 && !facts.roundRobins)
-            observer.remark(
-                "A SoundFont bank has no round robins, so it keeps one take of each note.");
+            observer.remark((format == outputFormat::soundFont
+                                 ? std::string("A SoundFont bank")
+                                 : std::string("The format ") + facts.name) +
+                            " has no round robins, so it keeps one take of each note.");
+        if (settings.keyswitchFirst >= 0 && settings.programs.size() > 1 &&
+            facts.switchesPrograms && !facts.keySwitches)
+            observer.remark(std::string("The format ") + facts.name +
+                            " has no key switches, so each program is an instrument of its own.");
         if (settings.releaseSamples && !facts.releaseTriggers)
             observer.remark(std::string("The format ") + facts.name +
                             " has no release triggers, so no release samples are written" +
