@@ -80,6 +80,8 @@ struct usageError {
 
 // An external instrument's ports and what it is sent, for PLUGIN "external".
 struct externalOptions {
+    std::string audioSystem = "jack";
+    int rate = 0; // ALSA's, when the dump names one
     std::string midiOut;
     std::string audioIn;
     int channel = 1;
@@ -209,13 +211,12 @@ std::string externalText(const externalOptions& options) {
     if (options.midiOut.empty() || options.audioIn.empty())
         throw usageError{"an external instrument needs --midi-out PORT and --audio-in PORT[,PORT]"};
     externalSetup setup;
+    setup.audioSystem = options.audioSystem;
+    setup.rate = options.audioSystem == "alsa" ? options.rate : 0;
     setup.midiOut = options.midiOut;
-    std::string ins = options.audioIn;
-    for (std::size_t from = 0; from <= ins.size();) {
-        const std::size_t end = std::min(ins.find(',', from), ins.size());
-        setup.audioIn.push_back(ins.substr(from, end - from));
-        from = end + 1;
-    }
+    // An ALSA device's name holds commas of its own ("hw:1,0").
+    setup.audioIn = options.audioSystem == "alsa" ? std::vector<std::string>{options.audioIn}
+                                                  : splitAt(options.audioIn, ',');
     setup.channel = options.channel - 1;
     setup.settleMs = options.settleMs;
     setup.preRollMs = options.preRollMs;
@@ -575,6 +576,8 @@ void refuseManifestAmongFiles(const std::string& manifest, const dumpSettings& s
 
 int dump(dumpOptions options) {
     const bool external = options.plugin == "external";
+    if (options.rateGiven)
+        options.external.rate = options.rate;
     options.plugin =
         external ? externalText(options.external) : pluginNamed(options.plugin, options.inProcess);
     dumpSettings settings = settingsFrom(options);
@@ -714,9 +717,16 @@ int saveSound(dumpOptions options, const std::string& out) {
 // The options of PLUGIN "external", on command.
 void externalCommandOptions(CLI::App* command, externalOptions& options) {
     command->add_option("--midi-out", options.midiOut,
-                        "external: the JACK MIDI input that plays the instrument");
+                        "external: the MIDI input that plays the instrument (JACK's port, or "
+                        "ALSA's sequencer port, by its name or a part of it)");
     command->add_option("--audio-in", options.audioIn,
-                        "external: the JACK audio output(s) it is recorded from, PORT[,PORT]");
+                        "external: the JACK audio output(s) it is recorded from, PORT[,PORT], "
+                        "or ALSA's capture device");
+    command
+        ->add_option("--audio-system", options.audioSystem,
+                     "external: jack (ports by JACK's names, default) or alsa (an ALSA sequencer "
+                     "port for --midi-out, a capture device for --audio-in)")
+        ->check(CLI::IsMember({"jack", "alsa"}));
     command->add_option("--midi-channel", options.channel, "external: 1 to 16 (default 1)")
         ->check(CLI::Range(1, 16));
     command

@@ -19,7 +19,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT KELVANORIX_SANITIZE AND NOT KELVAN
 
     kelvanorix_layer_check(kelvanorix_platform)
     kelvanorix_layer_check(kelvanorix_machines kelvanorix_platform)
-    target_link_libraries(kelvanorix_machines_check PRIVATE PkgConfig::JACK)
+    target_link_libraries(kelvanorix_machines_check PRIVATE PkgConfig::JACK PkgConfig::RTALSA)
     kelvanorix_layer_check(kelvanorix_formats kelvanorix_platform)
     kelvanorix_layer_check(kelvanorix_lv2 kelvanorix_machines kelvanorix_platform)
     target_link_libraries(kelvanorix_lv2_check PRIVATE PkgConfig::LILV)

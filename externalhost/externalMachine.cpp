@@ -1,5 +1,6 @@
 #include "externalhost/externalMachine.h"
 
+#include "externalhost/alsaLink.h"
 #include "externalhost/jackLink.h"
 #include "kernel/sampleRoutines.h"
 #include "platform/assertion.h"
@@ -89,7 +90,7 @@ void externalMachine::waitMs(int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     float scratch[256];
     while (std::chrono::steady_clock::now() < until) {
-        while (link->read(scratch, nullptr, std::size(scratch)) > 0) {
+        while (link->captured().read(scratch, nullptr, std::size(scratch)) > 0) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -131,8 +132,8 @@ bool externalMachine::readFrames(float* left, float* right, std::size_t frames) 
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs);
     while (done < frames) {
-        done +=
-            link->read(left ? left + done : nullptr, right ? right + done : nullptr, frames - done);
+        done += link->captured().read(left ? left + done : nullptr, right ? right + done : nullptr,
+                                      frames - done);
         if (done == frames)
             break;
         if (!link->alive() || std::chrono::steady_clock::now() > until)
@@ -186,12 +187,12 @@ bool externalMachine::probeLatency() {
     if (link->sentCount() < wanted)
         return false;
     const std::int64_t sentAt = link->lastSentFrame();
-    link->skipTo(sentAt);
+    link->captured().skipTo(sentAt);
     // The onset: the first frame well above the loudest of the silence (and above -70 dBFS).
     const double threshold = std::max(std::pow(10.0, (noisePeakDb + 12.0) / 20.0), 3.2e-4);
     const auto frames = static_cast<std::size_t>(link->rate());
     std::vector<float> left(frames), right(frames);
-    const std::int64_t from = link->readPosition();
+    const std::int64_t from = link->captured().readPosition();
     const bool heard = readFrames(left.data(), right.data(), frames);
     sendMessage({static_cast<std::uint8_t>(0x80 | ch), probeNote, 0x40});
     if (!heard)
@@ -210,7 +211,11 @@ bool externalMachine::load(const char* text) {
     std::string why;
     if (!externalSetup::read(text ? text : "", setup, why))
         return refuse(why);
-    if (!(link = jackLink::open(setup.midiOut, setup.audioIn, why)))
+    if (setup.audioSystem == "alsa")
+        link = alsaLink::open(setup.midiOut, setup.audioIn.front(), 2, setup.rate, why);
+    else
+        link = jackLink::open(setup.midiOut, setup.audioIn, why);
+    if (!link)
         return refuse(why);
     if (!sendStarting())
         return false;
@@ -306,7 +311,7 @@ bool externalMachine::noteOffNote(int channel, int note) {
                       static_cast<std::uint8_t>(note & 0x7F), 0x40}))
         return false;
     offAfter = link->queuedCount();
-    offAsked = link->readPosition();
+    offAsked = link->captured().readPosition();
     return true;
 }
 
@@ -350,9 +355,9 @@ int externalMachine::work(machineSignal* input, int nSamples) {
             static_cast<std::int64_t>(std::lround(setup.preRollMs * link->rate() / 1000.0));
         const std::int64_t start =
             link->lastSentFrame() + std::max<std::int64_t>(latencyFrames - preRoll, 0);
-        while (link->readPosition() < start && link->alive()) {
-            link->skipTo(start);
-            if (link->readPosition() < start)
+        while (link->captured().readPosition() < start && link->alive()) {
+            link->captured().skipTo(start);
+            if (link->captured().readPosition() < start)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         aligning = false;
@@ -360,8 +365,6 @@ int externalMachine::work(machineSignal* input, int nSamples) {
     if (!readFrames(signal.channel[0], signal.channel[1], static_cast<std::size_t>(nSamples)))
         throw std::runtime_error("the external instrument stopped answering: no audio came for " +
                                  std::to_string(answerTimeoutMs / 1000) + " s");
-    if (setup.audioIn.size() == 1)
-        std::copy_n(signal.channel[0], nSamples, signal.channel[1]);
     return nSamples;
 }
 

@@ -11,7 +11,7 @@
 
 namespace kelvanorix {
 
-class jackLink;
+class instrumentLink;
 
 // A machine that plays an external instrument in real time: a hardware synth, or a program, on
 // JACK's MIDI and audio. Loading it connects the ports, sends the sysex files and messages
@@ -68,7 +68,7 @@ private:
     bool readFrames(float* left, float* right, std::size_t frames);
 
     externalSetup setup;
-    std::unique_ptr<jackLink> link;
+    std::unique_ptr<instrumentLink> link;
     std::int64_t latencyFrames = 0;
     double noiseDb = -200.0;      // mean power of the silence
     double noisePeakDb = -200.0;  // the loudest block of it

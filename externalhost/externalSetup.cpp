@@ -29,18 +29,23 @@ std::string externalSetup::text() const {
     char bank[32];
     std::snprintf(bank, sizeof bank, "%d|%d", bankMsb, bankLsb);
     return midiOut + "|" + ins + "|" + numbers + "|" + send + "|" + files + "|" + bank + "|" +
-           programNames;
+           programNames + "|" + audioSystem + "|" + std::to_string(rate);
 }
 
 bool externalSetup::read(const std::string& text, externalSetup& setup, std::string& why) {
     const std::vector<std::string> fields = splitAt(text, '|');
-    if (fields.size() != 10 || fields[0].empty() || fields[1].empty()) {
+    // Ten fields before ALSA came: JACK's, at the server's rate.
+    if ((fields.size() != 10 && fields.size() != 12) || fields[0].empty() || fields[1].empty()) {
         why = "an external instrument needs a MIDI output and an audio input";
         return false;
     }
     setup = externalSetup{};
     setup.midiOut = fields[0];
-    setup.audioIn = splitAt(fields[1], ',');
+    if (fields.size() == 12)
+        setup.audioSystem = fields[10];
+    // An ALSA device's name holds commas of its own ("hw:1,0"): it is one device.
+    setup.audioIn =
+        setup.audioSystem == "alsa" ? std::vector<std::string>{fields[1]} : splitAt(fields[1], ',');
     if (setup.audioIn.empty() || setup.audioIn.size() > 2) {
         why = "an external instrument is recorded from one or two audio inputs";
         return false;
@@ -64,6 +69,21 @@ bool externalSetup::read(const std::string& text, externalSetup& setup, std::str
         return false;
     }
     setup.programNames = fields[9];
+    if (fields.size() == 12) {
+        try {
+            setup.rate = std::stoi(fields[11]);
+        } catch (const std::exception&) {
+            setup.rate = -1;
+        }
+    }
+    if (setup.audioSystem != "jack" && setup.audioSystem != "alsa") {
+        why = "the audio system is jack or alsa, not \"" + setup.audioSystem + "\"";
+        return false;
+    }
+    if (setup.rate < 0) {
+        why = "the external instrument's rate is not a number";
+        return false;
+    }
     setup.send = fields[5];
     if (!fields[6].empty())
         setup.sysex = splitAt(fields[6], ',');

@@ -7,8 +7,10 @@ namespace kelvanorix {
 
 // How an external instrument is reached, as its reference's id carries it.
 struct externalSetup {
-    std::string midiOut;              // the JACK MIDI input that plays it
-    std::vector<std::string> audioIn; // one or two JACK audio outputs that record it
+    // Its audio system: "jack", or "alsa" (an ALSA sequencer port and a capture device).
+    std::string audioSystem = "jack";
+    std::string midiOut;              // the MIDI input that plays it (JACK's, or ALSA's port)
+    std::vector<std::string> audioIn; // one or two JACK outputs, or one ALSA capture device
     int channel = 0;                  // MIDI channel, 0 to 15
     int settleMs = 500;               // after a program change, before the next note
     double preRollMs = 5.0;           // kept before each note's onset
@@ -17,6 +19,7 @@ struct externalSetup {
     int bankMsb = -1;                 // sent before each program change (bank select), if set
     int bankLsb = -1;
     std::string programNames; // a file of the programs' names, one a line
+    int rate = 0;             // ALSA's rate; 0: the device's own (JACK's is the server's)
 
     // The id text of a reference: fields separated by '|'.
     std::string text() const;

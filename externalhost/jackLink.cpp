@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::size_t midiRingBytes = 64 * 1024;
 constexpr std::size_t longestMessage = 4096;
-// Two seconds of stereo at 96 kHz and more: the reader drains it block by block.
-constexpr std::size_t audioRingBytes = 4 * 1024 * 1024;
-constexpr std::size_t mostFrames = 8192; // the longest period JACK runs
-
-struct blockHeader {
-    std::int64_t start;
-    std::uint32_t frames;
-};
 
 } // namespace
 
@@ -36,15 +28,13 @@ std::unique_ptr<jackLink> jackLink::open(const std::string& midiOut,
     }
     link->sampleRate = static_cast<int>(jack_get_sample_rate(link->client));
     link->midiRing = jack_ringbuffer_create(midiRingBytes);
-    link->audioRing = jack_ringbuffer_create(audioRingBytes);
-    link->block.assign(2 * mostFrames, 0.0f);
     link->midiPort =
         jack_port_register(link->client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     for (std::size_t i = 0; i < audioIn.size() && i < 2; ++i)
         link->audioPorts.push_back(jack_port_register(link->client,
                                                       ("in_" + std::to_string(i + 1)).c_str(),
                                                       JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
-    if (!link->midiRing || !link->audioRing || !link->midiPort ||
+    if (!link->midiRing || !link->ring.ready() || !link->midiPort ||
         std::find(link->audioPorts.begin(), link->audioPorts.end(), nullptr) !=
             link->audioPorts.end()) {
         why = "the JACK client's ports could not be made";
@@ -77,8 +67,6 @@ jackLink::~jackLink() {
     }
     if (midiRing)
         jack_ringbuffer_free(midiRing);
-    if (audioRing)
-        jack_ringbuffer_free(audioRing);
 }
 
 bool jackLink::send(const std::uint8_t* bytes, std::size_t size) {
@@ -112,19 +100,11 @@ int jackLink::process(std::uint32_t frames, void* self) {
         link.sentFrame.store(link.captured, std::memory_order_release);
         link.sent.fetch_add(wrote, std::memory_order_acq_rel);
     }
-    const std::size_t bytes = sizeof(blockHeader) + 2 * frames * sizeof(float);
-    if (frames <= mostFrames && jack_ringbuffer_write_space(link.audioRing) >= bytes) {
-        const blockHeader header{link.captured, frames};
-        jack_ringbuffer_write(link.audioRing, reinterpret_cast<const char*>(&header),
-                              sizeof header);
-        for (std::size_t c = 0; c < 2; ++c) {
-            const std::size_t port = std::min(c, link.audioPorts.size() - 1);
-            const auto* const in =
-                static_cast<const float*>(jack_port_get_buffer(link.audioPorts[port], frames));
-            jack_ringbuffer_write(link.audioRing, reinterpret_cast<const char*>(in),
-                                  frames * sizeof(float));
-        }
-    }
+    const auto channel = [&link, frames](std::size_t c) {
+        const std::size_t port = std::min(c, link.audioPorts.size() - 1);
+        return static_cast<const float*>(jack_port_get_buffer(link.audioPorts[port], frames));
+    };
+    link.ring.write(link.captured, channel(0), channel(1), frames);
     link.captured += frames;
     return 0;
 }
@@ -136,48 +116,6 @@ void jackLink::shutdown(void* self) {
 int jackLink::xrun(void* self) {
     static_cast<jackLink*>(self)->xruns.fetch_add(1, std::memory_order_acq_rel);
     return 0;
-}
-
-bool jackLink::nextBlock() {
-    blockHeader header{};
-    if (jack_ringbuffer_read_space(audioRing) < sizeof header)
-        return false;
-    jack_ringbuffer_peek(audioRing, reinterpret_cast<char*>(&header), sizeof header);
-    const std::size_t bytes = sizeof header + 2 * header.frames * sizeof(float);
-    if (jack_ringbuffer_read_space(audioRing) < bytes)
-        return false;
-    jack_ringbuffer_read_advance(audioRing, sizeof header);
-    jack_ringbuffer_read(audioRing, reinterpret_cast<char*>(block.data()),
-                         2 * header.frames * sizeof(float));
-    blockStart = header.start;
-    blockFrames = header.frames;
-    blockAt = 0;
-    return true;
-}
-
-std::size_t jackLink::read(float* left, float* right, std::size_t frames) {
-    std::size_t done = 0;
-    while (done < frames) {
-        if (blockAt >= blockFrames && !nextBlock())
-            break;
-        const std::size_t n = std::min(frames - done, blockFrames - blockAt);
-        if (left)
-            std::copy_n(block.data() + blockAt, n, left + done);
-        if (right)
-            std::copy_n(block.data() + blockFrames + blockAt, n, right + done);
-        blockAt += n;
-        done += n;
-    }
-    return done;
-}
-
-void jackLink::skipTo(std::int64_t position) {
-    while (readPosition() < position) {
-        if (blockAt >= blockFrames && !nextBlock())
-            return;
-        const auto left = static_cast<std::size_t>(position - readPosition());
-        blockAt += std::min(left, blockFrames - blockAt);
-    }
 }
 
 } // namespace kelvanorix

@@ -2,6 +2,7 @@
 // driver, in real time without sound hardware), played against our test device: a JACK client
 // that answers MIDI with a sine after a set latency, over noise at a set level.
 
+#include "externalhost/externalSetup.h"
 #include "platform/childProcess.h"
 #include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
@@ -475,6 +476,50 @@ TEST(ExternalInstrument, WhatCannotBePlayedSaysWhy) {
         EXPECT_NE(info.exitCode, 0);
         EXPECT_NE(info.err.find(row.says), std::string::npos) << info.err;
     }
+}
+
+// With ALSA, a port that is not there is named with those that are; a machine without ALSA's
+// sequencer (as a container without sound devices) says that instead.
+TEST(ExternalInstrument, AnAlsaPortThatIsNotThereSaysWhy) {
+    const auto info = cli({"info", "external", "--audio-system", "alsa", "--midi-out",
+                           "kelvanorix-no-such-port", "--audio-in", "default"});
+    EXPECT_NE(info.exitCode, 0);
+    const bool noPort =
+        info.err.find("no ALSA MIDI port \"kelvanorix-no-such-port\"") != std::string::npos;
+    const bool noSequencer =
+        info.err.find("ALSA's sequencer cannot be opened") != std::string::npos;
+    EXPECT_TRUE(noPort || noSequencer) << info.err;
+}
+
+// The setup reads back as it was written, each audio system with its rate; a setup of before
+// ALSA (ten fields) is JACK's.
+TEST(ExternalInstrument, ASetupReadsBackAsItWasWritten) {
+    externalSetup alsa;
+    alsa.audioSystem = "alsa";
+    alsa.midiOut = "Synth:Port 1";
+    alsa.audioIn = {"hw:CARD=USB,0"};
+    alsa.rate = 96000;
+    alsa.channel = 9;
+    alsa.send = "cc 74 20";
+    externalSetup jack;
+    jack.midiOut = "synth:midi_in";
+    jack.audioIn = {"synth:out_l", "synth:out_r"};
+    for (const externalSetup& written : {alsa, jack}) {
+        externalSetup read;
+        std::string why;
+        ASSERT_TRUE(externalSetup::read(written.text(), read, why)) << why;
+        EXPECT_EQ(read.text(), written.text());
+        EXPECT_EQ(read.audioSystem, written.audioSystem);
+        EXPECT_EQ(read.rate, written.rate);
+    }
+    externalSetup old;
+    std::string why;
+    ASSERT_TRUE(externalSetup::read("synth:midi_in|synth:out|1|500|5|||-1|-1|", old, why)) << why;
+    EXPECT_EQ(old.audioSystem, "jack");
+    std::string slow = jack.text();
+    slow.replace(slow.rfind('|') + 1, std::string::npos, "fast");
+    EXPECT_FALSE(externalSetup::read(slow, old, why));
+    EXPECT_EQ(why, "the external instrument's rate is not a number");
 }
 
 // A dump stopped while a note is held lets it go: the device is back at its noise floor.
