@@ -253,22 +253,12 @@ TEST(BitwigAndMpc, AnArchiveKeepsNoFolderAndAFolderIsOne) {
     }
 }
 
-// Names with XML's own characters, quotes, a control character, a character XML refuses and a
-// byte that is not UTF-8 make well-formed files and come back as they were (the last three as
-// ' ', ' ' and U+FFFD), in both formats.
+// Hostile names (testing::hostileXmlNames) make well-formed files of both formats and come back
+// as they were.
 TEST(BitwigAndMpc, AnyNameMakesWellFormedXml) {
     dumpSettings settings;
     const dumpPlan plan(settings, {});
-    const struct {
-        std::string name;
-        std::string readBack;
-    } rows[] = {
-        {"Pad <1> & \"Lead\"", "Pad <1> & \"Lead\""},
-        {"It's a\tpad", "It's a pad"},
-        {"Caf\xC3\xA9 \xFF", "Caf\xC3\xA9 \xEF\xBF\xBD"},
-        {"Half\xEF\xBF\xBE\xC2\x9B", "Half  "},
-    };
-    for (const auto& row : rows) {
+    for (const testing::hostileName& row : testing::hostileXmlNames()) {
         SCOPED_TRACE(row.name);
         mappedRecording r;
         r.frames = 4410;

@@ -44,22 +44,12 @@ int number(const attributes& a, const char* name) {
     return std::stoi(a.at(name));
 }
 
-// Names with XML's own characters, quotes, spaces, a control character, a character XML refuses
-// and a byte that is not UTF-8 come back as they were (the last three as ' ', ' ' and U+FFFD).
+// Hostile names (testing::hostileXmlNames) make well-formed XML and come back as they were.
 TEST(DecentSampler, AnyNameMakesWellFormedXml) {
     dumpSettings settings;
     settings.programs = {3, 5};
     const dumpPlan named(settings, {"a", "b"});
-    const struct {
-        std::string name;
-        std::string readBack;
-    } rows[] = {
-        {"Pad <1> & \"Lead\"", "Pad <1> & \"Lead\""},
-        {"It's a\tpad", "It's a pad"},
-        {"Caf\xC3\xA9 \xFF", "Caf\xC3\xA9 \xEF\xBF\xBD"},
-        {"Half\xEF\xBF\xBE\xC2\x9B", "Half  "},
-    };
-    for (const auto& row : rows) {
+    for (const testing::hostileName& row : testing::hostileXmlNames()) {
         dumpPlan plan = named;
         plan.programs[0].baseName = row.name;
         mappedRecording r;

@@ -87,6 +87,12 @@ public:
     }
 
     std::vector<std::string> ports() const { return {"--midi-out", midi, "--audio-in", audio}; }
+    // arguments, and the ports after them.
+    std::vector<std::string> with(std::vector<std::string> arguments) const {
+        const std::vector<std::string> mine = ports();
+        arguments.insert(arguments.end(), mine.begin(), mine.end());
+        return arguments;
+    }
 
     childProcess process;
     std::string midi;
@@ -123,8 +129,7 @@ TEST(ExternalInstrument, InfoMeasuresTheLatencyAndTheNoiseFloor) {
         testDevice device("kvdevice", row.latencyMs, row.noiseDb);
         ASSERT_TRUE(device.ready);
         std::vector<std::string> arguments = {"info", "external", "--send", row.send};
-        const std::vector<std::string> ports = device.ports();
-        arguments.insert(arguments.end(), ports.begin(), ports.end());
+        arguments = device.with(arguments);
         const auto info = cli(arguments);
         ASSERT_EQ(info.exitCode, 0) << info.err;
         double latencyMs = 0.0, noiseDb = 0.0;
@@ -146,8 +151,7 @@ TEST(ExternalInstrument, NotesStartAtTheirOnsetAndProgramsReachTheDevice) {
         "--programs",      "63,127",    "--from",   "C4",          "--to",         "E4",
         "--step",          "4",         "--format", "wav",         "--keydown-ms", "300",
         "--no-detect-end", "--note-ms", "500",      "--settle-ms", "100"};
-    const std::vector<std::string> ports = device.ports();
-    options.insert(options.end(), ports.begin(), ports.end());
+    options = device.with(options);
     options.insert(options.end(), {"--manifest", folder.file("manifest.jsonl")});
     const std::string said = testing::dumpWithCli("external", folder, options);
     const std::string manifest = testing::readFile(folder.file("manifest.jsonl"));
@@ -213,8 +217,7 @@ TEST(ExternalInstrument, DropoutsAreRetakenAndInputClippingIsNamed) {
             "dump",      "external", "--program",    "127",    "--from",          "C4",
             "--note-ms", "300",      "--keydown-ms", "200",    "--no-detect-end", "--format",
             "wav",       "--out",    folder.path(),  "--send", row.send};
-        const std::vector<std::string> ports = device.ports();
-        arguments.insert(arguments.end(), ports.begin(), ports.end());
+        arguments = device.with(arguments);
         const auto dump = cli(arguments);
         EXPECT_EQ(dump.exitCode, row.exitCode) << dump.err;
         if (*row.says) {
@@ -321,8 +324,7 @@ TEST(ExternalInstrument, BankSelectAndProgramNamesReachTheDump) {
                                         "50",
                                         "--program-names",
                                         file};
-    const std::vector<std::string> ports = device.ports();
-    options.insert(options.end(), ports.begin(), ports.end());
+    options = device.with(options);
     testing::dumpWithCli("external", folder, options);
     testing::temporaryFolder bankFolder;
     std::vector<std::string> banked = options;
@@ -425,8 +427,7 @@ TEST(ExternalInstrument, RecordsAtItsServersRate) {
             "dump",      "external", "--program",    "127", "--from",          "A4",
             "--note-ms", "400",      "--keydown-ms", "300", "--no-detect-end", "--format",
             "wav",       "--out",    folder.path()};
-        const std::vector<std::string> ports = device.ports();
-        arguments.insert(arguments.end(), ports.begin(), ports.end());
+        arguments = device.with(arguments);
         const auto dump = cli(arguments);
         EXPECT_EQ(dump.exitCode, 0) << dump.err;
         arguments.insert(arguments.end(), {"--rate", "44100"});
@@ -530,17 +531,14 @@ TEST(ExternalInstrument, AStopLeavesNoNoteSounding) {
     std::vector<std::string> arguments = {
         "dump",      "external", "--from",   "C4",  "--no-detect-end", "--keydown-ms", "20000",
         "--note-ms", "30000",    "--format", "wav", "--out",           folder.path()};
-    const std::vector<std::string> ports = device.ports();
-    arguments.insert(arguments.end(), ports.begin(), ports.end());
+    arguments = device.with(arguments);
     testing::runningProgram dump("kelvanorix-cli", arguments);
     ASSERT_TRUE(dump.waitForError("recording C-4", 20.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     dump.sendSignal(SIGINT);
     const testing::commandResult stopped = dump.finish();
     EXPECT_NE(stopped.exitCode, 0) << stopped.err;
-    std::vector<std::string> info = {"info", "external"};
-    info.insert(info.end(), ports.begin(), ports.end());
-    const auto after = cli(info);
+    const auto after = cli(device.with({"info", "external"}));
     double latencyMs = 0.0, noiseDb = 0.0;
     ASSERT_TRUE(measured(after.out, latencyMs, noiseDb)) << after.out << after.err;
     EXPECT_NEAR(noiseDb, -80.0, 2.0);

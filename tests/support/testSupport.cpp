@@ -109,6 +109,16 @@ std::map<std::string, std::string> catalogueFiles(const std::string& root) {
     return files;
 }
 
+const std::vector<hostileName>& hostileXmlNames() {
+    static const std::vector<hostileName> names = {
+        {"Pad <1> & \"Lead\"", "Pad <1> & \"Lead\""},
+        {"It's a\tpad", "It's a pad"},
+        {"Caf\xC3\xA9 \xFF", "Caf\xC3\xA9 \xEF\xBF\xBD"},
+        {"Half\xEF\xBF\xBE\xC2\x9B", "Half  "},
+    };
+    return names;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;

@@ -74,6 +74,16 @@ private:
 };
 
 std::string readFile(const std::string& path);
+
+// Names with XML's own characters, quotes, a tab, a control character, a character XML refuses
+// and a byte that is not UTF-8, and what our XML files make of each (the last four as ' ', ' ',
+// ' ' and U+FFFD).
+struct hostileName {
+    std::string name;
+    std::string readBack;
+};
+const std::vector<hostileName>& hostileXmlNames();
+
 // Every file under root, by its path from root ('/' between folders), with its bytes; a
 // catalogue's own bookkeeping (.kelvanorix/, manifests/) aside.
 std::map<std::string, std::string> catalogueFiles(const std::string& root);
