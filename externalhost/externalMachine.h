@@ -14,16 +14,17 @@ namespace kelvanorix {
 class instrumentLink;
 
 // A machine that plays an external instrument in real time: a hardware synth, or a program, on
-// JACK's MIDI and audio. Loading it connects the ports, sends the sysex files and messages
-// first, measures the input's noise floor (half a second of silence) and the round trip of a
-// probe note (MIDI out to its onset in the input), again when the server missed a cycle as it
-// sounded. Each note's recording then starts at its
-// onset less the pre-roll: work gives the frames captured from there on, waiting for them as
-// they come. Notes, program changes and the rest go out on one MIDI channel. A device that
-// gives no audio for two seconds ends the dump ("stopped answering"); going, the machine lets
-// every note of its channel go.
+// JACK's MIDI and audio, or ALSA's (its instrumentLink). Loading it connects the ports, sends
+// the sysex files and messages first, measures the input's noise floor (half a second of
+// silence) and the round trip of a probe note (MIDI out to its onset in the input), again when
+// the audio system missed a cycle as it sounded. Each note's recording then starts at its onset
+// less the pre-roll: work gives the frames captured from there on, waiting for them as they
+// come. Notes, program changes and the rest go out on one MIDI channel. A device that gives no
+// audio for two seconds ends the dump ("stopped answering"); going, the machine lets every note
+// of its channel go.
 //
-// One thread calls it, as every machine; JACK's own thread moves the MIDI and the audio.
+// One thread calls it, as every machine; the audio system's own thread moves the MIDI and the
+// audio.
 class externalMachine : public machineBody {
 public:
     static constexpr int probeNote = 60;
@@ -39,7 +40,7 @@ public:
     bool noteOffNote(int channel, int note) override;
     // A program change, then the settle time before anything else.
     bool setProgram(int program) override;
-    // The JACK server's rate is the only one it runs at.
+    // The audio system's rate is the only one it runs at.
     bool setSampleRate(int rate) override;
     int fixedRate() const override;
     int work(machineSignal* input, int nSamples) override;
