@@ -162,17 +162,20 @@ void externalMachine::measureNoise() {
     noisePeakDb = decibels(loudest * loudest);
 }
 
-bool externalMachine::measureLatency() {
-    // A cycle the server missed while the probe sounded may have moved its onset by a period:
-    // such a probe is played again.
+std::string externalMachine::measureLatency() {
+    // A cycle the audio system missed while the probe sounded may have moved its onset by a
+    // period: such a probe is played again, and one spoiled every time measures nothing.
     for (int attempt = 0; attempt < probeAttempts; ++attempt) {
         const std::uint64_t xrunsBefore = link->xrunCount();
         if (!probeLatency())
-            return false;
+            return "the external instrument gave no audio for its probe note (is its audio "
+                   "output \"" +
+                   setup.audioIn.front() + "\"?)";
         if (link->xrunCount() == xrunsBefore)
-            break;
+            return {};
     }
-    return true;
+    return "the audio system missed a cycle in each of " + std::to_string(probeAttempts) +
+           " probe notes, so the round trip cannot be measured (is the machine busy?)";
 }
 
 bool externalMachine::probeLatency() {
@@ -220,10 +223,8 @@ bool externalMachine::load(const char* text) {
     if (!sendStarting())
         return false;
     measureNoise();
-    if (!measureLatency())
-        return refuse("the external instrument gave no audio for its probe note (is its audio "
-                      "output \"" +
-                      setup.audioIn.front() + "\"?)");
+    if (const std::string problem = measureLatency(); !problem.empty())
+        return refuse(problem);
     copyTerminated(name, "External instrument (" + setup.midiOut + ")");
     copyTerminated(path, setup.midiOut);
     kind = kindInstrument;

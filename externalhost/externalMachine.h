@@ -64,7 +64,8 @@ private:
     bool sendStarting();
     void waitMs(int ms);
     void measureNoise();
-    bool measureLatency();
+    // Empty when the round trip was measured, else why not.
+    std::string measureLatency();
     bool probeLatency();
     bool readFrames(float* left, float* right, std::size_t frames);
 

@@ -192,21 +192,24 @@ TEST(ExternalInstrument, NotesStartAtTheirOnsetAndProgramsReachTheDevice) {
 }
 
 // A note whose recording the server missed a cycle of is recorded again, and one spoiled in
-// every take is named and fails the dump; a note that reaches the input's full scale is named
-// as clipped there.
+// every take is named and fails the dump, as a round trip that no probe could measure fails it
+// before a note plays; a note that reaches the input's full scale is named as clipped there.
 TEST(ExternalInstrument, DropoutsAreRetakenAndInputClippingIsNamed) {
     const struct {
         const char* send;
         int exitCode;
         const char* says; // empty: no message of either
     } rows[] = {
-        // The probe note takes the first stall and is played again; C4 takes the second.
+        // The probe note (C4) takes the first stall and is played again; D4 the second.
         {"cc 118 2", 0, ""},
-        {"cc 118 127", 1,
+        {"cc 119 127", 1,
          "The audio system missed a cycle in every take of these notes, so their recordings "
-         "have a gap: C-4."},
+         "have a gap: D-4."},
+        {"cc 118 127", 1,
+         "the audio system missed a cycle in each of 3 probe notes, so the round trip cannot be "
+         "measured"},
         {"cc 7 127", 0,
-         "These notes clipped at the instrument's input (turn its level down): C-4."},
+         "These notes clipped at the instrument's input (turn its level down): D-4."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.send);
@@ -214,7 +217,7 @@ TEST(ExternalInstrument, DropoutsAreRetakenAndInputClippingIsNamed) {
         ASSERT_TRUE(device.ready);
         testing::temporaryFolder folder;
         std::vector<std::string> arguments = {
-            "dump",      "external", "--program",    "127",    "--from",          "C4",
+            "dump",      "external", "--program",    "127",    "--from",          "D4",
             "--note-ms", "300",      "--keydown-ms", "200",    "--no-detect-end", "--format",
             "wav",       "--out",    folder.path(),  "--send", row.send};
         arguments = device.with(arguments);
@@ -226,7 +229,7 @@ TEST(ExternalInstrument, DropoutsAreRetakenAndInputClippingIsNamed) {
             EXPECT_EQ(dump.err.find("These notes"), std::string::npos) << dump.err;
         }
         if (row.exitCode == 0) {
-            const testing::stereo take = testing::readWav(folder.file("Program 128_C-4.wav"));
+            const testing::stereo take = testing::readWav(folder.file("Program 128_D-4.wav"));
             EXPECT_NEAR(static_cast<double>(firstAbove(take.left, 0.02f)), 0.005 * rate,
                         0.001 * rate);
         }

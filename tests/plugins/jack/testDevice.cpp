@@ -5,7 +5,8 @@
 // it, and at half that in bank 1: bank select MSB 1). Under it lies white noise at a set level.
 // Its output stops at full scale, as a converter's does; controller 7 sets its gain (64 is
 // twice the level, 16 half), so that it can clip. Controller 118 makes the next N note-ons stall
-// the cycle they come in (the server misses that cycle: an xrun), as a busy machine would.
+// the cycle they come in (the server misses that cycle: an xrun), as a busy machine would;
+// controller 119 the next N of keys other than middle C (the host's probe note).
 // Arguments: NAME LATENCY-MS NOISE-DBFS. It runs until it is ended.
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -47,7 +48,8 @@ struct device {
     double programLevel = 1.0;
     int bank = 0; // chosen by bank select (MSB), taken at the next program change
     double gain = 1.0;
-    int stalls = 0; // note-ons still to stall their cycle
+    int stalls = 0;        // note-ons still to stall their cycle
+    int stallsBesides = 0; // of keys other than 60
 };
 
 std::atomic<bool> ending{false};
@@ -88,12 +90,15 @@ int process(jack_nframes_t frames, void* self) {
                 d.gain = e.buffer[2] / 32.0;
             else if (e.buffer[1] == 118)
                 d.stalls = e.buffer[2];
+            else if (e.buffer[1] == 119)
+                d.stallsBesides = e.buffer[2];
             continue;
         }
         if ((kind != 0x90 && kind != 0x80) || e.size < 3)
             continue;
-        if (kind == 0x90 && d.stalls > 0) {
-            --d.stalls;
+        const bool besides = kind == 0x90 && e.buffer[1] != 60 && d.stallsBesides > 0;
+        if (besides || (kind == 0x90 && d.stalls > 0)) {
+            --(besides ? d.stallsBesides : d.stalls);
             // Four periods and more: the server gives up waiting for this cycle.
             std::this_thread::sleep_for(
                 std::chrono::microseconds(static_cast<long long>(4e6 * frames / d.rate) + 20000));
