@@ -13,7 +13,7 @@ namespace {
 constexpr unsigned int cycleFrames = 256;
 
 // The one of names that is name, or the only one that holds it; -1, with why, when none or
-// several do.
+// several do. An empty name is none to choose.
 int chosen(const std::vector<std::string>& names, const std::string& name, const char* what,
            std::string& why) {
     std::vector<int> holding;
@@ -27,7 +27,8 @@ int chosen(const std::vector<std::string>& names, const std::string& name, const
         return holding.front();
     std::string listed;
     for (const std::string& n : names)
-        listed += (listed.empty() ? "" : ", ") + ("\"" + n + "\"");
+        if (!n.empty()) // a device that records nothing
+            listed += (listed.empty() ? "" : ", ") + ("\"" + n + "\"");
     why = std::string(holding.empty() ? "no " : "more than one ") + what + " \"" + name + "\"" +
           (listed.empty() ? std::string(" (there is none)") : "; there are " + listed);
     return -1;
