@@ -17,6 +17,18 @@ namespace kelvanorix {
 
 namespace {
 
+// What an instrument played in real time asks of its dumps: one job, in this process (one
+// device plays one note at a time), no warm-up or velocity probes (each would take real time),
+// the flush's silent gap, and retakes of recordings with a dropout.
+void playInRealTime(dumpSettings& settings) {
+    settings.workerProgram.clear();
+    settings.jobs = 1;
+    settings.warmUp = false;
+    settings.probeVelocity = false;
+    settings.silentGap = true;
+    settings.retakeDropouts = true;
+}
+
 const char* const caption = "Kelvanorix";
 
 // What the user is told of a plugin that is no instrument: its kind's words.
@@ -107,14 +119,8 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
             userMessage(problem, caption);
             return false;
         }
-        if (kind->playsInRealTime()) {
-            chosen.workerProgram.clear();
-            chosen.jobs = 1;
-            chosen.warmUp = false;
-            chosen.probeVelocity = false;
-            chosen.silentGap = true;
-            chosen.retakeDropouts = true;
-        }
+        if (kind->playsInRealTime())
+            playInRealTime(chosen);
     }
     pluginDescription description;
     if (!chosen.workerProgram.empty()) {
@@ -152,9 +158,24 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
             return false;
         }
         chosen.sampleRate = own;
+        chosen.fixedRate = true;
     }
     settings = chosen;
     return true;
+}
+
+void keepLoadChoices(const dumpSettings& loadedWith, dumpSettings& settings) {
+    settings.workerProgram = loadedWith.workerProgram;
+    settings.workerArguments = loadedWith.workerArguments;
+    settings.workerEnvironment = loadedWith.workerEnvironment;
+    settings.workerUnderWine = loadedWith.workerUnderWine;
+    settings.plugin = loadedWith.plugin;
+    if (loadedWith.retakeDropouts)
+        playInRealTime(settings);
+    if (loadedWith.fixedRate) {
+        settings.sampleRate = loadedWith.sampleRate;
+        settings.fixedRate = true;
+    }
 }
 
 } // namespace kelvanorix

@@ -50,9 +50,17 @@ struct workerSetup {
 // - slot 0 of host gets a stand-in that knows what the worker told of the plugin (its name,
 //   kind, parameters, programs and outputs), so that no code of the plugin runs here; without a
 //   worker, the plugin itself.
+// - an instrument played in real time gets one job in this process, no warm-up or velocity
+//   probes, the flush's silent gap and retakes of recordings with a dropout (playInRealTime);
+//   one of a single rate gets that rate, and a rate the user chose that differs is refused.
 // On failure the user is told why (no Wine, a 32-bit Windows plugin, the load failure of the
 // worker or the host), and settings and slot 0 keep what they held.
 bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& plugin,
                   const workerSetup& setup, dumpSettings& settings);
+
+// Settings a front end made of its own controls for a dump of the plugin loaded with loadedWith
+// (loadForDumps): the worker, the plugin and, for an instrument played in real time, what that
+// asks, which no control may undo.
+void keepLoadChoices(const dumpSettings& loadedWith, dumpSettings& settings);
 
 } // namespace kelvanorix

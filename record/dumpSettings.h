@@ -110,6 +110,7 @@ struct dumpSettings {
     // Whether the user chose the rate: otherwise a machine of one rate (machineBody::fixedRate)
     // gives the dump its own.
     bool rateChosen = false;
+    bool fixedRate = false; // the rate is the machine's only one, which no control changes
     normalization normalize = normalization::off;
     double endThresholdDb = -40.0; // note-end detection: silence is at or below this
     bool relativeEnd = false;      // ... below the recording's own peak so far

@@ -1,6 +1,7 @@
 // The main window's settings: read into a dump's settings, checked for the status line,
 // remembered between runs, and brought back to a first start's.
 
+#include "dump/pluginLoading.h"
 #include "kernel/machineHost.h"
 #include "platform/temporaryFile.h"
 #include "record/choiceNames.h"
@@ -113,11 +114,7 @@ dumpSettings TForm1::controlSettings() const {
     s.normalize = choiceAt(normalizationChoices, NormalizeBox->currentIndex());
     s.jobs = JobsBox->value();
     s.soundFile = soundCopy ? soundCopy->path() : std::string();
-    s.workerProgram = loadedWith.workerProgram;
-    s.workerArguments = loadedWith.workerArguments;
-    s.workerEnvironment = loadedWith.workerEnvironment;
-    s.workerUnderWine = loadedWith.workerUnderWine;
-    s.plugin = loadedWith.plugin;
+    keepLoadChoices(loadedWith, s);
     return s;
 }
 

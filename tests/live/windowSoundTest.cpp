@@ -92,7 +92,8 @@ TEST_F(WindowSound, AnEditorThatHangsCanBeEndedFromTheWindow) {
 
 // A JACK synth sampled from the window: File > External instrument… offers the server's ports,
 // the instrument chosen on them loads with its 128 programs, and a dump of one records the
-// device's note from its onset (less the pre-roll) at its level.
+// device's note from its onset (less the pre-roll) at its level, at the server's rate whatever
+// the window's rate box says.
 TEST_F(WindowSound, AnExternalInstrumentIsChosenByItsPortsAndDumped) {
     childProcess device(
         (std::filesystem::canonical("/proc/self/exe").parent_path() / "kelvanorix-test-device")
@@ -120,6 +121,7 @@ TEST_F(WindowSound, AnExternalInstrumentIsChosenByItsPortsAndDumped) {
               "Kelvanorix - External instrument (kvwindowdevice:midi_in)");
     ASSERT_EQ(window.ComboBox5->count(), 128);
     window.ComboBox5->setCurrentIndex(127);
+    window.RateBox->setCurrentIndex(1); // 48 kHz, which the instrument's own rate overrides
     window.Edit1->setText("200");
     window.Edit2->setText("300");
     if (window.CheckBox1->isChecked())
