@@ -41,9 +41,11 @@ cliObserver::~cliObserver() {
 }
 
 void cliObserver::progress(const dumpProgress& progress) {
-    const std::string remaining = left.text(progress);
+    // Between notes nothing is said (nor allocated): the clock started at the first report,
+    // which is the first note's.
     if (progress.index >= progress.count || progress.index == lastIndex)
         return;
+    const std::string remaining = left.text(progress);
     lastIndex = progress.index;
     if (progress.program != lastProgram) {
         lastProgram = progress.program;

@@ -110,20 +110,20 @@ int alsaLink::capture(void*, void* input, unsigned int frames, double, unsigned 
         link.overflows.fetch_add(1);
     const auto* const left = static_cast<const float*>(input);
     const float* const right = link.channelCount > 1 ? left + frames : left;
-    const std::int64_t start = link.captured.load();
+    const std::int64_t start = link.streamFrames.load();
     link.ring.write(start, left, right, frames);
-    link.captured.store(start + frames);
+    link.streamFrames.store(start + frames);
     link.capturedAt.store(ticksNow());
     return 0;
 }
 
 std::int64_t alsaLink::frameNow() const {
     if (capturedAt.load() == 0)
-        return captured.load(); // nothing captured yet
+        return streamFrames.load(); // nothing captured yet
     const double since = std::chrono::duration<double>(
                              std::chrono::steady_clock::duration(ticksNow() - capturedAt.load()))
                              .count();
-    return captured.load() + static_cast<std::int64_t>(since * sampleRate);
+    return streamFrames.load() + static_cast<std::int64_t>(since * sampleRate);
 }
 
 bool alsaLink::send(const std::uint8_t* bytes, std::size_t size) {

@@ -50,8 +50,8 @@ private:
     int channelCount = 2;
     std::atomic<bool> failed{false};
     std::atomic<std::uint64_t> overflows{0};
-    std::atomic<std::int64_t> captured{0};   // frames of the stream so far
-    std::atomic<std::int64_t> capturedAt{0}; // when the last cycle came, steady-clock ticks
+    std::atomic<std::int64_t> streamFrames{0}; // frames of the stream so far
+    std::atomic<std::int64_t> capturedAt{0};   // when the last cycle came, steady-clock ticks
     std::uint64_t sent = 0;
     std::int64_t sentFrame = -1;
 };

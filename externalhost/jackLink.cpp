@@ -97,15 +97,15 @@ int jackLink::process(std::uint32_t frames, void* self) {
         ++wrote;
     }
     if (wrote > 0) {
-        link.sentFrame.store(link.captured, std::memory_order_release);
+        link.sentFrame.store(link.streamFrames, std::memory_order_release);
         link.sent.fetch_add(wrote, std::memory_order_acq_rel);
     }
     const auto channel = [&link, frames](std::size_t c) {
         const std::size_t port = std::min(c, link.audioPorts.size() - 1);
         return static_cast<const float*>(jack_port_get_buffer(link.audioPorts[port], frames));
     };
-    link.ring.write(link.captured, channel(0), channel(1), frames);
-    link.captured += frames;
+    link.ring.write(link.streamFrames, channel(0), channel(1), frames);
+    link.streamFrames += frames;
     return 0;
 }
 

@@ -54,7 +54,7 @@ private:
     std::atomic<std::uint64_t> xruns{0};
     std::atomic<std::int64_t> sentFrame{-1};
     std::uint64_t queued = 0;
-    std::int64_t captured = 0; // the callback's: frames of the stream so far
+    std::int64_t streamFrames = 0; // the callback's: frames of the stream so far
 };
 
 } // namespace kelvanorix

@@ -32,12 +32,12 @@ std::int64_t nowMs() {
         .count();
 }
 
-// The attribute lists and messages a plugin asks the host for, which it owns by its references:
-// each ends itself with its last one.
-class attributeList : public IAttributeList {
+// An object of Interface that a plugin owns by its references, as the host's attribute lists
+// and messages are: it answers for Interface, and its last reference ends it.
+template <class Self, class Interface> class countedObject : public Interface {
 public:
     tresult queryInterface(const char* iid, void** object) override {
-        if (sameInterface(iid, FUnknown::iid) || sameInterface(iid, IAttributeList::iid))
+        if (sameInterface(iid, FUnknown::iid) || sameInterface(iid, Interface::iid))
             return answer(this, object);
         return noInterface(object);
     }
@@ -45,9 +45,16 @@ public:
     uint32 release() override {
         const uint32 left = --references;
         if (left == 0)
-            std::unique_ptr<attributeList>{this}; // the last reference ends it
+            std::unique_ptr<Self>{static_cast<Self*>(this)};
         return left;
     }
+
+private:
+    uint32 references = 1;
+};
+
+class attributeList : public countedObject<attributeList, IAttributeList> {
+public:
     tresult setInt(AttrID id, int64 value) override { return keep(id, {value, 0, {}, {}}); }
     tresult getInt(AttrID id, int64& value) override {
         const entry* e = find(id);
@@ -107,28 +114,15 @@ private:
         return found == entries.end() ? nullptr : &found->second;
     }
     std::map<std::string, entry> entries;
-    uint32 references = 1;
 };
 
-class message : public IMessage {
+class message : public countedObject<message, IMessage> {
 public:
     message() : attributes(std::make_unique<attributeList>().release()) {}
     ~message() { attributes->release(); }
     message(const message&) = delete;
     message& operator=(const message&) = delete;
 
-    tresult queryInterface(const char* iid, void** object) override {
-        if (sameInterface(iid, FUnknown::iid) || sameInterface(iid, IMessage::iid))
-            return answer(this, object);
-        return noInterface(object);
-    }
-    uint32 addRef() override { return ++references; }
-    uint32 release() override {
-        const uint32 left = --references;
-        if (left == 0)
-            std::unique_ptr<message>{this}; // the last reference ends it
-        return left;
-    }
     FIDString getMessageID() override { return id.c_str(); }
     void setMessageID(FIDString named) override { id = named ? named : ""; }
     IAttributeList* getAttributes() override { return attributes; }
@@ -136,7 +130,6 @@ public:
 private:
     std::string id;
     attributeList* attributes; // ours: one reference, given up as the message ends
-    uint32 references = 1;
 };
 
 } // namespace

@@ -29,6 +29,14 @@ using testing::cli;
 constexpr int period = 256; // the server's frames a cycle
 constexpr double rate = 44100.0;
 
+// Asks process to end and gives it five seconds to: a JACK server or client that is killed
+// leaves its name registered.
+void endInTime(childProcess& process) {
+    process.askToEnd();
+    for (int i = 0; i < 100 && !process.hasEnded(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 // A JACK server of the dummy driver, called name, at rate, for as long as the object lives.
 class jackServer {
 public:
@@ -38,12 +46,7 @@ public:
         const std::string wait = "jack_wait -w -t 10 -s " + name + " >/dev/null 2>&1";
         up = process.started() && std::system(wait.c_str()) == 0;
     }
-    ~jackServer() {
-        // A server that is killed leaves its name registered: it is asked to end.
-        process.askToEnd();
-        for (int i = 0; i < 100 && !process.hasEnded(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    ~jackServer() { endInTime(process); }
 
     childProcess process;
     bool up = false;
@@ -80,11 +83,7 @@ public:
         }
         ready = !lines.empty() && lines.front() == "ready";
     }
-    ~testDevice() {
-        process.askToEnd();
-        for (int i = 0; i < 100 && !process.hasEnded(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ~testDevice() { endInTime(process); }
 
     std::vector<std::string> ports() const { return {"--midi-out", midi, "--audio-in", audio}; }
     // arguments, and the ports after them.
@@ -260,11 +259,7 @@ public:
             ready = std::system("jack_lsp | grep -q '^kvfluid:midi_00$'") == 0;
         }
     }
-    ~fluidSynth() {
-        process.askToEnd();
-        for (int i = 0; i < 100 && !process.hasEnded(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ~fluidSynth() { endInTime(process); }
 
     childProcess process;
     bool ready = false;
