@@ -52,7 +52,7 @@ bool clapMachine::readSound(bool bank, soundState& sound) {
     writeSpan written;
     const clap::ostream stream{&written, writeBytes};
     if (!stateExt->save(instance, &stream) || written.tooLarge) {
-        soundError = written.tooLarge ? soundTooLargeText() : "the plugin failed to save its state";
+        soundError = written.tooLarge ? soundTooLargeText() : "the plugin failed to give its state";
         return false;
     }
     sound = soundState{};

@@ -24,7 +24,7 @@ bool lv2Machine::readSound(bool bank, soundState& sound) {
         plugin, instance.get(), world.mapFeature(), nullptr, nullptr, nullptr, nullptr, portValue,
         this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features->list());
     if (!state) {
-        soundError = "the plugin failed to save its state";
+        soundError = "the plugin failed to give its state";
         return false;
     }
     char* const text = lilv_state_to_string(world.world(), world.mapFeature(), world.unmapFeature(),
