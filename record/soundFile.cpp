@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace kelvanorix {
@@ -32,12 +33,19 @@ std::string readPresetFile(const std::string& path, std::optional<soundState>& s
     const fileHandle file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file)
         return systemErrorText(errno);
+    const std::string tooLarge =
+        "it is larger than any preset file (" + std::to_string(largestSoundBytes >> 20) + " MiB)";
+    // By its size first, so that a file too large is not read; a file that grows while it is
+    // read stops at the limit all the same.
+    std::error_code unknown;
+    if (const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+        !unknown && size > largestSoundBytes)
+        return tooLarge;
     std::string bytes;
     char block[65536];
     for (std::size_t n; (n = std::fread(block, 1, sizeof block, file.get())) > 0;) {
         if (bytes.size() + n > largestSoundBytes)
-            return "it is larger than any preset file (" + std::to_string(largestSoundBytes >> 20) +
-                   " MiB)";
+            return tooLarge;
         bytes.append(block, n);
     }
     if (std::ferror(file.get()))

@@ -316,6 +316,9 @@ TEST(Sound, FilesAndValuesThatCannotBeUsed) {
     std::string cut = testing::readFile(other);
     cut.resize(cut.size() - 5);
     folder.write("cut.fxp", cut);
+    // Past the largest sound, by a byte: a sparse file, refused by its size before it is read.
+    const std::string huge = folder.write("huge.fxp", "");
+    fs::resize_file(huge, largestSoundBytes + 1);
     const std::string demo = testing::demoPluginPath();
     const struct {
         std::vector<std::string> options;
@@ -324,6 +327,7 @@ TEST(Sound, FilesAndValuesThatCannotBeUsed) {
         {{"--sound", garbage}, "it is not a VST preset file"},
         {{"--sound", folder.file("cut.fxp")}, "the file is cut short"},
         {{"--sound", folder.file("missing.fxp")}, "does not exist"},
+        {{"--sound", huge}, "it is larger than any preset file (256 MiB)"},
         {{"--sound", other}, "is for the plugin with ID 'DNek', and this plugin's ID is 'KvDe'"},
         {{"--sound", bank, "--programs", "0-1", "--param", "Volume=2"}, "must be from 0 to 1"},
         {{"--param", "Brightness=0.5"}, "no parameter \"Brightness\"; it has 0 \"Waveform\""},

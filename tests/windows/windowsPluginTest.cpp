@@ -85,7 +85,8 @@ TEST_F(WindowsPlugins, RecordLikeTheLinuxBuild) {
 }
 
 // The Windows build of the command line, under Wine, with two Windows workers it starts itself:
-// the Linux build's files, and the crash of a plugin reported as in the Linux build.
+// the Linux build's files, the sound kept beside them among them, and the crash of a plugin
+// reported as in the Linux build.
 TEST_F(WindowsPlugins, TheWindowsCommandLineRecordsTheSame) {
     const std::string wine = testing::environmentValue("KELVANORIX_WINE");
     if (wine.empty())
@@ -110,9 +111,11 @@ TEST_F(WindowsPlugins, TheWindowsCommandLineRecordsTheSame) {
     arguments = {"dump", testing::demoPluginPath(), "--out", linux.path()};
     arguments.insert(arguments.end(), options.begin(), options.end());
     ASSERT_EQ(cli(arguments).exitCode, 0);
-    for (const char* file : {"Organ_C-3.wav", "Organ_C#3.wav", "Organ_D-3.wav"}) {
+    // The sound kept beside them too, which a Windows worker writes over a file of the front
+    // end's: Windows refuses that while the front end holds the file open.
+    for (const char* file : {"Organ_C-3.wav", "Organ_C#3.wav", "Organ_D-3.wav", "Organ.fxp"}) {
         const std::string recorded = testing::readFile(windows.file(file));
-        ASSERT_FALSE(recorded.empty()) << file;
+        ASSERT_FALSE(recorded.empty()) << file << testing::readFile(windows.file("err"));
         EXPECT_TRUE(recorded == testing::readFile(linux.file(file))) << file;
     }
 
