@@ -1,6 +1,7 @@
 // Windows plugins sampled on Linux, as a user runs kelvanorix-cli: the Windows worker under Wine
 // records the demo instrument built as a DLL exactly as the Linux build records its .so, with
-// several workers too; a DLL that crashes costs its note; what cannot be loaded says why.
+// several workers too; a DLL that crashes costs its note, or fails the dump as its sound is kept;
+// what cannot be loaded says why.
 
 #include "platform/wine.h"
 #include "tests/support/audioSupport.h"
@@ -171,6 +172,32 @@ TEST_F(WindowsPlugins, OneThatCrashesCostsItsNote) {
               std::string::npos)
         << dump.err;
     EXPECT_TRUE(fs::exists(out.file("take.sf2")));
+}
+
+// A Windows plugin that crashes, fails or gives a state past the limit as its sound is kept, in
+// the Windows worker: the dump fails naming the file and the reason, and keeps its recording.
+TEST_F(WindowsPlugins, ASoundThatCannotBeKeptFailsTheDump) {
+    const struct {
+        const char* how;
+        const char* says;
+    } rows[] = {{"crash", "the plugin crashed (exception 0xC0000005)"},
+                {"fail", "the plugin gave no sound (its chunk was empty)"},
+                {"huge", "the plugin's sound is larger than a preset file may be (256 MiB)"}};
+    for (const auto& row : rows) {
+        testing::temporaryFolder out;
+        setenv("KELVANORIX_FIXTURE_STATE", row.how, 1);
+        const testing::commandResult dump =
+            cli({"dump", dll("test/chunky"), "--from", "C3", "--to", "C3", "--no-detect-end",
+                 "--note-ms", "100", "--format", "wav", "--out", out.path(), "--name", "T"});
+        unsetenv("KELVANORIX_FIXTURE_STATE");
+        EXPECT_EQ(dump.exitCode, 1) << row.how << dump.err;
+        EXPECT_NE(
+            dump.err.find("Cannot write the file \"" + out.file("T.fxp") + "\": " + row.says + "."),
+            std::string::npos)
+            << dump.err;
+        EXPECT_TRUE(fs::exists(out.file("T_C-3.wav"))) << row.how;
+        EXPECT_FALSE(fs::exists(out.file("T.fxp"))) << row.how;
+    }
 }
 
 // A CLAP file and a VST3 bundle built for Windows record in the Windows worker as their Linux
