@@ -645,6 +645,8 @@ int dump(dumpOptions options) {
     dumpFacts facts{
         options.plugin, program,
         program >= 0 ? machine.programNames[static_cast<std::size_t>(program)].data() : "", ""};
+    // A sound that could not be kept fails the dump, which keeps its recordings.
+    bool soundLost = false;
     if (result == dumpResult::written && sound.keeps()) {
         std::string error;
         if (const std::string path = sound.afterDump(machine, error); error.empty()) {
@@ -652,6 +654,7 @@ int dump(dumpOptions options) {
             facts.state = path;
         } else {
             printMessage("Cannot write the file \"" + path + "\": " + error + ".", "");
+            soundLost = true;
         }
     }
     // Written last, so a manifest says the files it names are complete.
@@ -677,6 +680,7 @@ int dump(dumpOptions options) {
         std::fprintf(stderr, "%s\n", observer.summary(settings.outDirectory, took.count()).c_str());
     switch (result) {
     case dumpResult::written:
+        return soundLost ? exitFailed : 0;
     case dumpResult::nothingToWrite:
         return 0;
     case dumpResult::stopped:

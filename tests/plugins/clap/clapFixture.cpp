@@ -13,6 +13,7 @@
 // says it is 300 by 150, asks for 320 by 200 as it shows, and registers a timer of 10 ms whose
 // first tick sets its level to 0.125, so that a test sees the host run it.
 #include "claphost/clapInterface.h"
+#include "tests/plugins/fixtureState.h"
 #include "tests/plugins/sineVoices.h"
 
 #include <cstdio>
@@ -169,12 +170,21 @@ const clap::pluginParams params = {
             take(self(p), in->get(in, i));
     }};
 
-const clap::pluginState state = {[](const clap::plugin* p, const clap::ostream* stream) {
-                                     const double level = self(p).level;
-                                     return stream->write(stream, &level, sizeof level) ==
-                                            sizeof level;
-                                 },
-                                 [](const clap::plugin* p, const clap::istream* stream) {
+// Its level, unless the environment asks it to go wrong (fixtureState.h).
+bool saveState(const clap::plugin* p, const clap::ostream* stream) {
+    const double level = self(p).level;
+    switch (fixture::failAsStateIsAsked()) {
+    case fixture::stateFailure::fail:
+        return false;
+    case fixture::stateFailure::huge: // the size alone: a host that copied it would crash
+        return stream->write(stream, &level, fixture::hugeStateBytes) ==
+               static_cast<std::int64_t>(fixture::hugeStateBytes);
+    default:
+        return stream->write(stream, &level, sizeof level) == sizeof level;
+    }
+}
+
+const clap::pluginState state = {saveState, [](const clap::plugin* p, const clap::istream* stream) {
                                      double level = 0.0;
                                      if (stream->read(stream, &level, sizeof level) != sizeof level)
                                          return false;

@@ -2,11 +2,17 @@
 // (fixtures.ttl): "sine" plays a sine per note at its level (a control port, 0 to 1) times the
 // velocity, and dies away over 20 ms after its note-off; its presets set the level. "monoCrash"
 // does the same on one output, and crashes on C4 (note 60). "fixedBlock" needs blocks of one
-// length. "oldMap" is "sine" for a host that gives only the deprecated URI map.
+// length. "oldMap" is "sine" for a host that gives only the deprecated URI map. "sine" keeps its
+// state in its level alone, and its state interface saves nothing of its own, unless the
+// environment asks it to crash or hang there (fixtureState.h; lilv goes on past a save that
+// fails, and copies whatever size it is given, so it knows no failure or huge state).
+#include "tests/plugins/fixtureState.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <array>
@@ -128,8 +134,25 @@ void cleanup(LV2_Handle handle) {
     delete static_cast<instrument*>(handle);
 }
 
+LV2_State_Status save(LV2_Handle, LV2_State_Store_Function, LV2_State_Handle, uint32_t,
+                      const LV2_Feature* const*) {
+    kelvanorix::fixture::failAsStateIsAsked();
+    return LV2_STATE_SUCCESS;
+}
+
+LV2_State_Status restore(LV2_Handle, LV2_State_Retrieve_Function, LV2_State_Handle, uint32_t,
+                         const LV2_Feature* const*) {
+    return LV2_STATE_SUCCESS;
+}
+
+const void* sineExtension(const char* uri) {
+    static const LV2_State_Interface state = {save, restore};
+    return std::strcmp(uri, LV2_STATE__interface) == 0 ? &state : nullptr;
+}
+
 const LV2_Descriptor descriptors[] = {
-    {"urn:kelvanorix:fixture:sine", instantiate, connect, nullptr, run, nullptr, cleanup, nullptr},
+    {"urn:kelvanorix:fixture:sine", instantiate, connect, nullptr, run, nullptr, cleanup,
+     sineExtension},
     {"urn:kelvanorix:fixture:monoCrash", instantiate, connect, nullptr, run, nullptr, cleanup,
      nullptr},
     {"urn:kelvanorix:fixture:fixedBlock", instantiate, connect, nullptr, run, nullptr, cleanup,

@@ -9,6 +9,7 @@
 // - "Fixture Crash": one object that is component, processor and controller, on one mono bus,
 //   that crashes on C4 (note 60).
 // - "Fixture Effect": an effect, which takes audio and makes no notes.
+#include "tests/plugins/fixtureState.h"
 #include "tests/plugins/sineVoices.h"
 #include "vst3host/vst3Interface.h"
 
@@ -122,6 +123,23 @@ tresult writeDouble(IBStream* state, double value) {
                                                                               : kResultFalse;
 }
 
+// The sine's state, its level, unless the environment asks it to fail (fixtureState.h): a huge
+// state seeks to 8 GiB and writes its level there. The host asks for it as the plugin loads too,
+// and goes on without it, so the crash and the hang are the controller's, whose state is asked
+// for only when the sound is saved.
+tresult sineState(IBStream* state, double level) {
+    switch (fixture::stateFailureAsked()) {
+    case fixture::stateFailure::fail:
+        return kResultFalse;
+    case fixture::stateFailure::huge:
+        if (state->seek(int64{8} << 30, IBStream::kIBSeekSet, nullptr) != kResultOk)
+            return kResultFalse;
+        return writeDouble(state, level);
+    default:
+        return writeDouble(state, level);
+    }
+}
+
 // The component and processor of the sine and of the effect.
 class component : public IComponent, public IAudioProcessor, public IConnectionPoint {
 public:
@@ -172,7 +190,7 @@ public:
     tresult activateBus(int32, int32, int32, TBool) override { return kResultOk; }
     tresult setActive(TBool) override { return kResultOk; }
     tresult setState(IBStream* state) override { return readDouble(state, sound.level); }
-    tresult getState(IBStream* state) override { return writeDouble(state, sound.level); }
+    tresult getState(IBStream* state) override { return sineState(state, sound.level); }
 
     tresult setBusArrangements(SpeakerArrangement*, int32, SpeakerArrangement* outputs,
                                int32 numOuts) override {
@@ -336,7 +354,10 @@ public:
 
     tresult setComponentState(IBStream* state) override { return readDouble(state, level); }
     tresult setState(IBStream* state) override { return readDouble(state, program); }
-    tresult getState(IBStream* state) override { return writeDouble(state, program); }
+    tresult getState(IBStream* state) override {
+        fixture::failAsStateIsAsked();
+        return writeDouble(state, program);
+    }
     int32 getParameterCount() override { return 2; }
     tresult getParameterInfo(int32 index, ParameterInfo& info) override {
         if (index < 0 || index > 1)
