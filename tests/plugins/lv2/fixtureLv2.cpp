@@ -2,7 +2,8 @@
 // (fixtures.ttl): "sine" plays a sine per note at its level (a control port, 0 to 1) times the
 // velocity, and dies away over 20 ms after its note-off; its presets set the level. "monoCrash"
 // does the same on one output, and crashes on C4 (note 60). "fixedBlock" needs blocks of one
-// length. "oldMap" is "sine" for a host that gives only the deprecated URI map.
+// length. "oldMap" is "sine" for a host that gives only the deprecated URI map. "undefined" is
+// "sine" writing NaN in every frame, and "noInstance" one that cannot be instantiated.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
@@ -37,6 +38,7 @@ struct instrument {
     double rate = 44100.0;
     bool mono = false;
     bool crashesOnC4 = false;
+    bool undefined = false;
     LV2_URID midiEvent = 0;
     float* outputs[2] = {};
     const LV2_Atom_Sequence* events = nullptr;
@@ -59,6 +61,9 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char
     made->mono = uri.ends_with("monoCrash");
     made->crashesOnC4 = made->mono;
     const bool oldMap = uri.ends_with("oldMap");
+    made->undefined = uri.ends_with("undefined");
+    if (uri.ends_with("noInstance"))
+        return nullptr;
     for (int i = 0; features && features[i]; ++i)
         if (!oldMap && std::strcmp(features[i]->URI, LV2_URID__map) == 0) {
             auto* const map = static_cast<LV2_URID_Map*>(features[i]->data);
@@ -120,7 +125,7 @@ void run(LV2_Handle handle, uint32_t frames) {
         }
         for (float* out : self.outputs)
             if (out)
-                out[i] = sum;
+                out[i] = self.undefined ? std::nanf("") : sum;
     }
 }
 
@@ -135,6 +140,10 @@ const LV2_Descriptor descriptors[] = {
     {"urn:kelvanorix:fixture:fixedBlock", instantiate, connect, nullptr, run, nullptr, cleanup,
      nullptr},
     {"urn:kelvanorix:fixture:oldMap", instantiate, connect, nullptr, run, nullptr, cleanup,
+     nullptr},
+    {"urn:kelvanorix:fixture:undefined", instantiate, connect, nullptr, run, nullptr, cleanup,
+     nullptr},
+    {"urn:kelvanorix:fixture:noInstance", instantiate, connect, nullptr, run, nullptr, cleanup,
      nullptr},
 };
 
