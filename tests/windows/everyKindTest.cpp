@@ -7,6 +7,7 @@
 // silence. External instruments play in real time on a JACK server and have tests of their own
 // (external_tests).
 
+#include "record/outputFormats.h"
 #include "record/pluginKinds.h"
 #include "record/pluginMachines.h"
 #include "tests/support/testSupport.h"
@@ -110,11 +111,13 @@ protected:
     std::vector<kindRow> rows;
 };
 
+// A dump of A4 by plugin into folder, its files named name, in the formats given.
 testing::commandResult dump(const std::string& plugin, const testing::temporaryFolder& folder,
-                            const std::string& name, std::vector<std::string> options) {
+                            const std::string& name, std::vector<std::string> options,
+                            const std::string& formats = "wav") {
     std::vector<std::string> arguments = {
         "dump",   plugin,         "--out",    folder.path(), "--name",          name,
-        "--from", "A4",           "--format", "wav",         "--no-detect-end", "--note-ms",
+        "--from", "A4",           "--format", formats,       "--no-detect-end", "--note-ms",
         "300",    "--keydown-ms", "200"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     return cli(arguments);
@@ -173,8 +176,17 @@ TEST_F(EveryKind, RecordsAndKeepsItsSound) {
         }
 }
 
-// A plugin that fails, in whichever place, fails the dump and says why; so does one that gives
-// nothing but silence, and then no sound is kept as though it were the instrument's.
+// Every output format of the registry, for one dump.
+std::string everyFormat() {
+    std::string list;
+    for (const outputFormatFacts& format : outputFormats())
+        list += (list.empty() ? "" : ",") + std::string(format.name);
+    return list;
+}
+
+// A plugin that fails, in whichever place, fails the dump and says why, whatever formats it
+// writes; so does one that gives nothing but silence, and then no sound is kept as though it
+// were the instrument's.
 TEST_F(EveryKind, FailuresFailTheDumpWithTheirReason) {
     for (const kindRow& row : rows) {
         std::vector<failure> failures = row.failures;
@@ -184,7 +196,7 @@ TEST_F(EveryKind, FailuresFailTheDumpWithTheirReason) {
                 SCOPED_TRACE(std::string(f.place) + " " + f.plugin + " " + path.front());
                 testing::temporaryFolder folder;
                 const testing::commandResult said =
-                    dump(f.plugin, folder, "n", joined(path, f.options));
+                    dump(f.plugin, folder, "n", joined(path, f.options), everyFormat());
                 EXPECT_EQ(said.exitCode, 1) << said.err;
                 EXPECT_NE(said.err.find(f.says), std::string::npos) << said.err;
                 EXPECT_FALSE(fs::exists(folder.file("n.fxp")) ||
