@@ -149,9 +149,11 @@ dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
     const dumpResult result = recordingPass(dump, outputs).run();
     report(dump);
     // Notes that came out silent or undefined where the rest of their program sounds make an
-    // instrument with holes, and a recording with a gap is no recording of the instrument: the
-    // dump fails, whatever it wrote.
-    const bool spoiled = !dump.unsoundRecordings().empty() || !dump.droppedRecordings().empty();
+    // instrument with holes, a program of which none sounded an empty one, and a recording with
+    // a gap, or with blocks the plugin failed, is no recording of the instrument: the dump
+    // fails, whatever it wrote.
+    const bool spoiled = !dump.unsoundRecordings().empty() || !dump.droppedRecordings().empty() ||
+                         !dump.failedRecordings().empty() || !dump.soundlessPrograms().empty();
     return result == dumpResult::written && spoiled ? dumpResult::failed : result;
 }
 
@@ -173,6 +175,19 @@ void dumpEngine::report(const dumpContext& dump) {
         observer.message("These notes came out silent or undefined while the rest of their "
                          "program sounds, so the instrument is not what the plugin plays: " +
                          unsound.text() + ".");
+    if (!dump.failedRecordings().empty())
+        observer.message("The plugin failed to process these notes, which hold silence where it "
+                         "failed: " +
+                         dump.failedRecordings().text() + ".");
+    if (const recordingList soundless = dump.soundlessPrograms(); !soundless.empty()) {
+        if (dump.nothingSounded())
+            observer.message("The plugin gave no sound: not one note of the dump sounded, so "
+                             "there is no instrument to make.");
+        else
+            observer.message("These programs gave no sound, every note of them silent or "
+                             "undefined, so they make no instrument: " +
+                             soundless.text() + ".");
+    }
     if (!dump.clippedRecordings().empty())
         observer.message("These notes clipped: " + dump.clippedRecordings().text() + ".");
     if (!dump.inputClippedRecordings().empty())

@@ -100,6 +100,11 @@ public:
     // of time (an external instrument's audio system missing a cycle): a recording made over
     // one is spoiled. None for a plugin, whose time is its own.
     virtual long long dropouts() const { return 0; }
+    // How many blocks since it loaded the plugin said it could not compute (a CLAP plugin's
+    // CLAP_PROCESS_ERROR, a VST3 plugin's process that did not answer kResultOk): each left
+    // silence where its sound should be, so a recording made over one is no recording of the
+    // plugin. None for a plugin whose audio call answers nothing (VST 2, LV2).
+    virtual long long failedBlocks() const { return 0; }
     // The magnitude at which what the machine gives was cut off before it came (an external
     // instrument's input at full scale); none for a plugin, whose floats go past 1.0 unharmed.
     virtual float clipLevel() const { return std::numeric_limits<float>::infinity(); }

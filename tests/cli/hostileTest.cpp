@@ -87,7 +87,7 @@ TEST(Hostile, ProgramsOfOneNameKeepTheirOwnFiles) {
 // An infinite value in one note neither wipes a bank normalised as a whole nor keeps the note
 // from ending: it is recorded as silence and named, and since the other note sounds the dump
 // fails. A noise floor or a denormal offset is not lifted to -1 dBFS, and no gain passes +60
-// dB.
+// dB; a plugin that gives nothing louder fails the dump too.
 TEST(Hostile, ValuesThatNormalisingMustNotTrust) {
     const struct {
         const char* level;
@@ -105,8 +105,8 @@ TEST(Hostile, ValuesThatNormalisingMustNotTrust) {
         {"1e-7", "0", "note", -140.0,
          "These notes are silent, below -90 dBFS, and no gain was "
          "given them: C-3, C-4.",
-         0},
-        {"1e-40", "0", "bank", -800.0, "These notes are silent", 0},
+         1},
+        {"1e-40", "0", "bank", -800.0, "The plugin gave no sound", 1},
         {"1e-4", "0", "note", -20.0, "", 0},
     };
     for (const auto& row : rows) {

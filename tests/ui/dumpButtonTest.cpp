@@ -22,9 +22,9 @@ namespace {
 
 class DumpButton : public testing::FolderWindowTest {
 protected:
-    // Short notes of the recorder, without note-end detection.
-    void loadRecorder() {
-        load(testing::fixturePath("recorder"));
+    // Short notes of the recorder (or another fixture), without note-end detection.
+    void loadRecorder(const std::string& fixture = "recorder") {
+        load(testing::fixturePath(fixture));
         window.Edit1->setText("0");
         window.Edit2->setText("2");
         if (window.CheckBox1->isChecked())
@@ -166,7 +166,7 @@ TEST_F(DumpButton, ControlsTheDumpWouldNotUseAreOff) {
 
 // A bank of float samples is refused, as the command line refuses it; WAV files take them.
 TEST_F(DumpButton, ABankRefusesFloatSamples) {
-    loadRecorder();
+    loadRecorder("neverSilent");        // a dump of nothing but silence fails
     window.BitsBox->setCurrentIndex(2); // 32-bit float
     saveAs("Bank", true);
     window.Button1Click();

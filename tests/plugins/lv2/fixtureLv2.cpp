@@ -6,6 +6,8 @@
 // state in its level alone, and its state interface saves nothing of its own, unless the
 // environment asks it to crash or hang there (fixtureState.h; lilv goes on past a save that
 // fails, and copies whatever size it is given, so it knows no failure or huge state).
+// "undefined" is "sine" writing NaN in every frame, and "noInstance" one that cannot be
+// instantiated.
 #include "tests/plugins/fixtureState.h"
 
 #include <lv2/atom/atom.h>
@@ -43,6 +45,7 @@ struct instrument {
     double rate = 44100.0;
     bool mono = false;
     bool crashesOnC4 = false;
+    bool undefined = false;
     LV2_URID midiEvent = 0;
     float* outputs[2] = {};
     const LV2_Atom_Sequence* events = nullptr;
@@ -65,6 +68,9 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char
     made->mono = uri.ends_with("monoCrash");
     made->crashesOnC4 = made->mono;
     const bool oldMap = uri.ends_with("oldMap");
+    made->undefined = uri.ends_with("undefined");
+    if (uri.ends_with("noInstance"))
+        return nullptr;
     for (int i = 0; features && features[i]; ++i)
         if (!oldMap && std::strcmp(features[i]->URI, LV2_URID__map) == 0) {
             auto* const map = static_cast<LV2_URID_Map*>(features[i]->data);
@@ -126,7 +132,7 @@ void run(LV2_Handle handle, uint32_t frames) {
         }
         for (float* out : self.outputs)
             if (out)
-                out[i] = sum;
+                out[i] = self.undefined ? std::nanf("") : sum;
     }
 }
 
@@ -158,6 +164,10 @@ const LV2_Descriptor descriptors[] = {
     {"urn:kelvanorix:fixture:fixedBlock", instantiate, connect, nullptr, run, nullptr, cleanup,
      nullptr},
     {"urn:kelvanorix:fixture:oldMap", instantiate, connect, nullptr, run, nullptr, cleanup,
+     nullptr},
+    {"urn:kelvanorix:fixture:undefined", instantiate, connect, nullptr, run, nullptr, cleanup,
+     nullptr},
+    {"urn:kelvanorix:fixture:noInstance", instantiate, connect, nullptr, run, nullptr, cleanup,
      nullptr},
 };
 
