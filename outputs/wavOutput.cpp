@@ -5,6 +5,7 @@
 #include "audiofile/wavKeyRange.h"
 #include "audiofile/wavWriter.h"
 #include "outputs/dspresetFile.h"
+#include "outputs/formatLimits.h"
 #include "outputs/multisampleArchive.h"
 #include "outputs/multisampleFile.h"
 #include "outputs/previewBank.h"
@@ -72,16 +73,6 @@ wavOutput::~wavOutput() {
     abandon();
 }
 
-std::string wavOutput::refusal(outputFormat format) const {
-    const dumpSettings own = withFormat(settings, format);
-    if (format == outputFormat::mpcKeygroup)
-        return mpcLimitProblem(plan);
-    if (format == outputFormat::multisample && own.multisampleFolder && instrumentPerProgram(own))
-        return "A multisample folder holds one program: without --multisample-folder each "
-               "program is an archive of its own.";
-    return {};
-}
-
 bool wavOutput::wants(std::size_t index) const {
     // Takes that no format of this folder plays are not written.
     const auto holds = [](outputFormat format) { return factsOf(format).roundRobins; };
@@ -91,7 +82,7 @@ bool wavOutput::wants(std::size_t index) const {
 
 dumpResult wavOutput::begin() {
     for (const outputFormat format : instrumentFormats)
-        if (const std::string problem = refusal(format); !problem.empty()) {
+        if (const std::string problem = formatRefusal(settings, format); !problem.empty()) {
             observer.message(problem);
             return dumpResult::failed;
         }

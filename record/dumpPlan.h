@@ -89,6 +89,9 @@ public:
 // How many recordings a dump of settings makes, counted without planning them: a plan of
 // millions takes long to make and much memory to hold.
 long long recordingCount(const dumpSettings& settings);
+// The notes a dump of settings records in each program, rising: its single note, or those of
+// its range (recordedNotes).
+std::vector<int> notesOf(const dumpSettings& settings);
 // Says that a dump of settings would make more recordings than it may, with the count and the
 // least time of sound they hold; raising names how the limit is raised ("--max-recordings").
 std::string tooManyRecordingsText(const dumpSettings& settings, const std::string& raising);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,12 @@ const std::vector<hostileName>& hostileXmlNames();
 // Every file under root, by its path from root ('/' between folders), with its bytes; a
 // catalogue's own bookkeeping (.kelvanorix/, manifests/) aside.
 std::map<std::string, std::string> catalogueFiles(const std::string& root);
+
+// Every file under folder, named as the command line lists it (folder, '/', its path from
+// folder), but the folder's record of who wrote its files (.kelvanorix-writers), which is not
+// listed; and the lines of text, as a set to compare with.
+std::set<std::string> filesUnder(const std::string& folder);
+std::set<std::string> linesOf(const std::string& text);
 
 // Little-endian fields and RIFF chunks, for building and checking file bytes.
 std::string le16(std::uint16_t value);
