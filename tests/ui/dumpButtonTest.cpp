@@ -123,11 +123,17 @@ TEST_F(DumpButton, OpenedSoundsAreDumpedAndSaved) {
 // rate chosen.
 TEST_F(DumpButton, EveryRateRecordsInAWorkerAndInThisProcess) {
     const std::string worker = window.workerProgram;
-    for (const bool inWorker : {true, false})
+    for (const bool inWorker : {true, false}) {
+        window.workerProgram = inWorker ? worker : std::string();
+        // The demo instrument sounds at once (a silent plugin is probed for its warm-up for
+        // as long as that may last), in short notes.
+        load(testing::demoPluginPath());
+        window.Edit1->setText("20");
+        window.Edit2->setText("40");
+        if (window.CheckBox1->isChecked())
+            window.CheckBox1->click();
         for (int index = 0; index < window.RateBox->count(); ++index) {
             messages.messages.clear();
-            window.workerProgram = inWorker ? worker : std::string();
-            loadRecorder();
             window.RateBox->setCurrentIndex(index);
             const std::string name = "Rate " + std::to_string(index) + (inWorker ? " w" : "");
             saveAs(QString::fromStdString(name), false);
@@ -141,6 +147,7 @@ TEST_F(DumpButton, EveryRateRecordsInAWorkerAndInThisProcess) {
                       window.RateBox->itemText(index).toStdString())
                 << name;
         }
+    }
 }
 
 // A sound forgotten (another preset picked) is not dumped, though the worker that saved it is
