@@ -48,9 +48,12 @@ dumpPlan planOf(const dumpSettings& settings, const machineBody& machine) {
 
 dumpResult dumpEngine::run(const dumpSettings& settings) {
     // Capture files and staged output files of processes that were killed outright are of no
-    // use to anyone.
+    // use to anyone: in the temporary folder, the output folder and the folders of samples.
     removeAbandonedTemporaryFiles();
     removeAbandonedTemporaryFiles(settings.outDirectory.empty() ? "." : settings.outDirectory);
+    for (const dumpSettings& own : recordingFolderSettings(settings))
+        if (own.outDirectory != recordingFolder(own))
+            removeAbandonedTemporaryFiles(recordingFolder(own));
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
     if (!machine) {
         observer.message("VSTi not loaded!");

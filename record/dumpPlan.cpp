@@ -206,20 +206,26 @@ std::vector<std::string> dumpPlan::instrumentFiles(const dumpSettings& settings)
 
 std::vector<std::string> dumpPlan::outputFiles(const dumpSettings& settings) const {
     std::vector<std::string> files = instrumentFiles(settings);
-    std::vector<std::string> folders; // formats that share a folder share its WAV files
-    for (const outputFormat format : formatsOf(settings)) {
-        const dumpSettings own = withFormat(settings, format);
-        if (!factsOf(format).recordingFiles ||
-            std::ranges::find(folders, recordingFolder(own)) != folders.end())
-            continue;
-        folders.push_back(recordingFolder(own));
+    for (const dumpSettings& own : recordingFolderSettings(settings))
         for (std::size_t i = 0; i < recordings.size(); ++i) {
-            files.push_back(joinPath(folders.back(), wavFileName(i)));
+            files.push_back(joinPath(recordingFolder(own), wavFileName(i)));
             if (writesReleaseSamples(own))
-                files.push_back(joinPath(folders.back(), releaseFileName(i)));
+                files.push_back(joinPath(recordingFolder(own), releaseFileName(i)));
         }
-    }
     return files;
+}
+
+std::vector<dumpSettings> recordingFolderSettings(const dumpSettings& settings) {
+    std::vector<dumpSettings> folders;
+    for (const outputFormat format : formatsOf(settings)) {
+        dumpSettings own = withFormat(settings, format);
+        if (factsOf(format).recordingFiles &&
+            std::ranges::none_of(folders, [&](const dumpSettings& first) {
+                return recordingFolder(first) == recordingFolder(own);
+            }))
+            folders.push_back(std::move(own));
+    }
+    return folders;
 }
 
 std::string recordingFolder(const dumpSettings& settings) {

@@ -113,5 +113,9 @@ valueRange velocityRangeOf(const std::vector<int>& layers, std::size_t j);
 // The folder the WAV files of a dump of settings go in, for its first format: the output
 // folder, or a folder in it named after the base name (SFZ, Decent Sampler).
 std::string recordingFolder(const dumpSettings& settings);
+// Each folder a dump of settings writes WAV files in, once, as the settings of the first of its
+// formats whose recordings go there (withFormat; recordingFolder of each names the folder), in
+// the order of the formats: formats that share a folder share its WAV files.
+std::vector<dumpSettings> recordingFolderSettings(const dumpSettings& settings);
 
 } // namespace kelvanorix

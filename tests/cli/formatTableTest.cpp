@@ -4,6 +4,9 @@
 // its sample headers declare, an archive's from the WAV files it holds), the files it lists are
 // the files it wrote, and a dump in workers writes what one in process does, byte for byte.
 
+#include "platform/temporaryFile.h"
+#include "record/dumpPlan.h"
+#include "record/dumpSettings.h"
 #include "record/outputFormats.h"
 #include "tests/support/testSupport.h"
 
@@ -14,9 +17,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace kelvanorix {
@@ -207,6 +212,54 @@ TEST(FormatTable, EveryFormatAtEveryRateInProcessAndInWorkers) {
                     }
                 }
             }
+}
+
+// A dump killed while it wrote leaves its staged files in the folders it wrote into, its folder
+// of samples too (BASE/ of an SFZ or Decent Sampler instrument, BASE.multisample/): the next dump
+// there sweeps those of processes gone, and leaves those of a process that lives.
+TEST(FormatTable, StagedFilesOfKilledDumpsAreSweptFromEveryFolderOfSamples) {
+    const std::vector<std::string> folderChoices[] = {{}, {"--multisample-folder"}};
+    for (const outputFormatFacts& facts : outputFormats())
+        for (const std::vector<std::string>& options : folderChoices) {
+            testing::temporaryFolder folder;
+            dumpSettings settings;
+            settings.format = facts.format;
+            settings.outDirectory = folder.path();
+            settings.outBaseName = "T";
+            settings.multisampleFolder = !options.empty();
+            const std::string row =
+                std::string(facts.name) + " " + (options.empty() ? std::string() : options.front());
+            std::vector<std::string> planted; // the folder and the two files
+            for (const dumpSettings& own : recordingFolderSettings(settings)) {
+                const std::string samples = recordingFolder(own);
+                fs::create_directories(samples);
+                const auto stage = [&](long pid) {
+                    const std::string path = samples + "/.kelvanorix-" + std::to_string(pid) + "-" +
+                                             machineName() + "-abcdef";
+                    std::ofstream(path) << "half a file";
+                    return path;
+                };
+                planted = {samples, stage(testing::freedProcessNumber()), stage(getpid())};
+            }
+            std::vector<std::string> arguments = {"dump",
+                                                  testing::demoPluginPath(),
+                                                  "--out",
+                                                  folder.path(),
+                                                  "--format",
+                                                  facts.name,
+                                                  "--note-ms",
+                                                  "30",
+                                                  "--no-detect-end",
+                                                  "--name",
+                                                  "T"};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            const testing::commandResult dumped = testing::cli(arguments);
+            EXPECT_EQ(dumped.exitCode, 0) << row << "\n" << dumped.err;
+            if (planted.empty())
+                continue; // a bank's samples are in its file
+            EXPECT_FALSE(fs::exists(planted[1])) << row << ": " << planted[1];
+            EXPECT_TRUE(fs::exists(planted[2])) << row << ": " << planted[2];
+        }
 }
 
 } // namespace

@@ -213,6 +213,14 @@ std::string dumpWithCli(const std::string& plugin, const temporaryFolder& folder
     return result.err;
 }
 
+long freedProcessNumber() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
 traced::traced() {
     setenv("KELVANORIX_TEST_TRACE", mark.c_str(), 1);
     setenv("TMPDIR", temporaries.path().c_str(), 1);

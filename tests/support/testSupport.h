@@ -150,6 +150,10 @@ private:
     int pid = -1;
 };
 
+// The number of a process that has ended and been waited for: no process of this machine has
+// it, for a while.
+long freedProcessNumber();
+
 // Marks the programs a test starts (they inherit it) and points their temporary files at a
 // folder of the test, so that what they leave behind can be found.
 class traced {
