@@ -144,6 +144,40 @@ std::map<std::string, std::string> contentsOf(const std::string& folder) {
     return contents;
 }
 
+// The arguments of a dump of the demo instrument in format into folder, of fixed notes named
+// T, with options.
+std::vector<std::string> demoDump(const std::string& folder, const char* format,
+                                  const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {
+        "dump", testing::demoPluginPath(), "--out", folder, "--format", format, "--name",
+        "T",    "--no-detect-end"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return arguments;
+}
+
+// Dumps the demo instrument in format with options into folder and checks what it did: it
+// succeeded, it listed what it wrote, and every sample it wrote is at rate. Answers what it
+// wrote (contentsOf), none when it failed.
+std::map<std::string, std::string> checkedDump(const std::string& row, const std::string& folder,
+                                               const char* format,
+                                               const std::vector<std::string>& options, int rate) {
+    const testing::commandResult dumped = testing::cli(demoDump(folder, format, options));
+    EXPECT_EQ(dumped.exitCode, 0) << row << "\n" << dumped.err;
+    if (dumped.exitCode != 0)
+        return {};
+    // What it lists is there, and nothing else is.
+    EXPECT_EQ(testing::linesOf(dumped.out), testing::filesUnder(folder)) << row << "\n"
+                                                                         << dumped.out;
+    std::size_t rated = 0;
+    for (const std::string& file : testing::filesUnder(folder))
+        for (const int found : ratesIn(file)) {
+            EXPECT_EQ(found, rate) << row << ": " << file;
+            ++rated;
+        }
+    EXPECT_GT(rated, 0u) << row << ": no file holds samples";
+    return contentsOf(folder);
+}
+
 struct place {
     const char* name;
     std::vector<std::string> options;
@@ -155,52 +189,23 @@ TEST(FormatTable, EveryFormatAtEveryRateInProcessAndInWorkers) {
     for (const outputFormatFacts& facts : outputFormats())
         for (const int rate : {44100, 48000, 96000})
             for (const std::vector<std::string>& programs : programChoices) {
-                std::map<std::string, std::string> first; // what the first place wrote
+                std::map<std::string, std::string> first; // what the dump in process wrote
                 for (const place& where : places) {
                     const std::string row = std::string(facts.name) + " at " +
                                             std::to_string(rate) + " Hz, " + programs[0] + " " +
                                             programs[1] + ", " + where.name;
-                    testing::temporaryFolder folder;
-                    std::vector<std::string> arguments = {"dump",
-                                                          testing::demoPluginPath(),
-                                                          "--out",
-                                                          folder.path(),
-                                                          "--format",
-                                                          facts.name,
-                                                          "--rate",
-                                                          std::to_string(rate),
-                                                          "--from",
-                                                          "C4",
-                                                          "--to",
-                                                          "G4",
-                                                          "--step",
-                                                          "7",
-                                                          "--no-detect-end",
-                                                          "--keydown-ms",
-                                                          "30",
-                                                          "--note-ms",
-                                                          "60",
-                                                          "--name",
-                                                          "T"};
-                    arguments.insert(arguments.end(), programs.begin(), programs.end());
-                    arguments.insert(arguments.end(), where.options.begin(), where.options.end());
-                    const testing::commandResult dumped = testing::cli(arguments);
-                    EXPECT_EQ(dumped.exitCode, 0) << row << "\n" << dumped.err;
-                    if (dumped.exitCode != 0)
-                        continue;
-                    // What it lists is there, and nothing else is.
-                    EXPECT_EQ(testing::linesOf(dumped.out), testing::filesUnder(folder.path()))
-                        << row << "\n"
-                        << dumped.out;
-                    std::size_t rated = 0;
-                    for (const std::string& file : testing::filesUnder(folder.path()))
-                        for (const int found : ratesIn(file)) {
-                            EXPECT_EQ(found, rate) << row << ": " << file;
-                            ++rated;
-                        }
-                    EXPECT_GT(rated, 0u) << row << ": no file holds samples";
-                    const std::map<std::string, std::string> wrote = contentsOf(folder.path());
-                    if (first.empty()) {
+                    std::vector<std::string> options = {"--rate",       std::to_string(rate),
+                                                        "--from",       "C4",
+                                                        "--to",         "G4",
+                                                        "--step",       "7",
+                                                        "--keydown-ms", "30",
+                                                        "--note-ms",    "60"};
+                    options.insert(options.end(), programs.begin(), programs.end());
+                    options.insert(options.end(), where.options.begin(), where.options.end());
+                    const testing::temporaryFolder folder;
+                    const std::map<std::string, std::string> wrote =
+                        checkedDump(row, folder.path(), facts.name, options, rate);
+                    if (&where == &places[0]) {
                         first = wrote;
                         continue;
                     }
@@ -241,19 +246,10 @@ TEST(FormatTable, StagedFilesOfKilledDumpsAreSweptFromEveryFolderOfSamples) {
                 };
                 planted = {samples, stage(testing::freedProcessNumber()), stage(getpid())};
             }
-            std::vector<std::string> arguments = {"dump",
-                                                  testing::demoPluginPath(),
-                                                  "--out",
-                                                  folder.path(),
-                                                  "--format",
-                                                  facts.name,
-                                                  "--note-ms",
-                                                  "30",
-                                                  "--no-detect-end",
-                                                  "--name",
-                                                  "T"};
+            std::vector<std::string> arguments = {"--note-ms", "30"};
             arguments.insert(arguments.end(), options.begin(), options.end());
-            const testing::commandResult dumped = testing::cli(arguments);
+            const testing::commandResult dumped =
+                testing::cli(demoDump(folder.path(), facts.name, arguments));
             EXPECT_EQ(dumped.exitCode, 0) << row << "\n" << dumped.err;
             if (planted.empty())
                 continue; // a bank's samples are in its file
