@@ -5,7 +5,6 @@
 #include "audiofile/wavKeyRange.h"
 #include "audiofile/wavWriter.h"
 #include "outputs/dspresetFile.h"
-#include "outputs/formatLimits.h"
 #include "outputs/multisampleArchive.h"
 #include "outputs/multisampleFile.h"
 #include "outputs/previewBank.h"
@@ -81,11 +80,6 @@ bool wavOutput::wants(std::size_t index) const {
 }
 
 dumpResult wavOutput::begin() {
-    for (const outputFormat format : instrumentFormats)
-        if (const std::string problem = formatRefusal(settings, format); !problem.empty()) {
-            observer.message(problem);
-            return dumpResult::failed;
-        }
     if (factsOf(settings.format).ownFolder) {
         std::error_code error;
         std::filesystem::create_directory(folder, error);
