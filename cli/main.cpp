@@ -21,6 +21,7 @@
 #include "externalhost/externalKind.h"
 #include "externalhost/externalMachine.h"
 #include "kernel/machineHost.h"
+#include "outputs/formatLimits.h"
 #include "platform/childProcess.h"
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
@@ -471,6 +472,9 @@ dumpSettings settingsFrom(const dumpOptions& o) {
             !problem.empty())
             throw usageError{problem};
     }
+    // What a format cannot hold is known from the options: said before the plugin is loaded.
+    if (const std::string problem = refusalOf(s); !problem.empty())
+        throw usageError{problem};
     return s;
 }
 
@@ -623,6 +627,9 @@ int dump(dumpOptions options) {
         throw usageError{tooManyRecordingsText(settings, "--max-recordings")};
     if (!switchesFit(settings))
         throw usageError{switchesText};
+    // The programs chosen may be more than a format holds (a multisample folder holds one).
+    if (const std::string problem = refusalOf(settings); !problem.empty())
+        throw usageError{problem};
     const dumpPlan plan = planOf(settings, machine);
     if (options.manifest)
         refuseManifestAmongFiles(*options.manifest, settings, plan);
@@ -657,6 +664,7 @@ int dump(dumpOptions options) {
             soundLost = true;
         }
     }
+    observer.listFiles();
     // Written last, so a manifest says the files it names are complete.
     if (result == dumpResult::written && options.manifest) {
         const fs::path where = fs::absolute(*options.manifest);

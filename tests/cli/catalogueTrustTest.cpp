@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::cli;
+using testing::freedProcessNumber;
 using testing::hostility;
 
 // A job of the hostile fixture, every program at C3..D3, in the format given.
@@ -44,16 +45,6 @@ std::vector<nlohmann::json> linesOf(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(nlohmann::json::parse(line));
     return lines;
-}
-
-// The number of a process that has ended and been waited for: no process of this machine has
-// it, for a while.
-long freedProcessNumber() {
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
 }
 
 bool says(const testing::commandResult& result, const std::string& text) {

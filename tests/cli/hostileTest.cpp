@@ -297,27 +297,32 @@ TEST(Hostile, AStopWhileThePluginLoads) {
 }
 
 // Smaller refusals: a plugin with no outputs, a file where the samples' folder goes, a note
-// that could outgrow a WAV file.
+// that could outgrow a WAV file (which the options tell, so a usage error, said before the
+// plugin loads: one that crashes as it loads is never started).
 TEST(Hostile, SaysWhatCannotBeDone) {
     testing::temporaryFolder folder;
     std::ofstream(folder.file("Take")) << "a file of the user's";
     const struct {
         std::vector<std::string> arguments;
         const char* says;
+        int exitCode;
     } rows[] = {
         {{"dump", testing::fixturePath("noOutputs"), "--out", folder.path()},
-         "The plugin has no audio outputs: it has nothing to record."},
+         "The plugin has no audio outputs: it has nothing to record.",
+         1},
         {{"dump", hostile, "--format", "sfz", "--name", "Take", "--no-detect-end", "--note-ms",
           "20", "--out", folder.path()},
-         "a file of that name is there, where the samples' folder goes"},
-        {{"dump", hostile, "--format", "wav", "--bits", "32f", "--no-detect-end", "--note-ms",
-          "100000000", "--out", folder.path()},
-         "s would not fit in a WAV file, which holds 4 GiB at most"},
+         "a file of that name is there, where the samples' folder goes",
+         1},
+        {{"dump", testing::fixturePath("crashesOnLoad"), "--format", "wav", "--bits", "32f",
+          "--no-detect-end", "--note-ms", "100000000", "--out", folder.path()},
+         "s would not fit in a WAV file, which holds 4 GiB at most",
+         2},
     };
     const hostility names{{"KELVANORIX_HOSTILE_NAMES", "Only"}};
     for (const auto& row : rows) {
         const auto result = cli(row.arguments);
-        EXPECT_EQ(result.exitCode, 1) << row.says;
+        EXPECT_EQ(result.exitCode, row.exitCode) << row.says << "\n" << result.err;
         EXPECT_NE(result.err.find(row.says), std::string::npos) << result.err;
     }
     EXPECT_EQ(testing::readFile(folder.file("Take")), "a file of the user's");

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sndfile.h>
 #include <string>
 #include <unistd.h>
 
@@ -116,6 +117,37 @@ TEST_F(DumpButton, OpenedSoundsAreDumpedAndSaved) {
     EXPECT_NE(messageTexts()[0].find("it is for the plugin with ID 305419896"), std::string::npos)
         << messageTexts()[0];
     EXPECT_EQ(window.ComboBox5->currentText().indexOf("(edited)"), -1);
+}
+
+// Every rate of the rate box records, in a worker and in this process: the files are at the
+// rate chosen.
+TEST_F(DumpButton, EveryRateRecordsInAWorkerAndInThisProcess) {
+    const std::string worker = window.workerProgram;
+    for (const bool inWorker : {true, false}) {
+        window.workerProgram = inWorker ? worker : std::string();
+        // The demo instrument sounds at once (a silent plugin is probed for its warm-up for
+        // as long as that may last), in short notes.
+        load(testing::demoPluginPath());
+        window.Edit1->setText("20");
+        window.Edit2->setText("40");
+        if (window.CheckBox1->isChecked())
+            window.CheckBox1->click();
+        for (int index = 0; index < window.RateBox->count(); ++index) {
+            messages.messages.clear();
+            window.RateBox->setCurrentIndex(index);
+            const std::string name = "Rate " + std::to_string(index) + (inWorker ? " w" : "");
+            saveAs(QString::fromStdString(name), false);
+            window.Button1Click();
+            EXPECT_TRUE(messages.messages.empty()) << inWorker << ": " << messageTexts().front();
+            SF_INFO info{};
+            SNDFILE* const file = sf_open(folder.file(name + "_C-3.wav").c_str(), SFM_READ, &info);
+            ASSERT_NE(file, nullptr) << name;
+            sf_close(file);
+            EXPECT_EQ(std::to_string(info.samplerate) + " Hz",
+                      window.RateBox->itemText(index).toStdString())
+                << name;
+        }
+    }
 }
 
 // A sound forgotten (another preset picked) is not dumped, though the worker that saved it is
