@@ -1,5 +1,7 @@
 #include "externalhost/jackLink.h"
 
+#include "externalhost/externalSetup.h"
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
@@ -12,7 +14,7 @@ namespace kelvanorix {
 namespace {
 
 constexpr std::size_t midiRingBytes = 64 * 1024;
-constexpr std::size_t longestMessage = 4096;
+constexpr std::size_t longestMessage = externalSetup::longestMessage;
 
 } // namespace
 
@@ -57,7 +59,20 @@ std::unique_ptr<jackLink> jackLink::open(const std::string& midiOut,
             why = "no JACK audio output \"" + audioIn[i] + "\" to record";
             return nullptr;
         }
+    link->playing = midiOut;
+    link->recording.assign(audioIn.begin(),
+                           audioIn.begin() + static_cast<std::ptrdiff_t>(link->audioPorts.size()));
     return link;
+}
+
+std::vector<std::string> jackLink::lostPorts() const {
+    std::vector<std::string> lost;
+    if (jack_port_connected_to(midiPort, playing.c_str()) == 0)
+        lost.push_back(playing);
+    for (std::size_t i = 0; i < audioPorts.size(); ++i)
+        if (jack_port_connected_to(audioPorts[i], recording[i].c_str()) == 0)
+            lost.push_back(recording[i]);
+    return lost;
 }
 
 jackLink::~jackLink() {

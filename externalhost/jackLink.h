@@ -30,6 +30,7 @@ public:
     int rate() const override { return sampleRate; }
     bool alive() const override { return !shutDown.load(); }
     std::uint64_t xrunCount() const override { return xruns.load(std::memory_order_acquire); }
+    std::vector<std::string> lostPorts() const override;
     // Queued for the next cycle; false when the queue is full.
     bool send(const std::uint8_t* bytes, std::size_t size) override;
     std::uint64_t queuedCount() const override { return queued; }
@@ -47,6 +48,8 @@ private:
     jack_client_t* client = nullptr;
     jack_port_t* midiPort = nullptr;
     std::vector<jack_port_t*> audioPorts;
+    std::string playing;                // the MIDI input it plays
+    std::vector<std::string> recording; // the audio outputs it records, one for each port
     jack_ringbuffer_t* midiRing = nullptr;
     int sampleRate = 44100;
     std::atomic<bool> shutDown{false};
