@@ -47,12 +47,19 @@ externalMachine::~externalMachine() {
     const auto ch = static_cast<std::uint8_t>(0xB0 | setup.channel);
     sendMessage({ch, 123, 0});
     sendMessage({ch, 120, 0});
+    letQueuedGo();
+}
+
+void externalMachine::letQueuedGo() {
     const std::uint64_t wanted = link->queuedCount();
     for (int i = 0; i < 200 && link->alive() && link->sentCount() < wanted; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 bool externalMachine::refuse(const std::string& reason) {
+    // A probe's note-off, queued, goes out before the link does: a synth would hold the note.
+    if (link)
+        letQueuedGo();
     link.reset();
     loadError = reason;
     return false;

@@ -62,6 +62,8 @@ public:
 
 private:
     bool refuse(const std::string& reason);
+    // Waits, a little, for the messages queued to go out.
+    void letQueuedGo();
     bool sendMessage(std::vector<std::uint8_t> bytes);
     bool sendStarting();
     void waitMs(int ms);

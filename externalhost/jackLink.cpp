@@ -7,7 +7,9 @@
 #include <jack/ringbuffer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace kelvanorix {
 
@@ -59,19 +61,32 @@ std::unique_ptr<jackLink> jackLink::open(const std::string& midiOut,
             why = "no JACK audio output \"" + audioIn[i] + "\" to record";
             return nullptr;
         }
-    link->playing = midiOut;
-    link->recording.assign(audioIn.begin(),
-                           audioIn.begin() + static_cast<std::ptrdiff_t>(link->audioPorts.size()));
+    // Watched by the names the server gives them: an alias, as the user may name a port by,
+    // is not among a port's connections.
+    const auto serverName = [&link](const std::string& name) {
+        const jack_port_t* const port = jack_port_by_name(link->client, name.c_str());
+        return port ? std::string(jack_port_name(port)) : name;
+    };
+    link->watched.push_back({link->midiPort, midiOut, serverName(midiOut)});
+    for (std::size_t i = 0; i < link->audioPorts.size(); ++i)
+        link->watched.push_back({link->audioPorts[i], audioIn[i], serverName(audioIn[i])});
+    // A connection shows among a port's once the server has taken the new graph, a cycle on.
+    for (int i = 0; i < 200 && !link->lostPorts().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return link;
 }
 
 std::vector<std::string> jackLink::lostPorts() const {
     std::vector<std::string> lost;
-    if (jack_port_connected_to(midiPort, playing.c_str()) == 0)
-        lost.push_back(playing);
-    for (std::size_t i = 0; i < audioPorts.size(); ++i)
-        if (jack_port_connected_to(audioPorts[i], recording[i].c_str()) == 0)
-            lost.push_back(recording[i]);
+    for (const connection& c : watched) {
+        const char** const peers = jack_port_get_connections(c.ours);
+        bool there = false;
+        for (const char** peer = peers; peer && *peer && !there; ++peer)
+            there = c.serverName == *peer;
+        jack_free(static_cast<void*>(peers));
+        if (!there)
+            lost.push_back(c.given);
+    }
     return lost;
 }
 

@@ -48,8 +48,14 @@ private:
     jack_client_t* client = nullptr;
     jack_port_t* midiPort = nullptr;
     std::vector<jack_port_t*> audioPorts;
-    std::string playing;                // the MIDI input it plays
-    std::vector<std::string> recording; // the audio outputs it records, one for each port
+    // Each of its ports and the port it was connected to, as the user named it and as the
+    // server does.
+    struct connection {
+        jack_port_t* ours;
+        std::string given;
+        std::string serverName;
+    };
+    std::vector<connection> watched;
     jack_ringbuffer_t* midiRing = nullptr;
     int sampleRate = 44100;
     std::atomic<bool> shutDown{false};

@@ -555,18 +555,21 @@ TEST(ExternalInstrument, AStopLeavesNoNoteSounding) {
 
 // An instrument that gives no audio for the probe note (muted, or recorded from an output that
 // is not its own) fails before anything is recorded, naming the MIDI port and the audio input
-// to check, where it used to record silence with "latency 0.0 ms" and exit 0.
+// to check, where it used to record silence with "latency 0.0 ms" and exit 0. The probe note is
+// let go all the same: a synth left holding it would sound once it is unmuted.
 TEST(ExternalInstrument, AProbeNoteNotHeardFailsBeforeRecording) {
-    testDevice device("kvdevice", 5.0, -80.0);
+    testing::temporaryFolder logs;
+    const std::string log = logs.file("midi.log");
+    auto device = std::make_unique<testDevice>("kvdevice", 5.0, -80.0, log);
     testDevice other("kvother", 5.0, -80.0);
-    ASSERT_TRUE(device.ready && other.ready);
+    ASSERT_TRUE(device->ready && other.ready);
     const struct {
         std::vector<std::string> arguments;
         std::string says;
     } rows[] = {
-        {device.with({"--send", "cc 7 0"}),
+        {device->with({"--send", "cc 7 0"}),
          "the probe note on kvdevice:midi_in was not heard on kvdevice:out"},
-        {{"--midi-out", device.midi, "--audio-in", other.audio},
+        {{"--midi-out", device->midi, "--audio-in", other.audio},
          "the probe note on kvdevice:midi_in was not heard on kvother:out"},
     };
     for (const auto& row : rows) {
@@ -582,6 +585,17 @@ TEST(ExternalInstrument, AProbeNoteNotHeardFailsBeforeRecording) {
         EXPECT_EQ(dump.err.find("latency "), std::string::npos) << dump.err;
         EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
     }
+    device.reset();
+    const std::string heard = testing::readFile(log);
+    const auto count = [&heard](const std::string& message) {
+        std::size_t n = 0;
+        for (std::size_t at = heard.find(message); at != std::string::npos;
+             at = heard.find(message, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("90 3C 64"), 2u) << heard;
+    EXPECT_EQ(count("80 3C"), count("90 3C 64")) << heard;
 }
 
 // The instrument's program ending mid-dump (its JACK ports go) stops the dump at once, naming
@@ -744,7 +758,7 @@ TEST(ExternalInstrument, EverySetupReadsBackEqual) {
         SCOPED_TRACE(written.text());
         externalSetup read;
         std::string why;
-        ASSERT_TRUE(externalSetup::read(written.text(), read, why)) << why;
+        EXPECT_TRUE(externalSetup::read(written.text(), read, why)) << why;
         EXPECT_TRUE(read == written) << read.text();
     }
     // A setup written by hand keeps a '%' that does not start %XX.
