@@ -1,5 +1,7 @@
 #include "externalhost/externalSetup.h"
 
+#include "platform/hexDigits.h"
+
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -9,18 +11,6 @@
 namespace kelvanorix {
 
 namespace {
-
-constexpr char hexDigits[] = "0123456789ABCDEF";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // A name as a field holds it: what would split the field or the text, as %XX.
 std::string escaped(const std::string& name) {
