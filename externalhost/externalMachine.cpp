@@ -85,9 +85,14 @@ bool externalMachine::sendStarting() {
     std::string why;
     if (!setup.startingMessages(messages, why))
         return refuse(why);
-    for (midiMessage& m : messages)
-        if (!sendMessage(std::move(m)))
-            return refuse("the external instrument's messages could not be sent");
+    for (const midiMessage& m : messages) {
+        // A bank of sysex fills the link's queue: what is queued goes out first.
+        if (!sendMessage(m)) {
+            letQueuedGo();
+            if (!sendMessage(m))
+                return refuse("the external instrument's messages could not be sent");
+        }
+    }
     if (!messages.empty())
         waitMs(setup.settleMs);
     return true;

@@ -119,9 +119,13 @@ int jackLink::process(std::uint32_t frames, void* self) {
     while (jack_ringbuffer_peek(link.midiRing, reinterpret_cast<char*>(&length), sizeof length) ==
                sizeof length &&
            jack_ringbuffer_read_space(link.midiRing) >= sizeof length + length) {
-        jack_midi_data_t* const into = jack_midi_event_reserve(midi, 0, length);
+        // No room in this cycle: the rest go in the next (asked first, as JACK's reserve
+        // prints an error where it finds none).
+        jack_midi_data_t* const into = jack_midi_max_event_size(midi) >= length
+                                           ? jack_midi_event_reserve(midi, 0, length)
+                                           : nullptr;
         if (!into)
-            break; // no room in this cycle: the rest go in the next
+            break;
         jack_ringbuffer_read_advance(link.midiRing, sizeof length);
         jack_ringbuffer_read(link.midiRing, reinterpret_cast<char*>(into), length);
         ++wrote;

@@ -676,11 +676,12 @@ TEST(ExternalInstrument, NoProgramChangeIsSentUnasked) {
 // What --send and --sysex name is checked before anything is played: a message that is not
 // one whole (a number with a fraction or an exponent, a word too many), a status byte inside a
 // system exclusive message, and a file without end are refused as usage errors, naming what is
-// wrong.
+// wrong. A bank of sysex larger than the link's queue goes out whole.
 TEST(ExternalInstrument, MessagesToSendAreChecked) {
-    testDevice device("kvdevice", 5.0, -80.0);
-    ASSERT_TRUE(device.ready);
     testing::temporaryFolder folder;
+    const std::string log = folder.file("midi.log");
+    auto device = std::make_unique<testDevice>("kvdevice", 5.0, -80.0, log);
+    ASSERT_TRUE(device->ready);
     const auto syx = [&folder](const std::string& name, std::initializer_list<int> bytes) {
         std::string text;
         for (const int b : bytes)
@@ -691,6 +692,10 @@ TEST(ExternalInstrument, MessagesToSendAreChecked) {
     const std::string unended = syx("unended.syx", {0xF0, 0x43, 0x10});
     const std::string good =
         syx("good.syx", {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0xF0, 0x43, 0x10, 0xF7});
+    std::string bank;
+    for (int m = 0; m < 100; ++m)
+        bank += "\xF0\x43\x10" + std::string(1000, static_cast<char>(m)) + "\xF7";
+    const std::string large = folder.write("large.syx", bank);
     const std::string notMessage =
         " is not a message to send (cc NUMBER VALUE, or pc PROGRAM, each a whole number of 0 to "
         "127)";
@@ -716,15 +721,22 @@ TEST(ExternalInstrument, MessagesToSendAreChecked) {
          "the system exclusive file \"/dev/zero\" is larger than 1 MiB"},
         {{"--sysex", ""}, 2, "--sysex names no file"},
         {{"--sysex", good}, 0, ""},
+        {{"--sysex", large}, 0, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.options.back());
         std::vector<std::string> arguments = {"info", "external"};
         arguments.insert(arguments.end(), row.options.begin(), row.options.end());
-        const auto info = cli(device.with(arguments));
+        const auto info = cli(device->with(arguments));
         EXPECT_EQ(info.exitCode, row.exitCode) << info.err;
         EXPECT_NE(info.err.find(row.says), std::string::npos) << info.err;
     }
+    device.reset();
+    std::istringstream heard(testing::readFile(log));
+    int sysex = 0;
+    for (std::string line; std::getline(heard, line);)
+        sysex += line.rfind("F0 ", 0) == 0;
+    EXPECT_EQ(sysex, 2 + 100);
 }
 
 // Any name a setup holds reads back as it was written: a field separator, a comma, a percent
