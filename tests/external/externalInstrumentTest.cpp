@@ -553,10 +553,10 @@ TEST(ExternalInstrument, AStopLeavesNoNoteSounding) {
     EXPECT_NEAR(noiseDb, -80.0, 2.0);
 }
 
-// An instrument that gives no audio for the probe note (muted, or recorded from an output that
-// is not its own) fails before anything is recorded, naming the MIDI port and the audio input
-// to check, where it used to record silence with "latency 0.0 ms" and exit 0. The probe note is
-// let go all the same: a synth left holding it would sound once it is unmuted.
+// An instrument that gives no audio for the probe note (muted, on another channel, or recorded
+// from an output that is not its own) fails before anything is recorded, naming the MIDI port and
+// the audio input to check, where it used to record silence with "latency 0.0 ms" and exit 0. The
+// probe note is let go all the same: a synth left holding it would sound once it is unmuted.
 TEST(ExternalInstrument, AProbeNoteNotHeardFailsBeforeRecording) {
     testing::temporaryFolder logs;
     const std::string log = logs.file("midi.log");
@@ -571,6 +571,10 @@ TEST(ExternalInstrument, AProbeNoteNotHeardFailsBeforeRecording) {
          "the probe note on kvdevice:midi_in was not heard on kvdevice:out"},
         {{"--midi-out", device->midi, "--audio-in", other.audio},
          "the probe note on kvdevice:midi_in was not heard on kvother:out"},
+        {device->with({"--midi-channel", "2"}),
+         "the probe note on kvdevice:midi_in was not heard on kvdevice:out (check that the "
+         "instrument's audio goes there, that it is not muted, and that it plays on MIDI "
+         "channel 2)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.says);
@@ -594,8 +598,9 @@ TEST(ExternalInstrument, AProbeNoteNotHeardFailsBeforeRecording) {
             ++n;
         return n;
     };
-    EXPECT_EQ(count("90 3C 64"), 2u) << heard;
+    EXPECT_EQ(count("90 3C 64") + count("91 3C 64"), 3u) << heard;
     EXPECT_EQ(count("80 3C"), count("90 3C 64")) << heard;
+    EXPECT_EQ(count("81 3C"), count("91 3C 64")) << heard;
 }
 
 // The instrument's program ending mid-dump (its JACK ports go) stops the dump at once, naming

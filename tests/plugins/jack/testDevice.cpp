@@ -1,11 +1,11 @@
-// A test device: a JACK client that stands for a hardware synth. It answers each note-on of its
-// MIDI input ("midi_in") with a sine at the note's pitch and at half the velocity's level, on
-// its audio output ("out"), a set latency after the note came, and lets it go a latency after
-// its note-off (over 5 ms); a program change sets the level (program p plays at (p + 1) / 128 of
-// it, and at half that in bank 1: bank select MSB 1). Under it lies white noise at a set level.
-// Its output stops at full scale, as a converter's does; controller 7 sets its gain (64 is
-// twice the level, 16 half), so that it can clip. Controller 118 makes the next N note-ons stall
-// the cycle they come in (the server misses that cycle: an xrun), as a busy machine would;
+// A test device: a JACK client that stands for a hardware synth, receiving on MIDI channel 1.
+// It answers each note-on of its MIDI input ("midi_in") with a sine at the note's pitch and at half
+// the velocity's level, on its audio output ("out"), a set latency after the note came, and lets it
+// go a latency after its note-off (over 5 ms); a program change sets the level (program p plays at
+// (p + 1) / 128 of it, and at half that in bank 1: bank select MSB 1). Under it lies white noise at
+// a set level. Its output stops at full scale, as a converter's does; controller 7 sets its gain
+// (64 is twice the level, 16 half), so that it can clip. Controller 118 makes the next N note-ons
+// stall the cycle they come in (the server misses that cycle: an xrun), as a busy machine would;
 // controller 119 the next N of keys other than middle C (the host's probe note).
 // With LOG, every MIDI message it receives is written there, a line of hex bytes each ("C0 05";
 // a system exclusive by its first three bytes and "…"), as a MIDI monitor shows them.
@@ -95,7 +95,8 @@ int process(jack_nframes_t frames, void* self) {
             std::copy_n(e.buffer, std::min<std::size_t>(e.size, 3), h.bytes);
             d.messageCount.store(n + 1);
         }
-        if (e.size < 2)
+        // It receives on MIDI channel 1 alone, as a synth set to it does.
+        if (e.size < 2 || (e.buffer[0] < 0xF0 && (e.buffer[0] & 0x0F) != 0))
             continue;
         const int kind = e.buffer[0] & 0xF0;
         if (kind == 0xC0) {
