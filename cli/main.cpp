@@ -99,6 +99,7 @@ struct dumpOptions {
     externalOptions external;
     std::string id; // which plugin of a module holding several
     std::string program = "0";
+    bool programGiven = false; // a kind that keeps its sound unasked gets no program change
     std::string from = "C3";
     std::optional<std::string> to;
     std::optional<std::string> keyswitch;
@@ -238,9 +239,13 @@ std::string externalText(const externalOptions& options) {
         if (comma != std::string::npos)
             setup.bankLsb = number(options.bankSelect.substr(comma + 1));
     }
+    for (const std::string& file : setup.sysex)
+        if (file.empty())
+            throw usageError{"--sysex names no file"};
     std::string why;
     const std::string text = externalKind::prefix + setup.text();
-    if (!externalSetup::read(setup.text(), setup, why))
+    std::vector<midiMessage> messages;
+    if (!externalSetup::read(setup.text(), setup, why) || !setup.startingMessages(messages, why))
         throw usageError{why};
     return text;
 }
@@ -611,8 +616,13 @@ int dump(dumpOptions options) {
     if (const std::string said = machine.remark(); !said.empty())
         std::fprintf(stderr, "%s\n", said.c_str());
     int program = -1;
+    std::string whyNot;
+    const pluginKind* const kind = kindOf(referenceFor(options.plugin, whyNot));
     if (options.programs) {
         choosePrograms(options, machine, settings);
+    } else if (!options.programGiven && kind && kind->keepsItsSoundUnasked()) {
+        if (!options.name)
+            settings.outBaseName = programBaseName(machine, -1);
     } else {
         const auto [number, name] = selectProgram(machine, options.program);
         program = machine.nPrograms > 0 ? number : -1;
@@ -816,7 +826,8 @@ int main(int argc, char** argv) {
     externalCommandOptions(dumpCommand, o.external);
     CLI::Option* program = dumpCommand->add_option(
         "--program", o.program,
-        "program number, or name: whole or a start only one program has (default 0)");
+        "program number, or name: whole or a start only one program has (default 0; an "
+        "external instrument is sent no program change without it)");
     dumpCommand->add_option("--from", o.from, "start note, e.g. C3, F#4, Bb3 or 48 (default C3)");
     dumpCommand->add_option("--to", o.to, "end note; without it a single note is recorded");
     CLI::Option* velocity =
@@ -1014,6 +1025,7 @@ int main(int argc, char** argv) {
     }
     setDiagnosticStream(verbose ? stderr : nullptr);
     ownOutput = claimStandardOutput();
+    o.programGiven = program->count() > 0;
     if (program->count() > 0 && programs->count() > 0)
         return usageFailure("give --program or --programs, not both");
     if (velocity->count() > 0 && layers->count() > 0)

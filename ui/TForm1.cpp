@@ -10,6 +10,7 @@
 #include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
 #include "record/dumpPlan.h"
+#include "record/pluginKinds.h"
 #include "record/pluginMachines.h"
 #include "record/programChoice.h"
 #include "record/soundFile.h"
@@ -60,6 +61,7 @@ namespace kelvanorix {
 namespace {
 
 const char* const caption = "Kelvanorix";
+const char* const currentSoundItem = "The synth's current sound";
 
 #ifdef _WIN32
 const char* const pluginFilter = "Plugin (*.dll *.vst3 *.clap)";
@@ -325,6 +327,10 @@ void TForm1::loadPlugin(const QString& path) {
         return;
     }
     lastPlugin = path;
+    std::string whyNot;
+    const pluginKind* const kind = kindOf(referenceFor(file, whyNot));
+    currentSoundOffered = kind && kind->keepsItsSoundUnasked();
+    currentSoundChosen = currentSoundOffered;
     const machineBody& machine = *host->machineAt(machineHost::masterSlot);
     setWindowTitle(QString(caption) + " - " + QString::fromLocal8Bit(machine.name));
     forgetSound();
@@ -334,11 +340,15 @@ void TForm1::loadPlugin(const QString& path) {
 
 void TForm1::fillPresets() {
     const machineBody* const machine = host->machineAt(machineHost::masterSlot);
-    const int selected = machine ? machine->currentProgram : 0;
+    const int selected = currentSoundChosen ? -1 : machine ? machine->currentProgram : 0;
     ComboBox5->clear();
     if (!machine)
         return;
     const QString filter = PresetFilter->text().trimmed();
+    // Shown whatever the filter: a filter that hid it would choose a program, and the program
+    // change would throw the sound away.
+    if (currentSoundOffered)
+        ComboBox5->addItem(currentSoundItem, -1);
     for (int i = 0; i < machine->nPrograms; ++i) {
         QString item = QString("%1: %2").arg(i).arg(
             QString::fromLocal8Bit(machine->programNames[static_cast<std::size_t>(i)].data()));
@@ -364,7 +374,9 @@ void TForm1::ComboBox5Select(int index) {
         return;
     const int program = programAt(index);
     const bool leavesSound = soundCopy && !soundIsBank && program != machine->currentProgram;
-    machine->setProgram(program);
+    currentSoundChosen = program < 0;
+    if (program >= 0)
+        machine->setProgram(program);
     // Another preset is that preset as the plugin has it, not the sound opened for the last.
     if (leavesSound) {
         forgetSound();
