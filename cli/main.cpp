@@ -627,7 +627,7 @@ int dump(dumpOptions options) {
     if (options.manifest)
         refuseManifestAmongFiles(*options.manifest, settings, plan);
     const std::vector<std::string> files = filesOfDump(settings, plan);
-    const std::string writer = writerText(machine, settings);
+    const dumpWriter writer(writerText(machine, settings), settings, plan);
     writerRecord writers(settings.outDirectory);
     if (!options.overwrite && !options.planned)
         refuseOthersFiles(writers.othersAmong(sansSoundGiven(files, options.sound), writer));

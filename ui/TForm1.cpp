@@ -17,6 +17,7 @@
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
 #include "ui/computerKeys.h"
+#include "ui/dumpQuestions.h"
 #include "ui/externalDialog.h"
 #include "ui/howToPage.h"
 #include "ui/keyboardStrip.h"
@@ -172,13 +173,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
                             QDir::toNativeSeparators(folder).toStdString() + ".",
                         caption);
     };
-    confirmReplace = [this](int count, const QString& folder) {
-        return QMessageBox::question(
-                   this, caption,
-                   QString("%1 of this dump's files already exist in %2. Replace %3?")
-                       .arg(count == 1 ? QString("One") : QString::number(count))
-                       .arg(folder)
-                       .arg(count == 1 ? "it" : "them")) == QMessageBox::Yes;
+    confirmReplace = [this](const QString& question) {
+        return QMessageBox::question(this, caption, question) == QMessageBox::Yes;
     };
     playFile = [this](const QString& file) {
         if (QMediaDevices::defaultAudioOutput().isNull())
@@ -480,18 +476,23 @@ void TForm1::Button1Click() {
         dialog.Edit1->setText(QString::fromStdString(programBaseName(
             machine, ComboBox5->currentIndex() >= 0 ? program : machine.currentProgram)));
     dialog.offerFormats(lastFormats);
-    if (dialog.exec() == QDialog::Accepted)
-        lastFormats = dialog.outFormats;
-    // The editor's sound as it is now is the sound dumped.
-    SoundBox->collectSound();
-    const dumpSettings settings = readSettings(dialog);
-    // As on the command line: a bank of float samples is refused, not quietly made 24-bit.
-    if (!settings.outBaseName.empty() && !samplesFit(settings)) {
-        userMessage("A bank holds 16 or 24 bits: 32-bit float is for WAV and SFZ files.", caption);
-        return;
-    }
-    if (!settings.outBaseName.empty() && !mayReplace(settings))
-        return;
+    dumpSettings settings;
+    // "No" to replacing files is "not these": the dialog comes back for another name or folder.
+    do {
+        if (dialog.exec() == QDialog::Accepted)
+            lastFormats = dialog.outFormats;
+        else
+            dialog.outBaseName.clear(); // however it was closed, nothing is written
+        // The editor's sound as it is now is the sound dumped.
+        SoundBox->collectSound();
+        settings = readSettings(dialog);
+        // As on the command line: a bank of float samples is refused, not quietly made 24-bit.
+        if (!settings.outBaseName.empty() && !samplesFit(settings)) {
+            userMessage("A bank holds 16 or 24 bits: 32-bit float is for WAV and SFZ files.",
+                        caption);
+            return;
+        }
+    } while (!settings.outBaseName.empty() && !mayReplace(settings));
     runDump(settings);
 }
 
@@ -504,11 +505,19 @@ dumpPlan TForm1::planOf(const dumpSettings& settings) const {
 }
 
 bool TForm1::mayReplace(const dumpSettings& settings) {
-    int existing = 0;
+    const dumpPlan plan = planOf(settings);
+    std::vector<std::string> existing;
     std::error_code error;
-    for (const std::string& file : filesOfDump(settings, planOf(settings)))
-        existing += std::filesystem::exists(file, error) ? 1 : 0;
-    return existing == 0 || confirmReplace(existing, QString::fromStdString(settings.outDirectory));
+    for (const std::string& file : filesOfDump(settings, plan))
+        if (std::filesystem::exists(file, error))
+            existing.push_back(file);
+    if (existing.empty())
+        return true;
+    const dumpWriter writer(writerText(*host->machineAt(machineHost::masterSlot), settings),
+                            settings, plan);
+    return confirmReplace(
+        replaceQuestion(existing, writerRecord(settings.outDirectory).othersAmong(existing, writer),
+                        settings.outDirectory));
 }
 
 void TForm1::runDump(const dumpSettings& asked) {
@@ -554,8 +563,10 @@ void TForm1::runDump(const dumpSettings& asked) {
     }
     // A command-line dump into the same folder then knows these files as this plugin's.
     if (machine && !observer.files.empty())
-        if (const std::string error = writerRecord(settings.outDirectory)
-                                          .note(observer.files, writerText(*machine, settings));
+        if (const std::string error =
+                writerRecord(settings.outDirectory)
+                    .note(observer.files,
+                          dumpWriter(writerText(*machine, settings), settings, planOf(settings)));
             !error.empty())
             observer.message("Cannot note who wrote the files in \"" + settings.outDirectory +
                              "\": " + error + ".");

@@ -135,9 +135,9 @@ public:
     std::function<QString()> chooseSoundFile;
     std::function<QString()> chooseSoundTarget;
 
-    // Asks once before a dump replaces count existing files in folder; true to go on. Tests
-    // replace it.
-    std::function<bool(int count, const QString& folder)> confirmReplace;
+    // Asks once before a dump replaces existing files (question names them); true to go on,
+    // false to choose another name or folder. Tests replace it.
+    std::function<bool(const QString& question)> confirmReplace;
     // Plays a recording's file through the default audio output: false when there is none (or
     // it cannot play the file), and the recording is shown large instead. Tests replace it.
     std::function<bool(const QString& file)> playFile;
