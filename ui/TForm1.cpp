@@ -17,7 +17,6 @@
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
 #include "ui/computerKeys.h"
-#include "ui/dumpQuestions.h"
 #include "ui/externalDialog.h"
 #include "ui/howToPage.h"
 #include "ui/keyboardStrip.h"
@@ -176,6 +175,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     confirmReplace = [this](const QString& question) {
         return QMessageBox::question(this, caption, question) == QMessageBox::Yes;
     };
+    confirmResume = confirmReplace;
     playFile = [this](const QString& file) {
         if (QMediaDevices::defaultAudioOutput().isNull())
             return false;
@@ -504,22 +504,6 @@ dumpPlan TForm1::planOf(const dumpSettings& settings) const {
     return dumpPlan(settings, names);
 }
 
-bool TForm1::mayReplace(const dumpSettings& settings) {
-    const dumpPlan plan = planOf(settings);
-    std::vector<std::string> existing;
-    std::error_code error;
-    for (const std::string& file : filesOfDump(settings, plan))
-        if (std::filesystem::exists(file, error))
-            existing.push_back(file);
-    if (existing.empty())
-        return true;
-    const dumpWriter writer(writerText(*host->machineAt(machineHost::masterSlot), settings),
-                            settings, plan);
-    return confirmReplace(
-        replaceQuestion(existing, writerRecord(settings.outDirectory).othersAmong(existing, writer),
-                        settings.outDirectory));
-}
-
 void TForm1::runDump(const dumpSettings& asked) {
     dumpSettings settings = asked;
     // Whatever the format, what the dump made can be played here: WAV files, SFZ and Decent
@@ -593,6 +577,8 @@ void TForm1::runDump(const dumpSettings& asked) {
     }
     if (closeAfterDump)
         close();
+    else if (result == dumpResult::stopped)
+        offerToFinish(settings);
 }
 
 void TForm1::showRecording(int index) {

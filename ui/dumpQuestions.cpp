@@ -56,4 +56,22 @@ QString replaceQuestion(const std::vector<std::string>& existing,
     return text + QString(" Replace %1?").arg(one ? "it" : "them");
 }
 
+QString finishQuestion(std::size_t made, std::size_t planned) {
+    return QString("The dump stopped with %1 of its %2 recordings finished. Write the instrument "
+                   "from the %1 %3 recorded? A dump of the same settings into this folder can "
+                   "record the rest later.")
+        .arg(made)
+        .arg(planned)
+        .arg(made == 1 ? "note" : "notes");
+}
+
+QString resumeQuestion(std::size_t made, std::size_t planned, const std::string& folder) {
+    return QString("%1 of this dump's %2 recordings %3 finished in %4 by a dump of the same "
+                   "settings that was stopped. Record only the rest?")
+        .arg(made)
+        .arg(planned)
+        .arg(made == 1 ? "was" : "were")
+        .arg(QString::fromStdString(folder));
+}
+
 } // namespace kelvanorix

@@ -19,4 +19,11 @@ QString replaceQuestion(const std::vector<std::string>& existing,
                         const std::vector<writerRecord::otherFile>& others,
                         const std::string& folder);
 
+// After a dump was stopped with made of its planned recordings finished: whether to write the
+// instrument from them.
+QString finishQuestion(std::size_t made, std::size_t planned);
+// Before a dump whose folder holds made of its planned recordings, finished by a dump of the
+// same settings that was stopped: whether to record only the rest.
+QString resumeQuestion(std::size_t made, std::size_t planned, const std::string& folder);
+
 } // namespace kelvanorix

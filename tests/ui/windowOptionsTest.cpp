@@ -23,9 +23,11 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -576,6 +578,62 @@ TEST_F(WindowTest, NoToReplacingGoesBackToTheOutputDialog) {
         << asked[0];
     EXPECT_EQ(testing::readFile(folder.file("Soft Sine.sfz")), first);
     EXPECT_FALSE(std::filesystem::exists(folder.file("Other")));
+}
+
+// A dump stopped part-way asks whether to write the instrument from the notes recorded; the
+// next dump of the same settings into the folder offers to record only the rest, and asks
+// nothing of replacing its own files.
+TEST_F(WindowTest, AStoppedDumpIsFinishedAndResumed) {
+    testing::temporaryFolder folder;
+    const std::string held = folder.write("hold", "");
+    ::setenv("KELVANORIX_FIXTURE_HOLD", held.c_str(), 1);
+    load(testing::fixturePath("holdsOnC4"));
+    window.CheckBox2->click(); // C3..C4: the plugin waits on C4 while the file is there
+    std::vector<std::string> asked;
+    window.confirmResume = [&](const QString& question) {
+        asked.push_back(question.toStdString());
+        return true;
+    };
+    window.confirmReplace = [&](const QString& question) {
+        asked.push_back(question.toStdString());
+        return false;
+    };
+    const auto dumpAs = [&] {
+        dialogs.onNextDialog([&folder](TForm2& dialog) {
+            dialog.openFolder(QString::fromStdString(folder.path()));
+            dialog.Edit1->setText("Held");
+            dialog.offerFormats({outputFormat::sfz});
+            dialog.Button1->click();
+        });
+        window.Button1Click();
+    };
+    // Stop, as the user does, once every note but C4 is recorded.
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (window.dumping() && std::filesystem::exists(folder.file("Held/Held_B-3.wav"))) {
+            window.Button1Click();
+            stopper.stop();
+        }
+    });
+    stopper.start(10);
+    dumpAs();
+    std::filesystem::remove(held); // the plugin's workers go on
+    ::unsetenv("KELVANORIX_FIXTURE_HOLD");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "The dump stopped with 12 of its 13 recordings finished. Write the "
+                        "instrument from the 12 notes recorded? A dump of the same settings "
+                        "into this folder can record the rest later.");
+    const std::string sfz = testing::readFile(folder.file("Held.sfz"));
+    EXPECT_NE(sfz.find("Held_B-3.wav"), std::string::npos) << sfz;
+    EXPECT_EQ(sfz.find("Held_C-4.wav"), std::string::npos) << sfz;
+
+    dumpAs();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], "12 of this dump's 13 recordings were finished in " + folder.path() +
+                            " by a dump of the same settings that was stopped. Record only "
+                            "the rest?");
+    EXPECT_NE(testing::readFile(folder.file("Held.sfz")).find("Held_C-4.wav"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.file(".kelvanorix-finished-Held")));
 }
 
 // The output dialog's path field, its new folder and its desktop dialog; the window offers the
