@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <map>
 #include <sndfile.h>
 #include <string>
 #include <vector>
@@ -387,16 +386,6 @@ TEST(Cli, SignalsStopTheDumpCleanly) {
     }
 }
 
-// Every file under folder but the hidden ones, by its path there, with its bytes.
-std::map<std::string, std::string> filesUnder(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
-            files[std::filesystem::relative(entry.path(), folder).generic_string()] =
-                testing::readFile(entry.path().string());
-    return files;
-}
-
 // Stopped by a signal part-way, a dump keeps its finished recordings and says how to go on;
 // with --resume the same dump records only the rest (and a file cut short since), making what
 // an uninterrupted dump makes, to the byte. The plugin waits on C4 until the test lets it go.
@@ -443,7 +432,7 @@ TEST(Cli, AStoppedDumpResumesWhereItStopped) {
         EXPECT_EQ(resumed.err.find(std::string("recording ") + note + " "), std::string::npos)
             << note << "\n"
             << resumed.err;
-    EXPECT_EQ(filesUnder(part), filesUnder(whole));
+    EXPECT_EQ(testing::filesUnder(part), testing::filesUnder(whole));
     EXPECT_FALSE(std::filesystem::exists(folder.file("part/.kelvanorix-finished-Held")));
 }
 

@@ -51,19 +51,10 @@ protected:
         return dumpEngine(host, wavOut, seen).run(s);
     }
 
-    // Every file under folder but the hidden ones, by its path there, with its bytes.
-    static std::map<std::string, std::string> filesUnder(const std::string& folder) {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
-                files[fs::relative(entry.path(), folder).generic_string()] =
-                    testing::readFile(entry.path().string());
-        return files;
-    }
     // The files of folder a and folder b that differ, or that only one holds.
     static std::vector<std::string> differing(const std::string& a, const std::string& b) {
-        const auto one = filesUnder(a);
-        const auto other = filesUnder(b);
+        const auto one = testing::filesUnder(a);
+        const auto other = testing::filesUnder(b);
         std::vector<std::string> names;
         for (const auto& [name, bytes] : one)
             if (!other.contains(name) || other.at(name) != bytes)
@@ -106,7 +97,7 @@ TEST_F(Resume, AStoppedDumpResumedMakesWhatAnUninterruptedOneMakes) {
         stoppingObserver stopped;
         stopped.stopOnce = 6;
         ASSERT_EQ(runWith(part, stopped), dumpResult::stopped);
-        const std::map<std::string, std::string> left = filesUnder(part.outDirectory);
+        const std::map<std::string, std::string> left = testing::filesUnder(part.outDirectory);
         ASSERT_FALSE(left.empty());
         for (const auto& [file, bytes] : left)
             EXPECT_TRUE(file.ends_with(".wav")) << file; // no instrument yet
