@@ -65,8 +65,13 @@ dumpResult recordingPass::run() {
 }
 
 dumpResult recordingPass::findMade(std::map<std::size_t, finishedRecordings::entry>& earlier) {
-    if (!record)
+    if (!record) {
+        if (dump.settings.resume == resumption::recordRest)
+            dump.observer.remark("A bank holds its recordings inside it, and WAV files "
+                                 "normalised as a whole bank wait for the last: such a dump "
+                                 "cannot take recordings again, and records every note.");
         return dump.settings.resume == resumption::writeMade ? nothingMade() : dumpResult::written;
+    }
     if (dump.settings.resume != resumption::none)
         earlier = record->made();
     if (dump.settings.resume == resumption::writeMade && earlier.empty())
