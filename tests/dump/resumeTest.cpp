@@ -19,13 +19,13 @@ namespace fs = std::filesystem;
 // Stops the dump once it has written a number of files.
 class stoppingObserver : public testing::recordingObserver {
 public:
-    bool stopRequested() override { return stopOnce >= 0 && files.size() >= stopOnce; }
+    bool stopRequested() override { return stopOnce > 0 && files.size() >= stopOnce; }
     // The recordings the plugin played, by their index in the plan.
     void progress(const dumpProgress& p) override {
         if (p.index < p.count)
             played.insert(p.index);
     }
-    long long stopOnce = -1;
+    std::size_t stopOnce = 0; // 0: never
     std::set<int> played;
 };
 
