@@ -1,6 +1,6 @@
 #include "catalogue/catalogueUnits.h"
 
-#include "catalogue/contentHash.h"
+#include "platform/contentHash.h"
 
 #include "platform/paths.h"
 #include "record/dumpSettings.h"

@@ -2,11 +2,11 @@
 
 #include "catalogue/cataloguePlan.h"
 #include "catalogue/catalogueUnits.h"
-#include "catalogue/contentHash.h"
 #include "catalogue/recordingManifest.h"
 #include "catalogue/unitClaim.h"
 #include "catalogue/unitEntry.h"
 #include "platform/childProcess.h"
+#include "platform/contentHash.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
 #include "platform/temporaryFile.h"

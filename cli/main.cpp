@@ -14,6 +14,7 @@
 #include "cli/dumpManifest.h"
 #include "cli/terminalText.h"
 #include "dump/dumpEngine.h"
+#include "dump/finishedRecordings.h"
 #include "dump/pluginFolders.h"
 #include "dump/pluginLoading.h"
 #include "dump/soundKeeper.h"
@@ -143,6 +144,7 @@ struct dumpOptions {
     std::optional<std::string> manifest; // where the dump's manifest lines go
     bool dryRun = false;                 // say how many recordings, and record none
     bool overwrite = false;              // replace files another plugin or program wrote
+    bool resume = false; // take the recordings a stopped dump of the same settings finished
     // A catalogue's unit: its plan says what the folder's files are, and its shards write into
     // one folder at once, so the folder's record of writers is neither read nor written.
     bool planned = false;
@@ -583,6 +585,15 @@ void refuseManifestAmongFiles(const std::string& manifest, const dumpSettings& s
                              "the dump"};
 }
 
+// A stopped dump's finished recordings are kept: the user learns how to go on from them.
+void sayResumable(const finishedRecordings& record, std::size_t planned) {
+    if (const std::size_t finished = record.count(); finished > 0)
+        printMessage(std::to_string(finished) + " of the " + std::to_string(planned) +
+                         " recordings are finished; the same dump with --resume records only "
+                         "the rest",
+                     "");
+}
+
 int dump(dumpOptions options) {
     const bool external = options.plugin == "external";
     if (options.rateGiven)
@@ -590,6 +601,8 @@ int dump(dumpOptions options) {
     options.plugin =
         external ? externalText(options.external) : pluginNamed(options.plugin, options.inProcess);
     dumpSettings settings = settingsFrom(options);
+    if (options.resume)
+        settings.resume = resumption::recordRest;
     settings.jobs = options.jobs > 0
                         ? options.jobs
                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -644,7 +657,7 @@ int dump(dumpOptions options) {
     if (options.manifest)
         refuseManifestAmongFiles(*options.manifest, settings, plan);
     const std::vector<std::string> files = filesOfDump(settings, plan);
-    const std::string writer = writerText(machine, settings);
+    const dumpWriter writer(writerText(machine, settings), settings, plan);
     writerRecord writers(settings.outDirectory);
     if (!options.overwrite && !options.planned)
         refuseOthersFiles(writers.othersAmong(sansSoundGiven(files, options.sound), writer));
@@ -703,6 +716,8 @@ int dump(dumpOptions options) {
         return 0;
     case dumpResult::stopped:
         printMessage("stopped; the unfinished file was removed", "");
+        sayResumable(finishedRecordings(settings, plan, writerText(machine, settings)),
+                     plan.recordings.size());
         return exitSignalBase + observer.stopSignal();
     default:
         return exitFailed;
@@ -963,6 +978,10 @@ int main(int argc, char** argv) {
     dumpCommand->add_option("--manifest", o.manifest,
                             "write FILE last: a JSON line for each recording (its note, velocity, "
                             "take, file, frames, peak, loop and note-off)");
+    dumpCommand->add_flag("--resume", o.resume,
+                          "record only what a stopped dump of the same settings into the same "
+                          "folder did not finish, taking the recordings it finished from their "
+                          "files");
     dumpCommand->add_flag("--overwrite", o.overwrite,
                           "replace files of the dump's names that another plugin or program "
                           "wrote (a dump replaces its own earlier files without it)");

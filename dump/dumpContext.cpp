@@ -31,6 +31,18 @@ dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, mac
 
 dumpContext::~dumpContext() = default;
 
+void dumpContext::resumed(std::size_t index, const renderedNote& rendered,
+                          const std::optional<sustainLoop>& loop) {
+    current = plan.describe(plan.recordings[index]);
+    note(index, rendered);
+    finished(index, rendered, recordingOutline(), loop);
+}
+
+void dumpContext::passOver(const std::vector<bool>& made) {
+    if (pool)
+        pool->passOver(made);
+}
+
 bool dumpContext::start() {
     if (!pool)
         return giveSound();

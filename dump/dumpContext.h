@@ -86,6 +86,14 @@ public:
     void finished(std::size_t index, const h8v2_sample& sample, const renderedNote& rendered,
                   const std::optional<sustainLoop>& loop);
 
+    // Recording index is taken as an earlier dump of the same settings finished it, as rendered
+    // and loop say: reported as if it were made now, and no worker records it.
+    void resumed(std::size_t index, const renderedNote& rendered,
+                 const std::optional<sustainLoop>& loop);
+    // The recordings to pass over (made[i] true: taken from an earlier dump): no worker makes
+    // them. Before start.
+    void passOver(const std::vector<bool>& made);
+
     // The recording being made, as the user reads it; empty before the first.
     const std::string& inProgress() const { return current; }
     // The recordings cut at the maximum length, and those that clipped, as the user reads them.

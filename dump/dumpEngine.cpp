@@ -1,7 +1,9 @@
 #include "dump/dumpEngine.h"
 
 #include "dump/dumpContext.h"
+#include "dump/finishedRecordings.h"
 #include "dump/recordingPass.h"
+#include "dump/writerRecord.h"
 #include "kernel/machineHost.h"
 #include "outputs/formatLimits.h"
 #include "outputs/outputSinks.h"
@@ -9,9 +11,11 @@
 #include "record/dumpPlan.h"
 #include "record/normalizing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace kelvanorix {
@@ -90,7 +94,8 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
                             (writesReleaseSamples(settings) ? " for it." : "."));
     }
     dumpContext dump(settings, plan, host, *machine, observer, spares);
-    if (!dump.start())
+    // An instrument written from recordings made before plays nothing, and needs no worker.
+    if (settings.resume != resumption::writeMade && !dump.start())
         return dump.stoppedEarly() ? dumpResult::stopped : dumpResult::failed;
     // Plugins are other people's code: whatever they throw ends this dump, not the program.
     std::string error;
@@ -131,7 +136,12 @@ dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
     useRate(machine, dump.settings, dump.settings.sampleRate);
     std::vector<std::unique_ptr<outputSink>> outputs =
         outputsOf(dump.settings, dump.plan, observer, wavOut);
-    const dumpResult result = recordingPass(dump, outputs).run();
+    // What is finished is noted where every output can take it again from its files: a dump
+    // stopped part-way loses nothing it made.
+    std::optional<finishedRecordings> record;
+    if (std::ranges::all_of(outputs, [](const auto& output) { return output->adopts(); }))
+        record.emplace(dump.settings, dump.plan, writerText(machine, dump.settings));
+    const dumpResult result = recordingPass(dump, outputs, record ? &*record : nullptr).run();
     report(dump);
     // Notes that came out silent or undefined where the rest of their program sounds make an
     // instrument with holes, a program of which none sounded an empty one, and a recording with

@@ -1,6 +1,7 @@
 #include "dump/recordingPass.h"
 
 #include "dump/dumpContext.h"
+#include "dump/finishedRecordings.h"
 #include "platform/temporaryFile.h"
 #include "record/captureFile.h"
 #include "record/frameSink.h"
@@ -11,8 +12,10 @@
 
 namespace kelvanorix {
 
-recordingPass::recordingPass(dumpContext& dump, std::vector<std::unique_ptr<outputSink>>& outputs)
-    : dump(dump), outputs(outputs), opened(outputs.size(), nullptr) {}
+recordingPass::recordingPass(dumpContext& dump, std::vector<std::unique_ptr<outputSink>>& outputs,
+                             finishedRecordings* record)
+    : dump(dump), outputs(outputs), record(record), made(dump.plan.recordings.size(), false),
+      opened(outputs.size(), nullptr) {}
 
 recordingPass::~recordingPass() {
     abandonAll();
@@ -22,8 +25,25 @@ dumpResult recordingPass::run() {
     for (const auto& output : outputs)
         if (const dumpResult begun = output->begin(); begun != dumpResult::written)
             return begun;
+    std::map<std::size_t, finishedRecordings::entry> earlier;
+    if (const dumpResult found = findMade(earlier); found != dumpResult::written)
+        return found;
+    const bool recordsMore = dump.settings.resume != resumption::writeMade;
     const std::size_t count = dump.plan.recordings.size();
     for (std::size_t index = 0; index < count; ++index) {
+        if (made[index]) {
+            const finishedRecordings::entry& e = earlier.at(index);
+            finishedRecording recording{index, e.note, e.loop, nullptr, ""};
+            if (const dumpResult taken = adopt(recording); taken != dumpResult::written)
+                return taken;
+            continue;
+        }
+        if (!recordsMore)
+            continue; // left to its neighbours, as a note the plugin failed on is
+        // The recording before it was made by an earlier dump, after which this dump's plugin
+        // had the flush it gets after every note, or none: it meets the plugin as it would have.
+        if (index > 0 && made[index - 1] && flushesAfterEachNote(dump.settings))
+            dump.flush();
         const dumpResult result = dump.preparesRecordings() ? recordWhole(index)
                                   : dump.inWorkers()        ? takeFromWorker(index)
                                                             : recordStreaming(index);
@@ -40,7 +60,86 @@ dumpResult recordingPass::run() {
     for (const auto& output : outputs)
         if (const dumpResult finished = output->finish(); finished != dumpResult::written)
             return finished;
+    closeRecord();
     return dumpResult::written;
+}
+
+dumpResult recordingPass::findMade(std::map<std::size_t, finishedRecordings::entry>& earlier) {
+    if (!record) {
+        if (dump.settings.resume == resumption::recordRest)
+            dump.observer.remark("A bank holds its recordings inside it, and WAV files "
+                                 "normalised as a whole bank wait for the last: such a dump "
+                                 "cannot take recordings again, and records every note.");
+        return dump.settings.resume == resumption::writeMade ? nothingMade() : dumpResult::written;
+    }
+    if (dump.settings.resume != resumption::none)
+        earlier = record->made();
+    if (dump.settings.resume == resumption::writeMade && earlier.empty())
+        return nothingMade();
+    for (const auto& [index, e] : earlier)
+        made[index] = true;
+    madeCount = earlier.size();
+    dump.passOver(made);
+    if (madeCount > 0)
+        dump.observer.remark(std::to_string(madeCount) + " of the " + std::to_string(made.size()) +
+                             " recordings were finished by an earlier dump and are taken as "
+                             "their files hold them.");
+    if (const std::string problem = record->begin(earlier); !problem.empty())
+        dump.observer.remark("The recordings finished cannot be noted in \"" + record->path() +
+                             "\" (" + problem + "), so a stopped dump would start again.");
+    return dumpResult::written;
+}
+
+dumpResult recordingPass::nothingMade() {
+    dump.observer.message("No recordings of this dump are in \"" + dump.settings.outDirectory +
+                          "\" to write the instrument from.");
+    return dumpResult::failed;
+}
+
+dumpResult recordingPass::adopt(const finishedRecording& recording) {
+    dump.resumed(recording.index, recording.rendered, recording.loop);
+    finishedRecording taken = recording;
+    taken.label = dump.inProgress();
+    for (const auto& output : outputs)
+        if (output->wants(recording.index))
+            if (const dumpResult adopted = output->adopt(taken); adopted != dumpResult::written)
+                return adopted;
+    return dumpResult::written;
+}
+
+void recordingPass::remember(const finishedRecording& recording) {
+    if (!record)
+        return;
+    renderedNote asTaken = recording.rendered;
+    if (recording.whole)
+        asTaken.frames = recording.whole->frames;
+    std::vector<std::string> files;
+    for (const auto& output : outputs)
+        if (output->wants(recording.index))
+            for (const std::string& file : output->filesOf(recording.index))
+                files.push_back(file);
+    if (const std::string problem = record->add(recording.index, asTaken, recording.loop, files);
+        !problem.empty())
+        dump.observer.remark("The recording of " + recording.label +
+                             " cannot be noted as finished (" + problem +
+                             "): a later dump records it again.");
+}
+
+void recordingPass::closeRecord() {
+    if (!record)
+        return;
+    if (record->size() == made.size()) {
+        record->forget();
+        return;
+    }
+    if (dump.settings.resume == resumption::writeMade)
+        dump.observer.remark("The instrument holds the " + std::to_string(record->size()) +
+                             " of its " + std::to_string(made.size()) +
+                             " recordings made; a dump of the same settings into this folder "
+                             "can record the rest.");
+    if (const std::string problem = record->refresh(); !problem.empty())
+        dump.observer.remark("The recordings finished cannot be noted in \"" + record->path() +
+                             "\" (" + problem + ").");
 }
 
 namespace {
@@ -192,7 +291,10 @@ dumpResult recordingPass::deliver(finishedRecording& recording, const frameSink*
         if (const dumpResult accepted = output.accept(recording); accepted != dumpResult::written)
             return accepted;
     }
-    return failedSink ? dumpResult::failed : dumpResult::written;
+    if (failedSink)
+        return dumpResult::failed;
+    remember(recording);
+    return dumpResult::written;
 }
 
 void recordingPass::abandonAll() {

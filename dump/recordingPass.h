@@ -1,9 +1,11 @@
 #pragma once
 
+#include "dump/finishedRecordings.h"
 #include "outputs/outputSink.h"
 #include "record/dumpResult.h"
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,14 +22,19 @@ class frameSink;
 // sample) is read back whole and handed to every output alike.
 class recordingPass {
 public:
-    recordingPass(dumpContext& dump, std::vector<std::unique_ptr<outputSink>>& outputs);
+    // record: where the recordings finished are noted, and those of an earlier dump of the same
+    // settings found (dumpSettings::resume); null when the outputs cannot take recordings again
+    // from their files (outputSink::adopts).
+    recordingPass(dumpContext& dump, std::vector<std::unique_ptr<outputSink>>& outputs,
+                  finishedRecordings* record = nullptr);
     ~recordingPass();
     recordingPass(const recordingPass&) = delete;
     recordingPass& operator=(const recordingPass&) = delete;
 
     // Begins every output, records the plan into them and finishes them. Stopped when the user
     // stopped the dump; failed, with the user told, when a file could not be written or the
-    // plugin failed on every note.
+    // plugin failed on every note. The recordings an earlier dump finished are taken from their
+    // files when resuming, and with resumption::writeMade nothing else is recorded.
     dumpResult run();
 
 private:
@@ -47,9 +54,23 @@ private:
     // whose sink failed, which says why, and the others let it go.
     dumpResult deliver(finishedRecording& recording, const frameSink* failedSink = nullptr);
     void abandonAll();
+    // The recordings of an earlier dump to take again, by index (none unless resuming), said.
+    dumpResult findMade(std::map<std::size_t, finishedRecordings::entry>& earlier);
+    // Says that there is nothing to write an instrument from, and fails.
+    dumpResult nothingMade();
+    // Hands a recording an earlier dump finished to every output, as its files hold it.
+    dumpResult adopt(const finishedRecording& recording);
+    // Notes recording, in every output now, in the record.
+    void remember(const finishedRecording& recording);
+    // After the outputs finished: the record goes once the plan is complete, and notes the files
+    // as they are now otherwise.
+    void closeRecord();
 
     dumpContext& dump;
     std::vector<std::unique_ptr<outputSink>>& outputs;
+    finishedRecordings* record;
+    std::vector<bool> made; // by the plan's index: taken from an earlier dump's files
+    std::size_t madeCount = 0;
     std::vector<frameSink*> opened; // by output, what open gave for the recording being made
 };
 

@@ -2,7 +2,9 @@
 
 #include "kernel/machineBody.h"
 #include "platform/stagedFile.h"
+#include "record/dumpPlan.h"
 #include "record/dumpSettings.h"
+#include "record/outputFormats.h"
 #include "record/programChoice.h"
 
 #include <algorithm>
@@ -43,7 +45,30 @@ std::string nameIn(const std::string& folder, const std::string& path) {
                                                      : inside.generic_string();
 }
 
+// A path as the dump's plan and its outputs both give it, whatever the separators.
+std::string samePath(const std::string& path) {
+    return fs::path(path).lexically_normal().generic_string();
+}
+
 } // namespace
+
+dumpWriter::dumpWriter(std::string text, const dumpSettings& settings, const dumpPlan& plan)
+    : text(std::move(text)) {
+    for (const outputFormat format : formatsOf(settings)) {
+        const dumpSettings own = withFormat(settings, format);
+        if (!instrumentPerProgram(own))
+            continue;
+        const std::string samples = nameIn(settings.outDirectory, recordingFolder(own));
+        for (const std::string& file : plan.instrumentFiles(own))
+            samplesOf[samePath(file)] = samples;
+    }
+}
+
+std::string dumpWriter::of(const std::string& path) const {
+    const auto found = samplesOf.find(samePath(path));
+    return oneField(found == samplesOf.end() ? text
+                                             : text + ", samples in \"" + found->second + "\"");
+}
 
 writerRecord::writerRecord(std::string folder) : folder(std::move(folder)) {
     std::ifstream in(fs::path(this->folder) / fileName, std::ios::binary);
@@ -62,22 +87,22 @@ std::string writerRecord::writerOf(const std::string& name) const {
 }
 
 std::vector<writerRecord::otherFile>
-writerRecord::othersAmong(const std::vector<std::string>& files, const std::string& writer) const {
+writerRecord::othersAmong(const std::vector<std::string>& files, const dumpWriter& writer) const {
     std::vector<otherFile> others;
     std::error_code error;
     for (const std::string& file : files) {
         if (!fs::exists(file, error))
             continue;
         const std::string recorded = writerOf(nameIn(folder, file));
-        if (recorded != oneField(writer))
+        if (recorded != writer.of(file))
             others.push_back({file, recorded.empty() ? "an unknown writer" : recorded});
     }
     return others;
 }
 
-std::string writerRecord::note(const std::vector<std::string>& files, const std::string& writer) {
+std::string writerRecord::note(const std::vector<std::string>& files, const dumpWriter& writer) {
     for (const std::string& file : files)
-        writers[nameIn(folder, file)] = oneField(writer);
+        writers[nameIn(folder, file)] = writer.of(file);
     // Files removed since are forgotten, so the record grows only with the folder.
     std::error_code error;
     std::erase_if(writers, [this, &error](const auto& named) {

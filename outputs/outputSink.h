@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvanorix {
 
@@ -60,6 +61,16 @@ public:
     virtual void abandon() = 0;
     // After the last recording: writes what needs them all (the bank, the instrument files).
     virtual dumpResult finish() = 0;
+
+    // Whether a recording an earlier dump of the same settings wrote can be taken again from
+    // its files (adopt) instead of being made: an output whose files are each recording's own,
+    // final as they are written. A bank holds its samples inside it, and WAV files normalised as
+    // a whole bank wait for the loudest: neither can.
+    virtual bool adopts() const { return false; }
+    // Takes recording as its files (filesOf) hold it already; recording.whole is null.
+    virtual dumpResult adopt(const finishedRecording&) { return dumpResult::failed; }
+    // The files this output has written for recording index, as adopt takes them again.
+    virtual std::vector<std::string> filesOf(std::size_t) const { return {}; }
 
 protected:
     const dumpSettings settings;

@@ -2,6 +2,7 @@
 
 #include "analysis/fadeOut.h"
 #include "analysis/takeLikeness.h"
+#include "audiofile/recordedWavReader.h"
 #include "audiofile/wavKeyRange.h"
 #include "audiofile/wavWriter.h"
 #include "outputs/dspresetFile.h"
@@ -187,6 +188,33 @@ dumpResult wavOutput::accept(const finishedRecording& recording) {
         closed != dumpResult::written)
         return closed;
     judgeTake(index);
+    return dumpResult::written;
+}
+
+dumpResult wavOutput::adopt(const finishedRecording& recording) {
+    const mappedRecording& mapped = map.add(recording.index, recording.rendered, recording.loop);
+    const std::vector<std::string> files = filesOf(recording.index);
+    if (mapped.keyRange)
+        for (const std::string& path : files)
+            if (const std::string problem = rewriteKeyRange(path, mapped.keys.lo, mapped.keys.hi);
+                !problem.empty())
+                return observer.cannot("write", path, problem);
+    if (plan.takes < 2)
+        return dumpResult::written;
+    // Its opening as the file holds it: the takes after it are judged against it.
+    h8v2_sample sample;
+    recordedWavReader reader;
+    if (files.empty() || !reader.load(files.front(), &sample)) {
+        observer.message("Cannot read back the recording of " + recording.label + " from \"" +
+                         (files.empty() ? folder : files.front()) + "\".");
+        return dumpResult::failed;
+    }
+    teeSink nowhere({});
+    openingSink keep(nowhere, opening);
+    const float* const left = sample.channelData[0].data();
+    keep.write(left, sample.channelData[1].empty() ? left : sample.channelData[1].data(),
+               sample.frames);
+    judgeTake(recording.index);
     return dumpResult::written;
 }
 

@@ -63,6 +63,13 @@ public:
     dumpResult accept(const finishedRecording& recording) override;
     void abandon() override;
     dumpResult finish() override;
+    // WAV files but those normalised as a whole bank.
+    bool adopts() const override { return !normalizesBank(); }
+    // Maps recording's files as they are, their keys set back to its own (an instrument written
+    // without its neighbours gave them theirs); its takes are judged from the files.
+    dumpResult adopt(const finishedRecording& recording) override;
+    // Its WAV file, and its release sample where one was written.
+    std::vector<std::string> filesOf(std::size_t index) const override;
 
 private:
     // A recording kept in the shared capture file until its gain is known: one file for all,
@@ -117,9 +124,6 @@ private:
     // Gives the keys of the recordings the plugin failed on to their neighbours: in the map,
     // and in the instrument chunks of the files written already.
     dumpResult coverSkippedKeys();
-    // The paths of recording index's files: its WAV file, and its release sample where one was
-    // written.
-    std::vector<std::string> filesOf(std::size_t index) const;
     static wavInstrument instrumentOf(const mappedRecording& m);
 
     const std::vector<outputFormat> instrumentFormats;

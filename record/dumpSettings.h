@@ -28,6 +28,11 @@ enum class normalization {
     note, // each recording to -1 dBFS
 };
 
+// What a dump does with the recordings an earlier dump of the same settings finished in its
+// folder (dump/finishedRecordings) before it was stopped: nothing (every note is recorded
+// again), record only the rest, or record nothing and write the instrument from them alone.
+enum class resumption { none, recordRest, writeMade };
+
 // What a library says of itself in its files (empty: nothing): who made it, its rights, a
 // comment. Banks, WAV files, SFZ and Decent Sampler files carry them.
 struct libraryTexts {
@@ -118,6 +123,8 @@ struct dumpSettings {
     // A note whose recording had a dropout (renderedNote::dropouts) is recorded again, twice at
     // most: the way of a machine played in real time.
     bool retakeDropouts = false;
+
+    resumption resume = resumption::none;
 
     // Where the plugin computes: with workerProgram empty in this process, as it always has;
     // otherwise in worker processes (that program, loading plugin), jobs of them at once. A

@@ -197,8 +197,12 @@ renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
             if (block >= maximum)
                 return ended(noteOutcome::cutAtMaximum, block);
         }
-        if (observer.stopRequested())
+        if (observer.stopRequested()) {
+            // Let go, so that the note does not sound on under whatever the plugin plays next.
+            if (releasedAfter == 0)
+                machine.noteOff(0);
             return ended(noteOutcome::stopped, block);
+        }
         if (block % blocksBetweenReports == 0) {
             progress.frames = block * blockFrames;
             observer.progress(progress);

@@ -174,14 +174,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
                             QDir::toNativeSeparators(folder).toStdString() + ".",
                         caption);
     };
-    confirmReplace = [this](int count, const QString& folder) {
-        return QMessageBox::question(
-                   this, caption,
-                   QString("%1 of this dump's files already exist in %2. Replace %3?")
-                       .arg(count == 1 ? QString("One") : QString::number(count))
-                       .arg(folder)
-                       .arg(count == 1 ? "it" : "them")) == QMessageBox::Yes;
+    confirmReplace = [this](const QString& question) {
+        return QMessageBox::question(this, caption, question) == QMessageBox::Yes;
     };
+    confirmResume = confirmReplace;
     playFile = [this](const QString& file) {
         if (QMediaDevices::defaultAudioOutput().isNull())
             return false;
@@ -492,18 +488,23 @@ void TForm1::Button1Click() {
         dialog.Edit1->setText(QString::fromStdString(programBaseName(
             machine, ComboBox5->currentIndex() >= 0 ? program : machine.currentProgram)));
     dialog.offerFormats(lastFormats);
-    if (dialog.exec() == QDialog::Accepted)
-        lastFormats = dialog.outFormats;
-    // The editor's sound as it is now is the sound dumped.
-    SoundBox->collectSound();
-    const dumpSettings settings = readSettings(dialog);
-    // As on the command line: a bank of float samples is refused, not quietly made 24-bit.
-    if (!settings.outBaseName.empty() && !samplesFit(settings)) {
-        userMessage("A bank holds 16 or 24 bits: 32-bit float is for WAV and SFZ files.", caption);
-        return;
-    }
-    if (!settings.outBaseName.empty() && !mayReplace(settings))
-        return;
+    dumpSettings settings;
+    // "No" to replacing files is "not these": the dialog comes back for another name or folder.
+    do {
+        if (dialog.exec() == QDialog::Accepted)
+            lastFormats = dialog.outFormats;
+        else
+            dialog.outBaseName.clear(); // however it was closed, nothing is written
+        // The editor's sound as it is now is the sound dumped.
+        SoundBox->collectSound();
+        settings = readSettings(dialog);
+        // As on the command line: a bank of float samples is refused, not quietly made 24-bit.
+        if (!settings.outBaseName.empty() && !samplesFit(settings)) {
+            userMessage("A bank holds 16 or 24 bits: 32-bit float is for WAV and SFZ files.",
+                        caption);
+            return;
+        }
+    } while (!settings.outBaseName.empty() && !mayReplace(settings));
     runDump(settings);
 }
 
@@ -513,14 +514,6 @@ dumpPlan TForm1::planOf(const dumpSettings& settings) const {
     for (const int number : settings.programs)
         names.push_back(machine.programNames[static_cast<std::size_t>(number)].data());
     return dumpPlan(settings, names);
-}
-
-bool TForm1::mayReplace(const dumpSettings& settings) {
-    int existing = 0;
-    std::error_code error;
-    for (const std::string& file : filesOfDump(settings, planOf(settings)))
-        existing += std::filesystem::exists(file, error) ? 1 : 0;
-    return existing == 0 || confirmReplace(existing, QString::fromStdString(settings.outDirectory));
 }
 
 void TForm1::runDump(const dumpSettings& asked) {
@@ -566,8 +559,10 @@ void TForm1::runDump(const dumpSettings& asked) {
     }
     // A command-line dump into the same folder then knows these files as this plugin's.
     if (machine && !observer.files.empty())
-        if (const std::string error = writerRecord(settings.outDirectory)
-                                          .note(observer.files, writerText(*machine, settings));
+        if (const std::string error =
+                writerRecord(settings.outDirectory)
+                    .note(observer.files,
+                          dumpWriter(writerText(*machine, settings), settings, planOf(settings)));
             !error.empty())
             observer.message("Cannot note who wrote the files in \"" + settings.outDirectory +
                              "\": " + error + ".");
@@ -594,6 +589,8 @@ void TForm1::runDump(const dumpSettings& asked) {
     }
     if (closeAfterDump)
         close();
+    else if (result == dumpResult::stopped)
+        offerToFinish(settings);
 }
 
 void TForm1::showRecording(int index) {

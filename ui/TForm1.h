@@ -135,9 +135,12 @@ public:
     std::function<QString()> chooseSoundFile;
     std::function<QString()> chooseSoundTarget;
 
-    // Asks once before a dump replaces count existing files in folder; true to go on. Tests
-    // replace it.
-    std::function<bool(int count, const QString& folder)> confirmReplace;
+    // Asks once before a dump replaces existing files (question names them); true to go on,
+    // false to choose another name or folder. Tests replace it.
+    std::function<bool(const QString& question)> confirmReplace;
+    // Asks whether to go on from the recordings a stopped dump finished (question says how):
+    // true to go on. Tests replace it.
+    std::function<bool(const QString& question)> confirmResume;
     // Plays a recording's file through the default audio output: false when there is none (or
     // it cannot play the file), and the recording is shown large instead. Tests replace it.
     std::function<bool(const QString& file)> playFile;
@@ -220,7 +223,11 @@ private:
     // The recordings a dump of settings makes, with the plugin's program names.
     dumpPlan planOf(const dumpSettings& settings) const;
     // Whether the dump may go on: no file of it exists yet, or the user lets it replace them.
-    bool mayReplace(const dumpSettings& settings);
+    // Before a dump: offers to record only what a stopped dump of the same settings left
+    // (settings.resume), and asks before replacing files; false to choose again.
+    bool mayReplace(dumpSettings& settings);
+    // After a stopped dump: offers to write the instrument from the recordings it finished.
+    void offerToFinish(const dumpSettings& settings);
     void runDump(const dumpSettings& asked);
     // What is wrong with a control whose text must be read before the dialog, or empty.
     QString inputProblem() const;

@@ -75,6 +75,8 @@ void workerPool::dispatch(std::size_t upTo) {
             waiting.pop_front();
             return true;
         }
+        while (nextToGive < madeAlready.size() && madeAlready[nextToGive])
+            ++nextToGive;
         if (nextToGive >= std::min(upTo, plan.recordings.size()))
             return false;
         index = nextToGive++;

@@ -44,6 +44,9 @@ public:
     // Starts the workers, each loading the plugin. False, with the reason in failure(), when
     // the plugin does not load in a worker, or crashes or hangs while loading.
     bool start();
+    // Leaves out the recordings made already (made[i] true): no worker is given them, and they
+    // are never taken. Before the first take.
+    void passOver(std::vector<bool> made) { madeAlready = std::move(made); }
     // Recording index of the plan: waits for it, keeping the workers busy with those after it.
     // Asked for in the plan's order. Throws std::runtime_error, with the plugin's words, when a
     // worker refused the dump's sound: no note would be recorded with it.
@@ -94,6 +97,7 @@ private:
     std::vector<worker> workers;
     std::deque<std::size_t> waiting; // recordings not yet given to a worker, in order
     std::size_t nextToGive = 0;
+    std::vector<bool> madeAlready; // by the plan's index; empty: none
     std::map<std::size_t, int> attempts;
     std::map<std::size_t, capturedRecording> finished;
     std::map<std::size_t, std::string> skipped; // by the plan's index

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -383,6 +384,56 @@ TEST(Cli, SignalsStopTheDumpCleanly) {
         EXPECT_NE(result.err.find("stopped"), std::string::npos) << result.err;
         EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << signal;
     }
+}
+
+// Stopped by a signal part-way, a dump keeps its finished recordings and says how to go on;
+// with --resume the same dump records only the rest (and a file cut short since), making what
+// an uninterrupted dump makes, to the byte. The plugin waits on C4 until the test lets it go.
+TEST(Cli, AStoppedDumpResumesWhereItStopped) {
+    testing::temporaryFolder folder;
+    const std::string held = folder.write("hold", "");
+    const std::string whole = folder.file("whole");
+    const std::string part = folder.file("part");
+    const auto arguments = [](const std::string& out, std::vector<std::string> more) {
+        std::vector<std::string> all = {"dump",     testing::fixturePath("holdsOnC4"),
+                                        "--from",   "C3",
+                                        "--to",     "D4",
+                                        "--format", "sfz,dspreset",
+                                        "--name",   "Held",
+                                        "--out",    out};
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const auto once = cli(arguments(whole, {}));
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+
+    ::setenv("KELVANORIX_FIXTURE_HOLD", held.c_str(), 1);
+    {
+        testing::runningProgram dump("kelvanorix-cli", arguments(part, {}));
+        ASSERT_TRUE(dump.waitForError("recording C-4", 30.0));
+        dump.sendSignal(SIGINT);
+        const testing::commandResult stopped = dump.finish();
+        EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
+        EXPECT_NE(stopped.err.find("kelvanorix-cli: 12 of the 15 recordings are finished; the "
+                                   "same dump with --resume records only the rest"),
+                  std::string::npos)
+            << stopped.err;
+    }
+    ::unsetenv("KELVANORIX_FIXTURE_HOLD");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("part/Held.sfz")));
+    const std::string cut = folder.file("part/Held/Held_D-3.wav");
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 100);
+
+    const auto resumed = cli(arguments(part, {"--resume"}));
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    for (const char* note : {"D-3", "C-4", "C#4", "D-4"})
+        EXPECT_NE(resumed.err.find(std::string("recording ") + note), std::string::npos) << note;
+    for (const char* note : {"C-3", "C#3", "D#3", "B-3"})
+        EXPECT_EQ(resumed.err.find(std::string("recording ") + note + " "), std::string::npos)
+            << note << "\n"
+            << resumed.err;
+    EXPECT_EQ(testing::filesUnder(part), testing::filesUnder(whole));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("part/.kelvanorix-finished-Held")));
 }
 
 // A file-size limit fails the write with a message; it does not end the program.

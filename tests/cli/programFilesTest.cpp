@@ -20,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 testing::commandResult dumpTwoPrograms(const testing::temporaryFolder& folder, const char* format,
-                                       const std::vector<std::string>& more = {}) {
+                                       const std::vector<std::string>& more = {},
+                                       const std::string& name = "Two") {
     std::vector<std::string> arguments = {"dump",       testing::demoPluginPath(),
                                           "--programs", "0,4",
                                           "--from",     "C3",
@@ -28,7 +29,7 @@ testing::commandResult dumpTwoPrograms(const testing::temporaryFolder& folder, c
                                           "--step",     "12",
                                           "--format",   format,
                                           "--out",      folder.path(),
-                                          "--name",     "Two"};
+                                          "--name",     name};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return testing::cli(arguments);
 }
@@ -158,6 +159,31 @@ TEST(ProgramFiles, KeySwitchesChooseOneProgram) {
     const auto bank = dumpTwoPrograms(switched, "sf2", {"--keyswitch", "C1"});
     EXPECT_EQ(bank.exitCode, 2);
     EXPECT_NE(bank.err.find("--keyswitch is for SFZ and Decent Sampler files"), std::string::npos);
+}
+
+// A program's instrument file is named after the program, not the dump: a batch of the same
+// programs under another name would turn it to its own samples and leave the earlier batch's
+// folder of samples to no instrument. Refused, naming the file, until --overwrite; the batch
+// of the same name replaces its own.
+TEST(ProgramFiles, ABatchNamedOtherwiseLeavesAnotherBatchsInstrumentsAlone) {
+    for (const char* format : {"sfz", "dspreset"}) {
+        testing::temporaryFolder folder;
+        ASSERT_EQ(dumpTwoPrograms(folder, format).exitCode, 0);
+        const std::string extension = std::string(".") + format;
+        const std::string before = testing::readFile(folder.file("Soft Sine" + extension));
+        ASSERT_NE(before.find("Two/Soft Sine_C-3.wav"), std::string::npos) << before;
+        const auto other = dumpTwoPrograms(folder, format, {}, "Another");
+        EXPECT_EQ(other.exitCode, 2) << format;
+        EXPECT_NE(other.err.find("\"Soft Sine" + extension +
+                                 "\" (Kelvanorix Demo, programs 0, 4, samples in \"Two\")"),
+                  std::string::npos)
+            << other.err;
+        EXPECT_EQ(testing::readFile(folder.file("Soft Sine" + extension)), before);
+        EXPECT_FALSE(fs::exists(folder.file("Another")));
+        EXPECT_EQ(dumpTwoPrograms(folder, format).exitCode, 0) << format; // its own
+        const auto forced = dumpTwoPrograms(folder, format, {"--overwrite"}, "Another");
+        EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    }
 }
 
 } // namespace

@@ -165,8 +165,10 @@ TEST_F(DumpFailures, AStoppedDumpKeepsOnlyFinishedFiles) {
     setRange(settings, 48, 60);
     observer.stopAfter = 2;
     EXPECT_EQ(run(), dumpResult::stopped);
+    // Beside the finished notes, the record of them that a resumed dump takes them from.
     EXPECT_EQ(filesInFolder(),
-              (std::vector<std::string>{"Piano_C#3.wav", "Piano_C-3.wav", "Piano_D-3.wav"}));
+              (std::vector<std::string>{".kelvanorix-finished-Piano", "Piano_C#3.wav",
+                                        "Piano_C-3.wav", "Piano_D-3.wav"}));
     EXPECT_EQ(testing::readFile(folder.file("Piano_D-3.wav")), "an earlier take");
     EXPECT_TRUE(observer.messages.empty());
 
@@ -212,8 +214,10 @@ TEST_F(DumpFailures, AnExceptionFromThePluginEndsTheDump) {
                   std::vector<std::string>{
                       "The dump failed while recording C#3: the fixture throws on note 49"});
         EXPECT_FALSE(wavOut.isOpen());
-        EXPECT_EQ(filesInFolder(), soundFont ? std::vector<std::string>{}
-                                             : std::vector<std::string>{"Piano_C-3.wav"});
+        const std::vector<std::string> left =
+            soundFont ? std::vector<std::string>{}
+                      : std::vector<std::string>{".kelvanorix-finished-Piano", "Piano_C-3.wav"};
+        EXPECT_EQ(filesInFolder(), left);
         EXPECT_FALSE(capturesLeft());
 
         load("recorder");

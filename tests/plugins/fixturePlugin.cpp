@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -61,6 +62,12 @@ const namedFixture fixtures[] = {
       .failsOnNote = 60}},
     {"aborts", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::abort}},
     {"hangs", {.leftLevel = 0.5f, .rightLevel = 0.5f, .fails = failure::hang}},
+    {"holdsOnC4",
+     {.leftLevel = 0.5f,
+      .rightLevel = 0.5f,
+      .gated = true,
+      .fails = failure::holds,
+      .failsOnNote = 60}},
     {"crashesOnLoad", {.crashesOnLoad = true}},
     {"dynamic", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .velocityScaled = true}},
     {"warmsUp", {.leftLevel = 0.5f, .rightLevel = 0.5f, .gated = true, .warmUpFrames = 300000}},
@@ -338,6 +345,11 @@ void fail(const fixture::description& d) {
     case failure::hang:
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
+    case failure::holds:
+        for (const char* held = std::getenv("KELVANORIX_FIXTURE_HOLD");
+             held && std::filesystem::exists(held);)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        break;
     case failure::none:
         break;
     }

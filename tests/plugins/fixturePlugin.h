@@ -27,7 +27,9 @@ struct description {
     // Channel 0 computes 1 / 0 in every sample.
     bool dividesByZero = false;
     // How the audio call fails while a note is held: on failsOnNote, or on every note (-1).
-    enum class failure { none, exception, segmentationFault, abort, hang };
+    // holds: waits while the file that KELVANORIX_FIXTURE_HOLD names exists, as a plugin stuck
+    // until a test lets it go.
+    enum class failure { none, exception, segmentationFault, abort, hang, holds };
     failure fails = failure::none;
     int failsOnNote = -1;
     // The entry dies of a segmentation fault: the plugin crashes while it loads.

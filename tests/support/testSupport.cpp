@@ -142,6 +142,15 @@ std::string readFile(const std::string& path) {
     return content.str();
 }
 
+std::map<std::string, std::string> filesUnder(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+            files[std::filesystem::relative(entry.path(), folder).generic_string()] =
+                readFile(entry.path().string());
+    return files;
+}
+
 std::string le16(std::uint16_t value) {
     return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
 }

@@ -75,6 +75,9 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// Every file under folder but the hidden ones, by its path there ('/' between folders), with
+// its bytes.
+std::map<std::string, std::string> filesUnder(const std::string& folder);
 
 // Names with XML's own characters, quotes, a tab, a control character, a character XML refuses
 // and a byte that is not UTF-8, and what our XML files make of each (the last four as ' ', ' ',

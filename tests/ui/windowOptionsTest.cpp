@@ -23,9 +23,11 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -481,7 +483,8 @@ TEST_F(WindowTest, RemarksGoToTheSummary) {
     EXPECT_TRUE(messageTexts().empty());
 }
 
-// The window asks once before a dump replaces files, naming how many; "No" writes nothing.
+// The window asks once before a dump replaces files, naming them (the first few, then a
+// count); "No" brings the output dialog back and writes nothing.
 TEST_F(WindowTest, AsksBeforeReplacingFiles) {
     testing::temporaryFolder folder;
     folder.write("Take.sf2", "older");
@@ -489,10 +492,13 @@ TEST_F(WindowTest, AsksBeforeReplacingFiles) {
     window.Edit1->setText("0");
     window.Edit2->setText("2");
     window.CheckBox1->click();
-    std::vector<int> asked;
+    std::vector<std::string> asked;
     bool answer = false;
-    window.confirmReplace = [&](int count, const QString&) {
-        asked.push_back(count);
+    // "No" shows the dialog again, where this test cancels.
+    window.confirmReplace = [&](const QString& question) {
+        asked.push_back(question.toStdString());
+        if (!answer)
+            dialogs.onNextDialog([](TForm2& dialog) { dialog.Button2->click(); });
         return answer;
     };
     const auto dumpAs = [&](const QString& name, bool soundFont) {
@@ -504,22 +510,130 @@ TEST_F(WindowTest, AsksBeforeReplacingFiles) {
         });
         window.Button1Click();
     };
+    const int shown = dialogs.shown;
     dumpAs("Take", true);
-    EXPECT_EQ(asked, std::vector<int>{1});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "One of this dump's files already exists in " + folder.path() +
+                            ": \"Take.sf2\". Another dump wrote \"Take.sf2\" (an unknown "
+                            "writer). Replace it?");
+    EXPECT_EQ(dialogs.shown - shown, 2); // asked again after "No"
     EXPECT_EQ(testing::readFile(folder.file("Take.sf2")), "older");
 
     dumpAs("Fresh", false); // nothing there yet: no question
-    EXPECT_EQ(asked, std::vector<int>{1});
+    EXPECT_EQ(asked.size(), 1u);
     EXPECT_FALSE(testing::readFile(folder.file("Fresh_C-3.wav")).empty());
 
     answer = true;
     dumpAs("Take", true);
-    EXPECT_EQ(asked, (std::vector<int>{1, 1}));
+    EXPECT_EQ(asked.size(), 2u);
     EXPECT_NE(testing::readFile(folder.file("Take.sf2")), "older");
-    // The sound kept beside the bank counts as one of the files replaced.
+    // The sound kept beside the bank counts as one of the files replaced; the window's own
+    // earlier files are named, not said to be another's.
     ASSERT_TRUE(std::filesystem::exists(folder.file("Take.fxp")));
     dumpAs("Take", true);
-    EXPECT_EQ(asked, (std::vector<int>{1, 1, 2}));
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2], "2 of this dump's files already exist in " + folder.path() +
+                            ": \"Take.sf2\", \"Take.fxp\". Replace them?");
+}
+
+// A batch dump named otherwise would take over the earlier batch's instrument files of its
+// programs, which map that batch's samples: the question names them as another dump's, and
+// "No" goes back to the output dialog, leaving them as they were.
+TEST_F(WindowTest, NoToReplacingGoesBackToTheOutputDialog) {
+    testing::temporaryFolder folder;
+    load(testing::demoPluginPath());
+    window.Edit1->setText("0");
+    window.Edit2->setText("2");
+    window.CheckBox1->click();
+    window.PresetList->setText("0,1");
+    std::vector<std::string> asked;
+    window.confirmReplace = [&](const QString& question) {
+        asked.push_back(question.toStdString());
+        dialogs.onNextDialog([](TForm2& dialog) { dialog.Button2->click(); });
+        return false;
+    };
+    const auto dumpAs = [&](const QString& name) {
+        dialogs.onNextDialog([&folder, name](TForm2& dialog) {
+            dialog.openFolder(QString::fromStdString(folder.path()));
+            dialog.Edit1->setText(name);
+            dialog.offerFormats({outputFormat::sfz});
+            dialog.Button1->click();
+        });
+        window.Button1Click();
+    };
+    dumpAs("Batch");
+    ASSERT_TRUE(asked.empty());
+    const std::string first = testing::readFile(folder.file("Soft Sine.sfz"));
+    ASSERT_NE(first.find("Batch/"), std::string::npos) << first;
+    const int shown = dialogs.shown;
+    dumpAs("Other");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(dialogs.shown - shown, 2);
+    EXPECT_EQ(asked[0].rfind("2 of this dump's files already exist in " + folder.path() +
+                                 ": \"Soft Sine.sfz\", \"Bright Saw.sfz\". Another dump "
+                                 "wrote \"Soft Sine.sfz\" (Kelvanorix Demo, programs 0, 1, "
+                                 "samples in \"Batch\"), \"Bright Saw.sfz\"",
+                             0),
+              0u)
+        << asked[0];
+    EXPECT_EQ(testing::readFile(folder.file("Soft Sine.sfz")), first);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Other")));
+}
+
+// A dump stopped part-way asks whether to write the instrument from the notes recorded; the
+// next dump of the same settings into the folder offers to record only the rest, and asks
+// nothing of replacing its own files.
+TEST_F(WindowTest, AStoppedDumpIsFinishedAndResumed) {
+    testing::temporaryFolder folder;
+    const std::string held = folder.write("hold", "");
+    ::setenv("KELVANORIX_FIXTURE_HOLD", held.c_str(), 1);
+    load(testing::fixturePath("holdsOnC4"));
+    window.CheckBox2->click(); // C3..C4: the plugin waits on C4 while the file is there
+    std::vector<std::string> asked;
+    window.confirmResume = [&](const QString& question) {
+        asked.push_back(question.toStdString());
+        return true;
+    };
+    window.confirmReplace = [&](const QString& question) {
+        asked.push_back(question.toStdString());
+        return false;
+    };
+    const auto dumpAs = [&] {
+        dialogs.onNextDialog([&folder](TForm2& dialog) {
+            dialog.openFolder(QString::fromStdString(folder.path()));
+            dialog.Edit1->setText("Held");
+            dialog.offerFormats({outputFormat::sfz});
+            dialog.Button1->click();
+        });
+        window.Button1Click();
+    };
+    // Stop, as the user does, once every note but C4 is recorded.
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (window.dumping() && std::filesystem::exists(folder.file("Held/Held_B-3.wav"))) {
+            window.Button1Click();
+            stopper.stop();
+        }
+    });
+    stopper.start(10);
+    dumpAs();
+    std::filesystem::remove(held); // the plugin's workers go on
+    ::unsetenv("KELVANORIX_FIXTURE_HOLD");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "The dump stopped with 12 of its 13 recordings finished. Write the "
+                        "instrument from the 12 notes recorded? A dump of the same settings "
+                        "into this folder can record the rest later.");
+    const std::string sfz = testing::readFile(folder.file("Held.sfz"));
+    EXPECT_NE(sfz.find("Held_B-3.wav"), std::string::npos) << sfz;
+    EXPECT_EQ(sfz.find("Held_C-4.wav"), std::string::npos) << sfz;
+
+    dumpAs();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], "12 of this dump's 13 recordings were finished in " + folder.path() +
+                            " by a dump of the same settings that was stopped. Record only "
+                            "the rest?");
+    EXPECT_NE(testing::readFile(folder.file("Held.sfz")).find("Held_C-4.wav"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.file(".kelvanorix-finished-Held")));
 }
 
 // The output dialog's path field, its new folder and its desktop dialog; the window offers the

@@ -1,4 +1,4 @@
-#include "catalogue/contentHash.h"
+#include "platform/contentHash.h"
 
 #include <algorithm>
 #include <array>
