@@ -127,7 +127,7 @@ std::vector<int> ratesIn(const std::string& path) {
 // (an archive holds the time it was made), the record of writers aside (it is not listed).
 std::map<std::string, std::string> contentsOf(const std::string& folder) {
     std::map<std::string, std::string> contents;
-    for (const std::string& file : testing::filesUnder(folder)) {
+    for (const std::string& file : testing::listedFilesUnder(folder)) {
         const std::string relative = file.substr(folder.size() + 1);
         if (fs::path(file).extension() == ".multisample") {
             for (const auto& [name, bytes] : entriesOf(file))
@@ -166,10 +166,10 @@ std::map<std::string, std::string> checkedDump(const std::string& row, const std
     if (dumped.exitCode != 0)
         return {};
     // What it lists is there, and nothing else is.
-    EXPECT_EQ(testing::linesOf(dumped.out), testing::filesUnder(folder)) << row << "\n"
-                                                                         << dumped.out;
+    EXPECT_EQ(testing::linesOf(dumped.out), testing::listedFilesUnder(folder)) << row << "\n"
+                                                                               << dumped.out;
     std::size_t rated = 0;
-    for (const std::string& file : testing::filesUnder(folder))
+    for (const std::string& file : testing::listedFilesUnder(folder))
         for (const int found : ratesIn(file)) {
             EXPECT_EQ(found, rate) << row << ": " << file;
             ++rated;

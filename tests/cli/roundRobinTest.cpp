@@ -107,7 +107,8 @@ TEST(RoundRobin, TakesPlayedAlikeKeepOne) {
         arguments.insert(arguments.end(), options.begin(), options.end());
         const testing::commandResult dumped = testing::cli(arguments);
         ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
-        EXPECT_EQ(testing::linesOf(dumped.out), testing::filesUnder(folder.path())) << dumped.out;
+        EXPECT_EQ(testing::linesOf(dumped.out), testing::listedFilesUnder(folder.path()))
+            << dumped.out;
         const std::string& said = dumped.err;
         EXPECT_NE(said.find(alike), std::string::npos) << said;
         EXPECT_NE(said.find(row.said), std::string::npos) << said;

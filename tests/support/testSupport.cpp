@@ -109,7 +109,7 @@ std::map<std::string, std::string> catalogueFiles(const std::string& root) {
     return files;
 }
 
-std::set<std::string> filesUnder(const std::string& folder) {
+std::set<std::string> listedFilesUnder(const std::string& folder) {
     std::set<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file() && entry.path().filename() != ".kelvanorix-writers")

@@ -95,7 +95,7 @@ std::map<std::string, std::string> catalogueFiles(const std::string& root);
 // Every file under folder, named as the command line lists it (folder, '/', its path from
 // folder), but the folder's record of who wrote its files (.kelvanorix-writers), which is not
 // listed; and the lines of text, as a set to compare with.
-std::set<std::string> filesUnder(const std::string& folder);
+std::set<std::string> listedFilesUnder(const std::string& folder);
 std::set<std::string> linesOf(const std::string& text);
 
 // Little-endian fields and RIFF chunks, for building and checking file bytes.
