@@ -309,15 +309,18 @@ std::optional<std::string> recordUnit(const cataloguePlan& plan, const catalogue
     std::fflush(out);
     const std::optional<std::string> lines = contentsOf(manifest);
     fs::remove(manifest, error);
+    // An incomplete dump's manifest says what it lacks, which is the reason to give.
     std::string reason;
-    if (dump.exitCode != 0 || !lines) {
-        reason = "its dump failed (exit code " + std::to_string(dump.exitCode) + ")";
-    } else if (const std::optional<std::string> entry = entryFrom(plan, unit, *lines, reason)) {
+    const std::optional<std::string> entry =
+        lines ? entryFrom(plan, unit, *lines, reason) : std::nullopt;
+    if (entry && dump.exitCode == 0) {
         if (!writeIn(plan.root, unit.mark(plan.plugins, ".jsonl"), *entry))
             return std::nullopt;
         removeIn(plan.root, unit.mark(plan.plugins, ".failed"));
         return entry->substr(entry->find('\n') + 1);
     }
+    if (reason.empty())
+        reason = "its dump failed (exit code " + std::to_string(dump.exitCode) + ")";
     say(unitLabel(plan, unit) + " failed: " + reason + "; it is recorded again the next run.");
     writeIn(plan.root, unit.mark(plan.plugins, ".failed"), reason + "\n");
     return std::nullopt;

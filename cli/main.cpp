@@ -675,9 +675,11 @@ int dump(dumpOptions options) {
     dumpFacts facts{
         options.plugin, program,
         program >= 0 ? machine.programNames[static_cast<std::size_t>(program)].data() : "", ""};
-    // A sound that could not be kept fails the dump, which keeps its recordings.
+    // A sound that could not be kept fails the dump, which keeps its recordings; an incomplete
+    // dump's files are what they are, and the sound beside them is the one they hold.
+    const bool made = result == dumpResult::written || result == dumpResult::incomplete;
     bool soundLost = false;
-    if (result == dumpResult::written && sound.keeps()) {
+    if (made && sound.keeps()) {
         std::string error;
         if (const std::string path = sound.afterDump(machine, error); error.empty()) {
             observer.fileWritten(path);
@@ -688,8 +690,9 @@ int dump(dumpOptions options) {
         }
     }
     observer.listFiles();
-    // Written last, so a manifest says the files it names are complete.
-    if (result == dumpResult::written && options.manifest) {
+    // Written last, so a manifest says the files it names are complete (an incomplete dump's
+    // too: what it lacks, the manifest lacks).
+    if (made && options.manifest) {
         const fs::path where = fs::absolute(*options.manifest);
         if (const std::string error =
                 writeStaged(where.parent_path().string(), where.filename().string(),
@@ -706,8 +709,7 @@ int dump(dumpOptions options) {
                              "\": " + error + ".",
                          "");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    if (result == dumpResult::written || result == dumpResult::stopped ||
-        result == dumpResult::failed)
+    if (made || result == dumpResult::stopped || result == dumpResult::failed)
         std::fprintf(stderr, "%s\n", observer.summary(settings.outDirectory, took.count()).c_str());
     switch (result) {
     case dumpResult::written:

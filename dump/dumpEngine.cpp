@@ -143,13 +143,14 @@ dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
         record.emplace(dump.settings, dump.plan, writerText(machine, dump.settings));
     const dumpResult result = recordingPass(dump, outputs, record ? &*record : nullptr).run();
     report(dump);
-    // Notes that came out silent or undefined where the rest of their program sounds make an
-    // instrument with holes, a program of which none sounded an empty one, and a recording with
-    // a gap, or with blocks the plugin failed, is no recording of the instrument: the dump
-    // fails, whatever it wrote.
-    const bool spoiled = !dump.unsoundRecordings().empty() || !dump.droppedRecordings().empty() ||
-                         !dump.failedRecordings().empty() || !dump.soundlessPrograms().empty();
-    return result == dumpResult::written && spoiled ? dumpResult::failed : result;
+    // Notes skipped after the plugin crashed on them, or that came out silent or undefined where
+    // the rest of their program sounds, make an instrument with holes, a program of which none
+    // sounded an empty one, and a recording with a gap, or with blocks the plugin failed, is no
+    // recording of the instrument: what was written stays, and the dump counts as failed.
+    const bool spoiled = !dump.skippedRecordings().empty() || !dump.unsoundRecordings().empty() ||
+                         !dump.droppedRecordings().empty() || !dump.failedRecordings().empty() ||
+                         !dump.soundlessPrograms().empty();
+    return result == dumpResult::written && spoiled ? dumpResult::incomplete : result;
 }
 
 void dumpEngine::report(const dumpContext& dump) {

@@ -134,7 +134,7 @@ QString summary(const windowObserver& observer, const std::string& folder, doubl
     QString text;
     if (result == dumpResult::stopped)
         text = "Stopped. ";
-    else if (result == dumpResult::failed)
+    else if (result == dumpResult::failed || result == dumpResult::incomplete)
         text = "The dump failed. ";
     const auto count = static_cast<int>(observer.files.size());
     text += QString("Wrote %1 file%2 to %3 in %4 s.")
@@ -550,7 +550,9 @@ void TForm1::runDump(const dumpSettings& asked) {
     if (machine && !settings.outBaseName.empty())
         sound.beforeDump();
     const dumpResult result = dumpEngine(*host, *wavOut, observer, spares.get()).run(settings);
-    if (machine && result == dumpResult::written && sound.keeps()) {
+    // An incomplete dump's files play; the sound beside them is the one they hold.
+    const bool made = result == dumpResult::written || result == dumpResult::incomplete;
+    if (machine && made && sound.keeps()) {
         std::string error;
         if (const std::string path = sound.afterDump(*machine, error); error.empty())
             observer.fileWritten(path);
@@ -576,13 +578,12 @@ void TForm1::runDump(const dumpSettings& asked) {
         ResultLabel->show();
         OpenFolderButton->setVisible(!observer.files.empty());
         std::string bank;
-        if (writes(settings, outputFormat::soundFont) && result == dumpResult::written)
+        if (writes(settings, outputFormat::soundFont) && made)
             for (const std::string& file : observer.files)
                 if (std::filesystem::path(file).extension() == ".sf2")
                     bank = file;
         std::error_code error;
-        if (result == dumpResult::written && preview &&
-            std::filesystem::file_size(preview->path(), error) > 0 && !error)
+        if (made && preview && std::filesystem::file_size(preview->path(), error) > 0 && !error)
             bank = preview->path();
         SoundBox->offerInstrument(bank);
         previewBank = std::move(preview);

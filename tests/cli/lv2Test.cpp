@@ -159,13 +159,14 @@ TEST(Lv2, AnOlderPluginWithTheUriMapAndEventPorts) {
     EXPECT_GT(testing::levelDb(organ, 4410, 8820), -50.0);
 }
 
-// A plugin that crashes on C4 costs that note only; the notes around it are recorded. One that
+// A plugin that crashes on C4 costs that note only; the notes around it are recorded, and the
+// dump, which lacks a note, fails. One that
 // needs blocks of a fixed length is refused, with the feature named.
 TEST(Lv2, ACrashCostsItsNoteAndAMissingFeatureIsNamed) {
     testing::temporaryFolder folder;
     const auto crashed = cli({"dump", monoCrash, "--from", "C3", "--to", "C5", "--step", "12",
                               "--format", "wav", "--out", folder.path()});
-    EXPECT_EQ(crashed.exitCode, 0) << crashed.err;
+    EXPECT_EQ(crashed.exitCode, 1) << crashed.err;
     EXPECT_NE(crashed.err.find("The plugin crashed while recording C-4 (signal 11)"),
               std::string::npos)
         << crashed.err;

@@ -242,7 +242,8 @@ TEST(ModuleFormats, TheSoundKeptBesideADumpGivesTheSameSound) {
     }
 }
 
-// A crash in a VST3 or CLAP plugin costs the note it crashed on, as in a VST 2 plugin; a
+// A crash in a VST3 or CLAP plugin costs the note it crashed on (the rest are written, and the
+// dump fails), as in a VST 2 plugin; a
 // plugin that will not run at the dump's rate fails the dump with that reason.
 TEST(ModuleFormats, ACrashCostsOneNoteAndARefusedRateTheDump) {
     for (const auto& [module, id] : {std::pair{vst3Fixture(), "Fixture Crash"},
@@ -250,7 +251,7 @@ TEST(ModuleFormats, ACrashCostsOneNoteAndARefusedRateTheDump) {
         testing::temporaryFolder folder;
         const auto said = cli({"dump", module, "--id", id, "--from", "B3", "--to", "C#4",
                                "--format", "wav", "--out", folder.path(), "--name", "n"});
-        EXPECT_EQ(said.exitCode, 0) << said.err;
+        EXPECT_EQ(said.exitCode, 1) << said.err;
         EXPECT_NE(said.err.find("The plugin crashed while recording C-4 (signal 11); these notes "
                                 "were skipped: C-4."),
                   std::string::npos)

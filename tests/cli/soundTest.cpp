@@ -295,7 +295,7 @@ TEST(Sound, TheSoundReachesAWorkerStartedAfterACrash) {
                            "--jobs",    "1",     "--format",     "wav",    "--no-detect-end",
                            "--note-ms", "20",    "--keydown-ms", "10",     "--name",
                            "Take",      "--out", folder.path()});
-    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    ASSERT_EQ(dump.exitCode, 1) << dump.err; // C4 is missing
     EXPECT_NE(dump.err.find("these notes were skipped: C-4."), std::string::npos) << dump.err;
     for (const char* file : {"Take_C-3.wav", "Take_C-5.wav"}) {
         const testing::stereo s = testing::readWav(folder.file(file));

@@ -27,7 +27,8 @@ using testing::cli;
 using testing::traced;
 
 // A plugin that fails on every note fails the dump: each note is tried twice, in two workers,
-// and skipped; nothing is written. One that fails on one note costs only that note.
+// and skipped; nothing is written. One that fails on one note costs only that note: the rest
+// and the sound are written, and the dump, which lacks a note, fails too.
 TEST(Workers, PluginsThatFail) {
     struct row {
         const char* fixture;
@@ -65,7 +66,7 @@ TEST(Workers, PluginsThatFail) {
                                               "50"};
         arguments.insert(arguments.end(), r.options.begin(), r.options.end());
         const testing::commandResult result = cli(arguments);
-        EXPECT_EQ(result.exitCode, r.files.empty() ? 1 : 0) << r.fixture << "\n" << result.err;
+        EXPECT_EQ(result.exitCode, 1) << r.fixture << "\n" << result.err;
         EXPECT_NE(result.err.find("kelvanorix-cli: " + std::string(r.says)), std::string::npos)
             << r.fixture << "\n"
             << result.err;
@@ -95,7 +96,7 @@ TEST(Workers, ASkippedNoteLeavesNoHole) {
             cli({"dump", testing::fixturePath("crashesOnC4"), "--out", folder.path(), "--name",
                  "Take", "--no-detect-end", "--note-ms", "50", "--from", "C3", "--to", "D4",
                  "--step", "6", "--jobs", "2", "--format", format});
-        ASSERT_EQ(result.exitCode, 0) << result.err;
+        ASSERT_EQ(result.exitCode, 1) << result.err;
         ASSERT_NE(result.err.find("these notes were skipped: C-4."), std::string::npos)
             << result.err;
         const std::string name = format;

@@ -303,12 +303,12 @@ TEST_F(DumpFailures, ASilentProgramOrAFailedNoteFailsTheDump) {
         {{0}, -1, dumpResult::written, {}},
         {{0, 1},
          -1,
-         dumpResult::failed,
+         dumpResult::incomplete,
          {"These programs gave no sound, every note of them silent or undefined, so they make no "
           "instrument: program 1: Silent."}},
         {{0},
          49,
-         dumpResult::failed,
+         dumpResult::incomplete,
          {"The plugin failed to process these notes, which hold silence where it failed: C#3."}},
     };
     for (const auto& row : rows) {

@@ -31,7 +31,7 @@ TEST_F(WarmUp, APluginThatWarmsUpIsWaitedFor) {
                 EXPECT_GT(*std::max_element(sound.left.begin(), sound.left.end()), 0.4f) << file;
             }
         } else {
-            EXPECT_EQ(result, dumpResult::failed);
+            EXPECT_EQ(result, dumpResult::incomplete);
             ASSERT_FALSE(observer.messages.empty());
             EXPECT_NE(observer.messages.back().find("the instrument is not what the plugin "
                                                     "plays: C-3, C#3."),

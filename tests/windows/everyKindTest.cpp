@@ -199,8 +199,6 @@ TEST_F(EveryKind, FailuresFailTheDumpWithTheirReason) {
                     dump(f.plugin, folder, "n", joined(path, f.options), everyFormat());
                 EXPECT_EQ(said.exitCode, 1) << said.err;
                 EXPECT_NE(said.err.find(f.says), std::string::npos) << said.err;
-                EXPECT_FALSE(fs::exists(folder.file("n.fxp")) ||
-                             fs::exists(folder.file("n.vstpreset")));
             }
     }
 }

@@ -160,13 +160,13 @@ TEST_F(WindowsPlugins, TheFirstStartOfWineShows) {
 }
 
 // The Windows worker tells of the crash; the note is tried once more and skipped, the others
-// are written.
+// are written, and the dump, which lacks a note, fails.
 TEST_F(WindowsPlugins, OneThatCrashesCostsItsNote) {
     testing::temporaryFolder out;
     const testing::commandResult dump =
         cli({"dump", dll("test/crashesOnC4"), "--from", "B3", "--to", "C#4", "--no-detect-end",
              "--note-ms", "200", "--out", out.path(), "--name", "take"});
-    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(dump.exitCode, 1) << dump.err;
     EXPECT_NE(dump.err.find("The plugin crashed while recording C-4 (exception 0xC0000005); these "
                             "notes were skipped: C-4."),
               std::string::npos)
@@ -233,7 +233,7 @@ TEST_F(WindowsPlugins, Vst3AndClapRecordLikeTheLinuxBuilds) {
         const testing::commandResult crashed =
             cli({"dump", windowsBuild + "/plugins/test" + row.module + row.crash, "--from", "B3",
                  "--to", "C#4", "--format", "wav", "--out", out.path(), "--name", "crash"});
-        EXPECT_EQ(crashed.exitCode, 0) << crashed.err;
+        EXPECT_EQ(crashed.exitCode, 1) << crashed.err;
         EXPECT_NE(crashed.err.find("The plugin crashed while recording C-4 (exception "
                                    "0xC0000005); these notes were skipped: C-4."),
                   std::string::npos)
