@@ -10,6 +10,7 @@
 #include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
 #include "record/dumpPlan.h"
+#include "record/normalizing.h"
 #include "record/pluginMachines.h"
 #include "record/programChoice.h"
 #include "record/soundFile.h"
@@ -104,10 +105,18 @@ public:
     void remark(const std::string& text) override { messages.push_back(text); }
     void fileWritten(const std::string& path) override { files.push_back(path); }
     void fileRemoved(const std::string& path) override { std::erase(files, path); }
-    void recorded(const recordingReport& report) override { strip.showRecording(report); }
-    void ended(const dumpTally& tally) override { strip.applyBankGain(tally.bankGainDb); }
+    void recorded(const recordingReport& report) override {
+        ++recordings;
+        strip.showRecording(report);
+    }
+    void ended(const dumpTally& tally) override {
+        silent = tally.silent;
+        strip.applyBankGain(tally.bankGainDb);
+    }
 
     std::vector<std::string> files;
+    int recordings = 0;                // finished
+    int silent = 0;                    // of them, below silentPeakDb
     std::vector<std::string> messages; // what the dump said: the notes cut, clipped, skipped
 
 private:
@@ -125,6 +134,18 @@ private:
     QElapsedTimer sinceEvents;
     timeLeft left;
 };
+
+// A dump whose every note came out silent recorded nothing of the plugin, whatever files it
+// wrote: the user is told, and it ends as a failed one (no bank offered to play, no sound kept).
+dumpResult heardOrFailed(windowObserver& observer, dumpResult result) {
+    if (result != dumpResult::written || observer.recordings == 0 ||
+        observer.silent < observer.recordings)
+        return result;
+    observer.message("Every note came out silent, below " +
+                     std::to_string(static_cast<int>(silentPeakDb)) +
+                     " dBFS: the plugin made no sound to record.");
+    return dumpResult::failed;
+}
 
 // What a finished dump says: how many files, where, how long it took, and what went wrong.
 QString summary(const windowObserver& observer, const std::string& folder, double seconds,
@@ -308,22 +329,22 @@ void TForm1::loadPlugin(const QString& path) {
         ProgressBar1->setFormat(QString::fromStdString(step));
         ProgressBar1->repaint();
     };
+    // Each plugin's load decides afresh: what an instrument played in real time asked (one job
+    // in this process, its own rate) is not the next plugin's.
+    dumpSettings choices;
+    const bool loaded = loadForDumps(*host, *spares, file, setup, choices);
+    ProgressBar1->resetFormat();
+    // A plugin refused leaves the one loaded before as it was, and its last dump's summary.
+    if (!loaded) {
+        updateStatus();
+        return;
+    }
+    loadedWith = choices;
     SoundBox->forgetPlugin();
     // What the last dump wrote is another plugin's: it is no longer said under this one.
     ResultLabel->clear();
     ResultLabel->hide();
     OpenFolderButton->hide();
-    const bool loaded = loadForDumps(*host, *spares, file, setup, loadedWith);
-    ProgressBar1->resetFormat();
-    if (!loaded) {
-        // An effect replaced what was loaded before, and was removed again.
-        if (host->isSlotFree(machineHost::masterSlot)) {
-            ComboBox5->clear();
-            setWindowTitle(caption);
-        }
-        updateStatus();
-        return;
-    }
     lastPlugin = path;
     const machineBody& machine = *host->machineAt(machineHost::masterSlot);
     setWindowTitle(QString(caption) + " - " + QString::fromLocal8Bit(machine.name));
@@ -544,7 +565,8 @@ void TForm1::runDump(const dumpSettings& asked) {
     soundKeeper sound(settings, *spares, onePreset ? machine->currentProgram : -1);
     if (machine && !settings.outBaseName.empty())
         sound.beforeDump();
-    const dumpResult result = dumpEngine(*host, *wavOut, observer, spares.get()).run(settings);
+    const dumpResult result =
+        heardOrFailed(observer, dumpEngine(*host, *wavOut, observer, spares.get()).run(settings));
     if (machine && result == dumpResult::written && sound.keeps()) {
         std::string error;
         if (const std::string path = sound.afterDump(*machine, error); error.empty())
@@ -580,8 +602,10 @@ void TForm1::runDump(const dumpSettings& asked) {
         SoundBox->offerInstrument(bank);
         previewBank = std::move(preview);
     }
-    if (closeAfterDump)
+    if (closeAfterDump) {
+        closeAfterDump = false;
         close();
+    }
 }
 
 void TForm1::showRecording(int index) {
@@ -646,15 +670,41 @@ void TForm1::keyReleaseEvent(QKeyEvent* event) {
     QMainWindow::keyReleaseEvent(event);
 }
 
-// Closing during a dump stops it first; the window closes when the dump has cleaned up.
+// Closing during a dump asks first; the window closes once the dump has cleaned up.
 void TForm1::closeEvent(QCloseEvent* event) {
     if (dumpRunning) {
-        closeAfterDump = true;
-        stopDump();
         event->ignore();
+        askToStopAndClose();
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+// The question waits beside the dump rather than inside it: a modal loop would hold up the
+// dump's thread, and with it the workers' answers and a real-time instrument's capture.
+void TForm1::askToStopAndClose() {
+    if (closeQuestion) {
+        closeQuestion->raise();
+        return;
+    }
+    auto* const box = new QMessageBox(QMessageBox::Question, caption,
+                                      "A dump is running. Stop it and close the window?",
+                                      QMessageBox::Yes | QMessageBox::No, this);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    closeQuestion = box;
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        closeQuestion = nullptr;
+        if (box->clickedButton() != box->button(QMessageBox::Yes))
+            return;
+        if (!dumpRunning) {
+            close();
+            return;
+        }
+        closeAfterDump = true;
+        stopDump();
+    });
+    box->open();
 }
 
 } // namespace kelvanorix
