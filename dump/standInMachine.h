@@ -27,6 +27,8 @@ public:
     bool getParameterDisplay(int index, char* text) override;
     // Selecting a program is remembered; every other command is the plugin's, in the workers.
     bool setProgram(int program) override;
+    // Every rate is taken: the workers set it, and one whose plugin refuses it fails the dump.
+    bool setSampleRate(int) override { return true; }
 
     // A factory whose machines stand in for the plugin described, and whose probe answers the
     // plugin's kind.

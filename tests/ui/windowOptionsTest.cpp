@@ -485,7 +485,7 @@ TEST_F(WindowTest, RemarksGoToTheSummary) {
 TEST_F(WindowTest, AsksBeforeReplacingFiles) {
     testing::temporaryFolder folder;
     folder.write("Take.sf2", "older");
-    load(testing::fixturePath("recorder"));
+    load(testing::fixturePath("neverSilent")); // a silent dump keeps no sound
     window.Edit1->setText("0");
     window.Edit2->setText("2");
     window.CheckBox1->click();
