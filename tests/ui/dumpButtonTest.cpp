@@ -174,7 +174,7 @@ TEST_F(DumpButton, ADumpOfSilenceFails) {
     const std::string silence =
         "Every note came out silent, below -90 dBFS: the plugin made no sound to record.";
     window.confirmReplace = [](int, const QString&) { return true; };
-    for (const std::string plugin : {testing::fixturePath("recorder"),
+    for (const std::string& plugin : {testing::fixturePath("recorder"),
                                      std::string("/usr/lib/vst/lsp-plugins/sampler-stereo.so")})
         for (const bool bank : {true, false}) {
             loadRecorder();
