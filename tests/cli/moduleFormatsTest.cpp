@@ -165,6 +165,10 @@ TEST(ModuleFormats, AnEffectOfEveryKindIsNoInstrument) {
     };
     for (const row& r : rows)
         for (const bool inProcess : {false, true}) {
+            // LSP's libraries leak when unloaded at once, in a module gone before LeakSanitizer
+            // could name it: workers only.
+            if (inProcess && r.plugin.front().find("lsp-") != std::string::npos)
+                continue;
             testing::temporaryFolder folder;
             std::vector<std::string> arguments = {"dump"};
             arguments.insert(arguments.end(), r.plugin.begin(), r.plugin.end());

@@ -174,21 +174,25 @@ TEST_F(DumpButton, ADumpOfSilenceFails) {
     const std::string silence =
         "Every note came out silent, below -90 dBFS: the plugin made no sound to record.";
     window.confirmReplace = [](int, const QString&) { return true; };
-    for (const std::string& plugin : {testing::fixturePath("recorder"),
-                                     std::string("/usr/lib/vst/lsp-plugins/sampler-stereo.so")})
-        for (const bool bank : {true, false}) {
-            loadRecorder();
-            load(plugin);
-            ASSERT_TRUE(messages.messages.empty()) << messageTexts().front();
-            saveAs("Silence", bank);
-            window.Button1Click();
-            EXPECT_EQ(messageTexts(), std::vector<std::string>{silence}) << plugin;
-            const std::string said = window.ResultLabel->text().toStdString();
-            EXPECT_EQ(said.rfind("The dump failed. Wrote ", 0), 0u) << said;
-            EXPECT_NE(said.find(silence), std::string::npos) << said;
-            EXPECT_FALSE(window.SoundBox->InstrumentButton->isEnabled()) << plugin;
-            messages.messages.clear();
-        }
+    const struct {
+        std::string plugin;
+        bool bank;
+    } rows[] = {{testing::fixturePath("recorder"), true},
+                {testing::fixturePath("recorder"), false},
+                {"/usr/lib/vst/lsp-plugins/sampler-stereo.so", true}};
+    for (const auto& [plugin, bank] : rows) {
+        loadRecorder();
+        load(plugin);
+        ASSERT_TRUE(messages.messages.empty()) << messageTexts().front();
+        saveAs("Silence", bank);
+        window.Button1Click();
+        EXPECT_EQ(messageTexts(), std::vector<std::string>{silence}) << plugin;
+        const std::string said = window.ResultLabel->text().toStdString();
+        EXPECT_EQ(said.rfind("The dump failed. Wrote ", 0), 0u) << said;
+        EXPECT_NE(said.find(silence), std::string::npos) << said;
+        EXPECT_FALSE(window.SoundBox->InstrumentButton->isEnabled()) << plugin;
+        messages.messages.clear();
+    }
     load(testing::fixturePath("neverSilent"));
     saveAs("Sound", true);
     window.Button1Click();
@@ -272,7 +276,8 @@ TEST_F(DumpButton, StartAboveEndWarnsAfterTheDialog) {
 }
 
 // A plugin that throws while recording C#3: in this process it ends the dump with its text and
-// nothing is written; in a worker it costs C#3 only. Either way the window stays and dumps again.
+// nothing is written; in a worker it costs C#3 only. Either way the window stays and dumps
+// again.
 TEST_F(DumpButton, AnExceptionFromThePluginIsShown) {
     struct row {
         bool inWorker;
