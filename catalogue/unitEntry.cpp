@@ -26,7 +26,8 @@ std::string unitEntryText(const catalogueUnit& unit, const std::string& lines) {
 }
 
 std::optional<std::string> entryLines(const std::string& text, const catalogueUnit& unit,
-                                      const std::string& root, std::string& problem) {
+                                      const std::string& root, bool keepsSound,
+                                      std::string& problem) {
     std::istringstream in(text);
     std::string line;
     const json head = std::getline(in, line) ? json::parse(line, nullptr, false) : json();
@@ -54,6 +55,15 @@ std::optional<std::string> entryLines(const std::string& text, const catalogueUn
         std::error_code error;
         if (!std::filesystem::is_regular_file(joinPath(root, recording.file), error)) {
             problem = "its file \"" + recording.file + "\" is missing";
+            return std::nullopt;
+        }
+        if (keepsSound && recording.state.empty()) {
+            problem = "its sound was not kept";
+            return std::nullopt;
+        }
+        if (keepsSound &&
+            !std::filesystem::is_regular_file(joinPath(root, recording.state), error)) {
+            problem = "its sound's file \"" + recording.state + "\" is missing";
             return std::nullopt;
         }
         lines += line + "\n";

@@ -13,9 +13,11 @@ std::string unitEntryText(const catalogueUnit& unit, const std::string& lines);
 
 // The manifest lines of a unit's entry, when the entry is whole and of this very unit: its
 // fingerprint the plan's, every planned recording there, once, each line a recording's whose
-// file is under root. Else nothing, with why in problem.
+// file is under root, and, when its plugin keeps its sound beside its files (keepsSound), whose
+// sound's file is too. Else nothing, with why in problem.
 std::optional<std::string> entryLines(const std::string& text, const catalogueUnit& unit,
-                                      const std::string& root, std::string& problem);
+                                      const std::string& root, bool keepsSound,
+                                      std::string& problem);
 
 // A line of failures.jsonl: {"unit": "amsynth/0042", "reason": "..."}.
 std::string failureLine(const std::string& unit, const std::string& reason);

@@ -419,7 +419,9 @@ int clapMachine::work(machineSignal* input, int nSamples) {
         const std::int32_t status = instance->process(instance, &block);
         blockEvents.clear();
         steadyTime += nSamples;
-        if (status != clap::processError && !outBuffers.empty()) {
+        if (status == clap::processError)
+            ++failed;
+        else if (!outBuffers.empty()) {
             const clap::audioBuffer& out = outBuffers[mainOut];
             for (std::uint32_t c = 0; c < 2 && out.channelCount > 0; ++c) {
                 const std::uint32_t from = std::min(c, out.channelCount - 1);

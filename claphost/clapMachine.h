@@ -54,6 +54,8 @@ public:
     // Deactivates the plugin and activates it again at rate.
     bool setSampleRate(int rate) override;
     int work(machineSignal* input, int nSamples) override;
+    // The blocks whose process answered CLAP_PROCESS_ERROR.
+    long long failedBlocks() const override { return failed; }
     // The plugin's state, as its own data; no bank.
     bool readSound(bool bank, soundState& sound) override;
     // Refused: a bank, a sound that is not a CLAP state, or one the plugin will not load.
@@ -119,6 +121,7 @@ private:
     bool editing = false;
     double rate = defaultRate;
     std::int64_t steadyTime = 0;
+    long long failed = 0; // blocks
 
     const clap::pluginParams* paramsExt = nullptr;
     const clap::pluginState* stateExt = nullptr;

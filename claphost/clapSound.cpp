@@ -9,16 +9,26 @@ namespace kelvanorix {
 
 namespace {
 
-// The state extension's streams over memory of ours.
+// The state extension's streams over memory of ours; what is written stops at the largest sound,
+// before it is copied.
+struct writeSpan {
+    std::vector<unsigned char> bytes;
+    bool tooLarge = false;
+};
+
 struct readSpan {
     const std::vector<unsigned char>* bytes;
     std::size_t at = 0;
 };
 
 std::int64_t writeBytes(const clap::ostream* stream, const void* buffer, std::uint64_t size) {
-    auto& bytes = *static_cast<std::vector<unsigned char>*>(stream->ctx);
+    auto& span = *static_cast<writeSpan*>(stream->ctx);
+    if (size > largestSoundBytes - span.bytes.size()) {
+        span.tooLarge = true;
+        return -1;
+    }
     const auto* const from = static_cast<const unsigned char*>(buffer);
-    bytes.insert(bytes.end(), from, from + size);
+    span.bytes.insert(span.bytes.end(), from, from + size);
     return static_cast<std::int64_t>(size);
 }
 
@@ -35,18 +45,21 @@ std::int64_t readBytes(const clap::istream* stream, void* buffer, std::uint64_t 
 } // namespace
 
 bool clapMachine::readSound(bool bank, soundState& sound) {
+    soundError.clear();
     if (!instance || bank || !stateExt)
         return false;
     flushParameters(); // the state holds the values set since the last block
-    std::vector<unsigned char> bytes;
-    const clap::ostream stream{&bytes, writeBytes};
-    if (!stateExt->save(instance, &stream))
+    writeSpan written;
+    const clap::ostream stream{&written, writeBytes};
+    if (!stateExt->save(instance, &stream) || written.tooLarge) {
+        soundError = written.tooLarge ? soundTooLargeText() : "the plugin failed to give its state";
         return false;
+    }
     sound = soundState{};
     sound.opaque = true;
     sound.pluginId = uniqueId;
     sound.parameterCount = nParams;
-    sound.chunk = std::move(bytes);
+    sound.chunk = std::move(written.bytes);
     sound.programs = {{programNames[static_cast<std::size_t>(currentProgram)].data(), {}}};
     return true;
 }

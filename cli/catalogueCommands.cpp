@@ -11,6 +11,8 @@
 #include "platform/stagedFile.h"
 #include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
+#include "record/pluginKinds.h"
+#include "record/pluginMachines.h"
 #include "record/valueLists.h"
 
 #include <charconv>
@@ -241,6 +243,14 @@ void agreeWith(const cataloguePlan& frozen, const cataloguePlan& now, bool shown
                        "that change are recorded again.");
 }
 
+// Whether a unit of plugin keeps its sound beside its files, as its dump does: a unit is one
+// program's or one sound file's.
+bool keepsSound(const jobPlugin& plugin) {
+    std::string whyNot;
+    const pluginKind* const kind = kindOf(referenceFor(plugin.plugin, whyNot));
+    return kind && !kind->soundExtension(false).empty();
+}
+
 // The manifest lines of a complete unit, or none; says why an entry there does not count.
 std::optional<std::string> completeLines(const cataloguePlan& plan, const catalogueUnit& unit,
                                          bool tell) {
@@ -249,7 +259,8 @@ std::optional<std::string> completeLines(const cataloguePlan& plan, const catalo
     if (!entry)
         return std::nullopt;
     std::string problem;
-    std::optional<std::string> lines = entryLines(*entry, unit, plan.root, problem);
+    std::optional<std::string> lines =
+        entryLines(*entry, unit, plan.root, keepsSound(plan.plugins[unit.plugin]), problem);
     if (!lines && tell)
         say(unitLabel(plan, unit) + " is recorded again: " + problem + ".");
     return lines;
@@ -262,7 +273,7 @@ std::optional<std::string> entryFrom(const cataloguePlan& plan, const catalogueU
     try {
         const std::string& name = plan.plugins[unit.plugin].name;
         std::string entry = unitEntryText(unit, catalogueLines(lines, name, name));
-        if (entryLines(entry, unit, plan.root, reason))
+        if (entryLines(entry, unit, plan.root, keepsSound(plan.plugins[unit.plugin]), reason))
             return entry;
     } catch (const std::runtime_error& e) { // a line that is not a recording's
         reason = std::string("its dump's manifest holds ") + e.what();

@@ -99,7 +99,11 @@ void cliObserver::fileRemoved(const std::string& path) {
 void cliObserver::fileWritten(const std::string& path) {
     ++filesWritten;
     written.push_back(path);
-    std::fprintf(files, "%s\n", path.c_str());
+}
+
+void cliObserver::listFiles() const {
+    for (const std::string& path : written)
+        std::fprintf(files, "%s\n", path.c_str());
     std::fflush(files);
 }
 

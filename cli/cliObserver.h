@@ -11,7 +11,9 @@ namespace kelvanorix {
 
 // The command line's side of a dump: written files on standard output, progress and messages
 // on standard error, and a clean stop when the process is asked to end (Ctrl+C, SIGTERM,
-// SIGHUP) while it lives.
+// SIGHUP) while it lives. The files are listed once the dump has ended (listFiles), since an
+// output may take files away again as it finishes (takes that came out alike, the WAV files of
+// an archive that holds them): the list names only what is there.
 class cliObserver : public dumpObserver {
 public:
     // files: where the files written are listed.
@@ -31,6 +33,8 @@ public:
     // One line for the end of a dump, like the window's: "Wrote 13 files to out in 4.2 s; 2
     // clipped, 1 skipped."
     std::string summary(const std::string& folder, double seconds) const;
+    // Lists the files written and still there, one a line, in the order they were finished.
+    void listFiles() const;
 
     bool reportLoops = false;
     // With keepsRecordings, every report (without its outline) is kept in recordings, for a

@@ -21,6 +21,7 @@
 #include "externalhost/externalKind.h"
 #include "externalhost/externalMachine.h"
 #include "kernel/machineHost.h"
+#include "outputs/formatLimits.h"
 #include "platform/childProcess.h"
 #include "platform/diagnostics.h"
 #include "platform/floatingPoint.h"
@@ -98,6 +99,7 @@ struct dumpOptions {
     externalOptions external;
     std::string id; // which plugin of a module holding several
     std::string program = "0";
+    bool programGiven = false; // a kind that keeps its sound unasked gets no program change
     std::string from = "C3";
     std::optional<std::string> to;
     std::optional<std::string> keyswitch;
@@ -237,9 +239,13 @@ std::string externalText(const externalOptions& options) {
         if (comma != std::string::npos)
             setup.bankLsb = number(options.bankSelect.substr(comma + 1));
     }
+    for (const std::string& file : setup.sysex)
+        if (file.empty())
+            throw usageError{"--sysex names no file"};
     std::string why;
     const std::string text = externalKind::prefix + setup.text();
-    if (!externalSetup::read(setup.text(), setup, why))
+    std::vector<midiMessage> messages;
+    if (!externalSetup::read(setup.text(), setup, why) || !setup.startingMessages(messages, why))
         throw usageError{why};
     return text;
 }
@@ -471,6 +477,9 @@ dumpSettings settingsFrom(const dumpOptions& o) {
             !problem.empty())
             throw usageError{problem};
     }
+    // What a format cannot hold is known from the options: said before the plugin is loaded.
+    if (const std::string problem = refusalOf(s); !problem.empty())
+        throw usageError{problem};
     return s;
 }
 
@@ -607,8 +616,13 @@ int dump(dumpOptions options) {
     if (const std::string said = machine.remark(); !said.empty())
         std::fprintf(stderr, "%s\n", said.c_str());
     int program = -1;
+    std::string whyNot;
+    const pluginKind* const kind = kindOf(referenceFor(options.plugin, whyNot));
     if (options.programs) {
         choosePrograms(options, machine, settings);
+    } else if (!options.programGiven && kind && kind->keepsItsSoundUnasked()) {
+        if (!options.name)
+            settings.outBaseName = programBaseName(machine, -1);
     } else {
         const auto [number, name] = selectProgram(machine, options.program);
         program = machine.nPrograms > 0 ? number : -1;
@@ -623,6 +637,9 @@ int dump(dumpOptions options) {
         throw usageError{tooManyRecordingsText(settings, "--max-recordings")};
     if (!switchesFit(settings))
         throw usageError{switchesText};
+    // The programs chosen may be more than a format holds (a multisample folder holds one).
+    if (const std::string problem = refusalOf(settings); !problem.empty())
+        throw usageError{problem};
     const dumpPlan plan = planOf(settings, machine);
     if (options.manifest)
         refuseManifestAmongFiles(*options.manifest, settings, plan);
@@ -645,6 +662,8 @@ int dump(dumpOptions options) {
     dumpFacts facts{
         options.plugin, program,
         program >= 0 ? machine.programNames[static_cast<std::size_t>(program)].data() : "", ""};
+    // A sound that could not be kept fails the dump, which keeps its recordings.
+    bool soundLost = false;
     if (result == dumpResult::written && sound.keeps()) {
         std::string error;
         if (const std::string path = sound.afterDump(machine, error); error.empty()) {
@@ -652,8 +671,10 @@ int dump(dumpOptions options) {
             facts.state = path;
         } else {
             printMessage("Cannot write the file \"" + path + "\": " + error + ".", "");
+            soundLost = true;
         }
     }
+    observer.listFiles();
     // Written last, so a manifest says the files it names are complete.
     if (result == dumpResult::written && options.manifest) {
         const fs::path where = fs::absolute(*options.manifest);
@@ -677,6 +698,7 @@ int dump(dumpOptions options) {
         std::fprintf(stderr, "%s\n", observer.summary(settings.outDirectory, took.count()).c_str());
     switch (result) {
     case dumpResult::written:
+        return soundLost ? exitFailed : 0;
     case dumpResult::nothingToWrite:
         return 0;
     case dumpResult::stopped:
@@ -804,7 +826,8 @@ int main(int argc, char** argv) {
     externalCommandOptions(dumpCommand, o.external);
     CLI::Option* program = dumpCommand->add_option(
         "--program", o.program,
-        "program number, or name: whole or a start only one program has (default 0)");
+        "program number, or name: whole or a start only one program has (default 0; an "
+        "external instrument is sent no program change without it)");
     dumpCommand->add_option("--from", o.from, "start note, e.g. C3, F#4, Bb3 or 48 (default C3)");
     dumpCommand->add_option("--to", o.to, "end note; without it a single note is recorded");
     CLI::Option* velocity =
@@ -1002,6 +1025,7 @@ int main(int argc, char** argv) {
     }
     setDiagnosticStream(verbose ? stderr : nullptr);
     ownOutput = claimStandardOutput();
+    o.programGiven = program->count() > 0;
     if (program->count() > 0 && programs->count() > 0)
         return usageFailure("give --program or --programs, not both");
     if (velocity->count() > 0 && layers->count() > 0)

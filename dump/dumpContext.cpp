@@ -22,7 +22,8 @@ dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, mac
                          machineBody& machine, dumpObserver& observer, spareWorkers* spares)
     : settings(settings), plan(plan), observer(observer), host(host), machine(machine),
       renderer(machine, settings, observer), cutAtMaximum(plan.recordings.size(), false),
-      gaveUndefined(plan.recordings.size(), false), sounded(plan.recordings.size(), false) {
+      gaveUndefined(plan.recordings.size(), false), failedBlocks(plan.recordings.size(), false),
+      sounded(plan.recordings.size(), false) {
     if (!settings.workerProgram.empty())
         pool =
             std::make_unique<workerPool>(settings, plan, observer, machine.currentProgram, spares);
@@ -94,16 +95,39 @@ recordingList dumpContext::skippedRecordings() const {
     return skipped;
 }
 
-recordingList dumpContext::unsoundRecordings() const {
+std::vector<bool> dumpContext::programsSounded() const {
     std::vector<bool> programSounded(plan.programs.size(), false);
     for (std::size_t i = 0; i < sounded.size(); ++i)
         if (sounded[i])
             programSounded[static_cast<std::size_t>(plan.recordings[i].programIndex)] = true;
+    return programSounded;
+}
+
+recordingList dumpContext::unsoundRecordings() const {
+    const std::vector<bool> programSounded = programsSounded();
     recordingList list;
     for (const auto& [index, label] : unsound)
         if (programSounded[static_cast<std::size_t>(plan.recordings[index].programIndex)])
             list.add(label);
     return list;
+}
+
+recordingList dumpContext::soundlessPrograms() const {
+    const std::vector<bool> programSounded = programsSounded();
+    std::vector<bool> named(plan.programs.size(), false);
+    recordingList soundless;
+    for (const auto& entry : unsound) {
+        const auto program = static_cast<std::size_t>(plan.recordings[entry.first].programIndex);
+        if (!programSounded[program] && !named[program]) {
+            named[program] = true;
+            soundless.add(plan.programLabel(static_cast<int>(program)));
+        }
+    }
+    return soundless;
+}
+
+bool dumpContext::nothingSounded() const {
+    return std::find(sounded.begin(), sounded.end(), true) == sounded.end();
 }
 
 std::string dumpContext::failure() const {
@@ -162,6 +186,10 @@ void dumpContext::note(std::size_t index, const renderedNote& rendered) {
         undefined.add(current);
         gaveUndefined[index] = true;
     }
+    if (rendered.failedBlocks > 0) {
+        failedToProcess.add(current);
+        failedBlocks[index] = true;
+    }
 }
 
 void dumpContext::flush() {
@@ -214,10 +242,12 @@ void dumpContext::finished(std::size_t index, recordingReport& report) {
         clipped.add(report.label);
     if (report.peak <= levelOf(silentPeakDb))
         silent.add(report.label);
-    if (report.peak <= levelOf(silentPeakDb) || gaveUndefined[index])
+    // A note with a block the plugin failed is named as such, not again as one that came out
+    // silent.
+    const bool unheard = report.peak <= levelOf(silentPeakDb) || gaveUndefined[index];
+    if (unheard && !failedBlocks[index])
         unsound.emplace(index, report.label);
-    else
-        sounded[index] = true;
+    sounded[index] = !unheard && !failedBlocks[index];
     if (settings.detectNoteEnd && !report.outline.empty() && !cutAtMaximum[index] &&
         report.outline.back() > report.peak * levelOf(tailFloorDb))
         tails.add(report.label);

@@ -112,6 +112,15 @@ public:
     // program sounded: the plugin was not ready, or failed on them. The dump then fails, so
     // that no one takes its instrument for a good one.
     recordingList unsoundRecordings() const;
+    // The recordings in which the plugin said it could not compute a block
+    // (renderedNote::failedBlocks): they hold silence where it failed, and fail the dump.
+    const recordingList& failedRecordings() const { return failedToProcess; }
+    // The programs of which no recording sounded, though some came out silent or undefined
+    // (not merely failed or skipped): an empty instrument, which fails the dump as a program
+    // with holes does. programLabel's names; empty names for the plugin's current program.
+    recordingList soundlessPrograms() const;
+    // Whether no recording of the dump sounded at all.
+    bool nothingSounded() const;
     // The recordings skipped because the plugin failed on them, and how it first failed.
     recordingList skippedRecordings() const;
     std::string failure() const;
@@ -134,6 +143,8 @@ private:
     bool giveSound();
     // Remembers what the end of the dump names of recording index, just made.
     void note(std::size_t index, const renderedNote& rendered);
+    // By the plan's programs: whether any recording of each sounded.
+    std::vector<bool> programsSounded() const;
     // Records recording index into a temporary file, again while a dropout spoils it and
     // settings.retakeDropouts allows.
     capturedRecording captureHere(std::size_t index);
@@ -158,6 +169,8 @@ private:
     recordingList silent{mostRemarked};
     std::vector<bool> cutAtMaximum;  // by the plan's recordings
     std::vector<bool> gaveUndefined; // by the plan's recordings
+    std::vector<bool> failedBlocks;  // by the plan's recordings
+    recordingList failedToProcess;
     // By the plan's recordings, once finished: whether each sounded as it should (no silence,
     // no undefined value), and the label of each that did not.
     std::vector<bool> sounded;

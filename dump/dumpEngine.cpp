@@ -1,9 +1,9 @@
 #include "dump/dumpEngine.h"
 
-#include "audiofile/riffWriter.h"
 #include "dump/dumpContext.h"
 #include "dump/recordingPass.h"
 #include "kernel/machineHost.h"
+#include "outputs/formatLimits.h"
 #include "outputs/outputSinks.h"
 #include "platform/temporaryFile.h"
 #include "record/dumpPlan.h"
@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <limits>
 #include <stdexcept>
 
 namespace kelvanorix {
@@ -20,22 +19,6 @@ namespace kelvanorix {
 dumpEngine::dumpEngine(machineHost& host, wavWriter& wavOut, dumpObserver& observer,
                        spareWorkers* spares)
     : host(host), wavOut(wavOut), observer(observer), spares(spares) {}
-
-namespace {
-
-// The longest note, in ms, whose WAV file a RIFF size of 32 bits can count (with a block past
-// it and a few kilobytes of header and chunks); a bank's samples are not held to it.
-long longestWavNoteMs(const dumpSettings& settings) {
-    if (!writesRecordingFiles(settings))
-        return std::numeric_limits<long>::max();
-    const int bytes = settings.samples == sampleFormat::pcm16   ? 2
-                      : settings.samples == sampleFormat::pcm24 ? 3
-                                                                : 4;
-    const double frames = (static_cast<double>(riffWriter::largestChunk) - 4096) / (2 * bytes) - 64;
-    return static_cast<long>(frames * 1000.0 / settings.sampleRate);
-}
-
-} // namespace
 
 dumpPlan planOf(const dumpSettings& settings, const machineBody& machine) {
     std::vector<std::string> programNames;
@@ -48,9 +31,12 @@ dumpPlan planOf(const dumpSettings& settings, const machineBody& machine) {
 
 dumpResult dumpEngine::run(const dumpSettings& settings) {
     // Capture files and staged output files of processes that were killed outright are of no
-    // use to anyone.
+    // use to anyone: in the temporary folder, the output folder and the folders of samples.
     removeAbandonedTemporaryFiles();
     removeAbandonedTemporaryFiles(settings.outDirectory.empty() ? "." : settings.outDirectory);
+    for (const dumpSettings& own : recordingFolderSettings(settings))
+        if (own.outDirectory != recordingFolder(own))
+            removeAbandonedTemporaryFiles(recordingFolder(own));
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
     if (!machine) {
         observer.message("VSTi not loaded!");
@@ -67,16 +53,15 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
         observer.message(problem);
         return dumpResult::failed;
     }
-    // Better said before the plugin plays than after hours of recording. A note that ends by
-    // itself is held to what a file can take, and named if it is cut there.
-    const long fitting = longestWavNoteMs(settings);
-    if (!settings.detectNoteEnd && settings.noteTimeMs > fitting) {
-        observer.message("A note of " + std::to_string(settings.noteTimeMs / 1000) +
-                         " s would not fit in a WAV file, which holds 4 GiB at most: shorten "
-                         "the note time.");
+    // Better said before the plugin plays than after hours of recording: what a format cannot
+    // hold (a note too long for a WAV file, layers an MPC keygroup does not have). A note that
+    // ends by itself is held to what a file can take, and named if it is cut there.
+    if (const std::string problem = refusalOf(settings); !problem.empty()) {
+        observer.message(problem);
         return dumpResult::failed;
     }
-    if (settings.detectNoteEnd && settings.maxNoteMs > fitting) {
+    if (const long fitting = longestWavNoteMs(settings);
+        settings.detectNoteEnd && settings.maxNoteMs > fitting) {
         dumpSettings held = settings;
         held.maxNoteMs = fitting;
         return run(held);
@@ -149,9 +134,11 @@ dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
     const dumpResult result = recordingPass(dump, outputs).run();
     report(dump);
     // Notes that came out silent or undefined where the rest of their program sounds make an
-    // instrument with holes, and a recording with a gap is no recording of the instrument: the
-    // dump fails, whatever it wrote.
-    const bool spoiled = !dump.unsoundRecordings().empty() || !dump.droppedRecordings().empty();
+    // instrument with holes, a program of which none sounded an empty one, and a recording with
+    // a gap, or with blocks the plugin failed, is no recording of the instrument: the dump
+    // fails, whatever it wrote.
+    const bool spoiled = !dump.unsoundRecordings().empty() || !dump.droppedRecordings().empty() ||
+                         !dump.failedRecordings().empty() || !dump.soundlessPrograms().empty();
     return result == dumpResult::written && spoiled ? dumpResult::failed : result;
 }
 
@@ -173,6 +160,19 @@ void dumpEngine::report(const dumpContext& dump) {
         observer.message("These notes came out silent or undefined while the rest of their "
                          "program sounds, so the instrument is not what the plugin plays: " +
                          unsound.text() + ".");
+    if (!dump.failedRecordings().empty())
+        observer.message("The plugin failed to process these notes, which hold silence where it "
+                         "failed: " +
+                         dump.failedRecordings().text() + ".");
+    if (const recordingList soundless = dump.soundlessPrograms(); !soundless.empty()) {
+        if (dump.nothingSounded())
+            observer.message("The plugin gave no sound: not one note of the dump sounded, so "
+                             "there is no instrument to make.");
+        else
+            observer.message("These programs gave no sound, every note of them silent or "
+                             "undefined, so they make no instrument: " +
+                             soundless.text() + ".");
+    }
     if (!dump.clippedRecordings().empty())
         observer.message("These notes clipped: " + dump.clippedRecordings().text() + ".");
     if (!dump.inputClippedRecordings().empty())

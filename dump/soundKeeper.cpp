@@ -1,6 +1,7 @@
 #include "dump/soundKeeper.h"
 
 #include "platform/stagedFile.h"
+#include "platform/systemError.h"
 #include "platform/temporaryFile.h"
 #include "record/dumpPlan.h"
 #include "record/pluginKinds.h"
@@ -8,7 +9,10 @@
 #include "record/soundFile.h"
 #include "workers/workerPool.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace kelvanorix {
@@ -43,8 +47,12 @@ void soundKeeper::beforeDump() {
     if (settings.workerProgram.empty() || !keeps())
         return;
     kept = std::make_unique<temporaryFile>();
-    if (kept->isOpen())
-        problem = spares.saveSound(settings, program, bank, kept->path());
+    if (!kept->isOpen())
+        return;
+    // The worker replaces the file with its own, which Windows refuses while it is held open
+    // here ("Access denied").
+    kept->closeStream();
+    problem = spares.saveSound(settings, program, bank, kept->path());
 }
 
 std::string soundKeeper::afterDump(machineBody& machine, std::string& error) const {
@@ -57,13 +65,15 @@ std::string soundKeeper::afterDump(machineBody& machine, std::string& error) con
     error = problem;
     if (!error.empty())
         return path;
-    stagedFile file(settings.outDirectory, name);
-    std::error_code copied;
-    if (!file.isReady() ||
-        !fs::copy_file(kept->path(), file.stagingPath(), fs::copy_options::overwrite_existing,
-                       copied) ||
-        !file.commit())
-        error = copied ? copied.message() : file.error();
+    // Copied through our own writes: the library's copy says "Input/output error" for any
+    // write that fails, a full disk too.
+    std::ifstream in(kept->path(), std::ios::binary);
+    std::ostringstream bytes;
+    if (!(bytes << in.rdbuf())) {
+        error = "the worker's copy of it could not be read: " + systemErrorText(errno);
+        return path;
+    }
+    error = writeStaged(settings.outDirectory, name, bytes.str());
     return path;
 }
 

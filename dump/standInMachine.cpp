@@ -59,6 +59,10 @@ bool standInMachine::setProgram(int program) {
     return true;
 }
 
+bool standInMachine::setSampleRate(int) {
+    return true;
+}
+
 machineFactory standInMachine::factory(const pluginDescription& description) {
     return {[description] { return std::make_unique<standInMachine>(description); },
             [kind = description.kind](const char*) { return kind; }};

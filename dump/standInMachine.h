@@ -27,8 +27,9 @@ public:
     bool getParameterDisplay(int index, char* text) override;
     // Selecting a program is remembered; every other command is the plugin's, in the workers.
     bool setProgram(int program) override;
-    // Every rate is taken: the workers set it, and one whose plugin refuses it fails the dump.
-    bool setSampleRate(int) override { return true; }
+    // Every rate is taken: the workers tell the plugin the dump's rate (set rate), and a plugin
+    // that will not run at it fails the dump from there, with its reason.
+    bool setSampleRate(int rate) override;
 
     // A factory whose machines stand in for the plugin described, and whose probe answers the
     // plugin's kind.

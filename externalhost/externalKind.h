@@ -19,6 +19,7 @@ public:
                                              std::string& whyNot) const override;
     bool namesAFile() const override { return false; }
     bool playsInRealTime() const override { return true; }
+    bool keepsItsSoundUnasked() const override { return true; }
     std::vector<installedPlugin> installed(const std::vector<std::string>&) const override {
         return {};
     }

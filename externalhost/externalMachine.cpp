@@ -22,6 +22,7 @@ namespace kelvanorix {
 namespace {
 
 constexpr int answerTimeoutMs = 2000;
+constexpr int portCheckMs = 20;
 constexpr int noiseMs = 500;
 constexpr int probeHeldMs = 300;
 constexpr int probeAttempts = 3;
@@ -35,30 +36,6 @@ double decibels(double power) {
     return power > 0.0 ? 10.0 * std::log10(power) : -200.0;
 }
 
-// The messages of a --send text: "cc 74 20; pc 3; note 60 100" on channel.
-bool messagesOf(const std::string& text, int channel, std::vector<std::vector<std::uint8_t>>& out,
-                std::string& why) {
-    for (const std::string& item : splitAt(text, ';')) {
-        std::istringstream words(item);
-        std::string kind;
-        if (!(words >> kind))
-            continue;
-        int a = -1, b = -1;
-        words >> a;
-        const auto ch = static_cast<std::uint8_t>(channel & 0x0F);
-        if (kind == "cc" && (words >> b) && a >= 0 && a < 128 && b >= 0 && b < 128)
-            out.push_back({static_cast<std::uint8_t>(0xB0 | ch), static_cast<std::uint8_t>(a),
-                           static_cast<std::uint8_t>(b)});
-        else if (kind == "pc" && a >= 0 && a < 128)
-            out.push_back({static_cast<std::uint8_t>(0xC0 | ch), static_cast<std::uint8_t>(a)});
-        else {
-            why = "\"" + item + "\" is not a message to send (cc NUMBER VALUE, or pc PROGRAM)";
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 externalMachine::externalMachine() = default;
@@ -70,12 +47,19 @@ externalMachine::~externalMachine() {
     const auto ch = static_cast<std::uint8_t>(0xB0 | setup.channel);
     sendMessage({ch, 123, 0});
     sendMessage({ch, 120, 0});
+    letQueuedGo();
+}
+
+void externalMachine::letQueuedGo() {
     const std::uint64_t wanted = link->queuedCount();
     for (int i = 0; i < 200 && link->alive() && link->sentCount() < wanted; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 bool externalMachine::refuse(const std::string& reason) {
+    // A probe's note-off, queued, goes out before the link does: a synth would hold the note.
+    if (link)
+        letQueuedGo();
     link.reset();
     loadError = reason;
     return false;
@@ -97,32 +81,19 @@ void externalMachine::waitMs(int ms) {
 }
 
 bool externalMachine::sendStarting() {
-    for (const std::string& file : setup.sysex) {
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
-        if (!in.eof() && !in.good())
-            return refuse("the system exclusive file \"" + file + "\" cannot be read");
-        // A file may hold several messages, each F0 … F7.
-        for (std::size_t from = 0; from < bytes.size();) {
-            const std::size_t end =
-                std::find(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), 0xF7) -
-                bytes.begin();
-            if (bytes[from] != 0xF0 || end == bytes.size())
-                return refuse("\"" + file + "\" holds something that is no system exclusive");
-            if (!sendMessage({bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                              bytes.begin() + static_cast<std::ptrdiff_t>(end) + 1}))
-                return refuse("a system exclusive message of \"" + file + "\" is too long");
-            from = end + 1;
+    std::vector<midiMessage> messages;
+    std::string why;
+    if (!setup.startingMessages(messages, why))
+        return refuse(why);
+    for (const midiMessage& m : messages) {
+        // A bank of sysex fills the link's queue: what is queued goes out first.
+        if (!sendMessage(m)) {
+            letQueuedGo();
+            if (!sendMessage(m))
+                return refuse("the external instrument's messages could not be sent");
         }
     }
-    std::vector<std::vector<std::uint8_t>> messages;
-    std::string why;
-    if (!messagesOf(setup.send, setup.channel, messages, why))
-        return refuse(why);
-    for (std::vector<std::uint8_t>& m : messages)
-        sendMessage(std::move(m));
-    if (!setup.sysex.empty() || !messages.empty())
+    if (!messages.empty())
         waitMs(setup.settleMs);
     return true;
 }
@@ -132,6 +103,8 @@ bool externalMachine::readFrames(float* left, float* right, std::size_t frames) 
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs);
     while (done < frames) {
+        if (!portsStillThere())
+            return false;
         done += link->captured().read(left ? left + done : nullptr, right ? right + done : nullptr,
                                       frames - done);
         if (done == frames)
@@ -141,6 +114,26 @@ bool externalMachine::readFrames(float* left, float* right, std::size_t frames) 
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+std::string externalMachine::lostText() const {
+    return "the connections to the external instrument's ports were lost: " + lostPortsText +
+           " (is it still running?)";
+}
+
+bool externalMachine::portsStillThere() {
+    // An instrument whose ports went away plays on as silence: every few milliseconds of the
+    // stream, its connections are looked at.
+    const auto now = std::chrono::steady_clock::now();
+    if (!lostPortsText.empty())
+        return false;
+    if (now < nextPortCheck)
+        return true;
+    nextPortCheck = now + std::chrono::milliseconds(portCheckMs);
+    const std::vector<std::string> lost = link->lostPorts();
+    for (const std::string& port : lost)
+        lostPortsText += (lostPortsText.empty() ? "" : ", ") + port;
+    return lost.empty();
 }
 
 void externalMachine::measureNoise() {
@@ -167,10 +160,24 @@ std::string externalMachine::measureLatency() {
     // period: such a probe is played again, and one spoiled every time measures nothing.
     for (int attempt = 0; attempt < probeAttempts; ++attempt) {
         const std::uint64_t xrunsBefore = link->xrunCount();
-        if (!probeLatency())
+        const probeOutcome outcome = probeLatency();
+        if (outcome == probeOutcome::noAudio && !lostPortsText.empty())
+            return lostText();
+        if (outcome == probeOutcome::noAudio)
             return "the external instrument gave no audio for its probe note (is its audio "
                    "output \"" +
                    setup.audioIn.front() + "\"?)";
+        if (outcome == probeOutcome::silent) {
+            // Frames came, but none of the note: a wrong input, a synth muted or on another
+            // channel. Recording on would make a bank of silence.
+            std::string inputs;
+            for (std::size_t i = 0; i < setup.audioIn.size(); ++i)
+                inputs += (i > 0 ? " and " : "") + setup.audioIn[i];
+            return "the probe note on " + setup.midiOut + " was not heard on " + inputs +
+                   " (check that the instrument's audio goes there, that it is not muted, and "
+                   "that it plays on MIDI channel " +
+                   std::to_string(setup.channel + 1) + ")";
+        }
         if (link->xrunCount() == xrunsBefore)
             return {};
     }
@@ -178,17 +185,17 @@ std::string externalMachine::measureLatency() {
            " probe notes, so the round trip cannot be measured (is the machine busy?)";
 }
 
-bool externalMachine::probeLatency() {
+externalMachine::probeOutcome externalMachine::probeLatency() {
     const auto ch = static_cast<std::uint8_t>(setup.channel);
     if (!sendMessage({static_cast<std::uint8_t>(0x90 | ch), probeNote, probeVelocity}))
-        return false;
+        return probeOutcome::noAudio;
     const std::uint64_t wanted = link->queuedCount();
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs);
     while (link->sentCount() < wanted && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (link->sentCount() < wanted)
-        return false;
+        return probeOutcome::noAudio;
     const std::int64_t sentAt = link->lastSentFrame();
     link->captured().skipTo(sentAt);
     // The onset: the first frame well above the loudest of the silence (and above -70 dBFS).
@@ -196,17 +203,18 @@ bool externalMachine::probeLatency() {
     const auto frames = static_cast<std::size_t>(link->rate());
     std::vector<float> left(frames), right(frames);
     const std::int64_t from = link->captured().readPosition();
-    const bool heard = readFrames(left.data(), right.data(), frames);
+    const bool came = readFrames(left.data(), right.data(), frames);
     sendMessage({static_cast<std::uint8_t>(0x80 | ch), probeNote, 0x40});
-    if (!heard)
-        return false;
-    for (std::size_t i = 0; i < frames; ++i)
-        if (std::max(std::abs(left[i]), std::abs(right[i])) > threshold) {
-            latencyFrames = from + static_cast<std::int64_t>(i) - sentAt;
-            break;
-        }
+    if (!came)
+        return probeOutcome::noAudio;
+    std::size_t onset = 0;
+    while (onset < frames && std::max(std::abs(left[onset]), std::abs(right[onset])) <= threshold)
+        ++onset;
+    if (onset == frames)
+        return probeOutcome::silent;
+    latencyFrames = from + static_cast<std::int64_t>(onset) - sentAt;
     waitMs(probeHeldMs);
-    return true;
+    return probeOutcome::heard;
 }
 
 bool externalMachine::load(const char* text) {
@@ -364,8 +372,11 @@ int externalMachine::work(machineSignal* input, int nSamples) {
         aligning = false;
     }
     if (!readFrames(signal.channel[0], signal.channel[1], static_cast<std::size_t>(nSamples)))
-        throw std::runtime_error("the external instrument stopped answering: no audio came for " +
-                                 std::to_string(answerTimeoutMs / 1000) + " s");
+        throw std::runtime_error(
+            !lostPortsText.empty()
+                ? lostText()
+                : "the external instrument stopped answering: no audio came for " +
+                      std::to_string(answerTimeoutMs / 1000) + " s");
     return nSamples;
 }
 

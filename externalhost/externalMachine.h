@@ -4,6 +4,7 @@
 #include "kernel/machineBody.h"
 #include "kernel/machineFactory.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,9 +20,10 @@ class instrumentLink;
 // silence) and the round trip of a probe note (MIDI out to its onset in the input), again when
 // the audio system missed a cycle as it sounded. Each note's recording then starts at its onset
 // less the pre-roll: work gives the frames captured from there on, waiting for them as they
-// come. Notes, program changes and the rest go out on one MIDI channel. A device that gives no
-// audio for two seconds ends the dump ("stopped answering"); going, the machine lets every note
-// of its channel go.
+// come. Notes, program changes and the rest go out on one MIDI channel. A probe note that is
+// not heard fails the load; a device that gives no audio for two seconds ends the dump
+// ("stopped answering"), as do the ports it is connected to going away; going, the machine lets
+// every note of its channel go.
 //
 // One thread calls it, as every machine; the audio system's own thread moves the MIDI and the
 // audio.
@@ -60,14 +62,24 @@ public:
 
 private:
     bool refuse(const std::string& reason);
+    // Waits, a little, for the messages queued to go out.
+    void letQueuedGo();
     bool sendMessage(std::vector<std::uint8_t> bytes);
     bool sendStarting();
     void waitMs(int ms);
     void measureNoise();
+    enum class probeOutcome {
+        heard,
+        silent, // frames came, none of them the note's
+        noAudio
+    };
     // Empty when the round trip was measured, else why not.
     std::string measureLatency();
-    bool probeLatency();
+    probeOutcome probeLatency();
+    // False when they did not come in time, or the ports it is connected to went away.
     bool readFrames(float* left, float* right, std::size_t frames);
+    bool portsStillThere();
+    std::string lostText() const;
 
     externalSetup setup;
     std::unique_ptr<instrumentLink> link;
@@ -79,6 +91,8 @@ private:
     std::uint64_t offAfter = 0; // the note-off's place among the messages
     std::int64_t offAsked = -1; // the stream frame the recording had reached when it was asked
     int lastNote = -1;
+    std::chrono::steady_clock::time_point nextPortCheck;
+    std::string lostPortsText; // the ports that went away, once they did
 };
 
 } // namespace kelvanorix

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kelvanorix {
 
@@ -21,6 +23,9 @@ public:
     // How many cycles the audio system has missed since it started (xruns, overflows): each may
     // have left a gap in what was captured, or moved it.
     virtual std::uint64_t xrunCount() const = 0;
+    // The ports it was connected to that it no longer is (the instrument's program ended, or
+    // its ports were taken away), named; empty while every one is. Not the audio thread's.
+    virtual std::vector<std::string> lostPorts() const { return {}; }
 
     // Sends a MIDI message (a channel message, or a system exclusive of at most 4096 bytes):
     // false when it cannot go. It goes out at once, or at the start of a cycle to come.

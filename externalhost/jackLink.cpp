@@ -1,18 +1,22 @@
 #include "externalhost/jackLink.h"
 
+#include "externalhost/externalSetup.h"
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace kelvanorix {
 
 namespace {
 
 constexpr std::size_t midiRingBytes = 64 * 1024;
-constexpr std::size_t longestMessage = 4096;
+constexpr std::size_t longestMessage = externalSetup::longestMessage;
 
 } // namespace
 
@@ -57,7 +61,33 @@ std::unique_ptr<jackLink> jackLink::open(const std::string& midiOut,
             why = "no JACK audio output \"" + audioIn[i] + "\" to record";
             return nullptr;
         }
+    // Watched by the names the server gives them: an alias, as the user may name a port by,
+    // is not among a port's connections.
+    const auto serverName = [&link](const std::string& name) {
+        const jack_port_t* const port = jack_port_by_name(link->client, name.c_str());
+        return port ? std::string(jack_port_name(port)) : name;
+    };
+    link->watched.push_back({link->midiPort, midiOut, serverName(midiOut)});
+    for (std::size_t i = 0; i < link->audioPorts.size(); ++i)
+        link->watched.push_back({link->audioPorts[i], audioIn[i], serverName(audioIn[i])});
+    // A connection shows among a port's once the server has taken the new graph, a cycle on.
+    for (int i = 0; i < 200 && !link->lostPorts().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return link;
+}
+
+std::vector<std::string> jackLink::lostPorts() const {
+    std::vector<std::string> lost;
+    for (const connection& c : watched) {
+        const char** const peers = jack_port_get_connections(c.ours);
+        bool there = false;
+        for (const char** peer = peers; peer && *peer && !there; ++peer)
+            there = c.serverName == *peer;
+        jack_free(static_cast<void*>(peers));
+        if (!there)
+            lost.push_back(c.given);
+    }
+    return lost;
 }
 
 jackLink::~jackLink() {
@@ -89,9 +119,13 @@ int jackLink::process(std::uint32_t frames, void* self) {
     while (jack_ringbuffer_peek(link.midiRing, reinterpret_cast<char*>(&length), sizeof length) ==
                sizeof length &&
            jack_ringbuffer_read_space(link.midiRing) >= sizeof length + length) {
-        jack_midi_data_t* const into = jack_midi_event_reserve(midi, 0, length);
+        // No room in this cycle: the rest go in the next (asked first, as JACK's reserve
+        // prints an error where it finds none).
+        jack_midi_data_t* const into = jack_midi_max_event_size(midi) >= length
+                                           ? jack_midi_event_reserve(midi, 0, length)
+                                           : nullptr;
         if (!into)
-            break; // no room in this cycle: the rest go in the next
+            break;
         jack_ringbuffer_read_advance(link.midiRing, sizeof length);
         jack_ringbuffer_read(link.midiRing, reinterpret_cast<char*>(into), length);
         ++wrote;

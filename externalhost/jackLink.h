@@ -30,6 +30,7 @@ public:
     int rate() const override { return sampleRate; }
     bool alive() const override { return !shutDown.load(); }
     std::uint64_t xrunCount() const override { return xruns.load(std::memory_order_acquire); }
+    std::vector<std::string> lostPorts() const override;
     // Queued for the next cycle; false when the queue is full.
     bool send(const std::uint8_t* bytes, std::size_t size) override;
     std::uint64_t queuedCount() const override { return queued; }
@@ -47,6 +48,14 @@ private:
     jack_client_t* client = nullptr;
     jack_port_t* midiPort = nullptr;
     std::vector<jack_port_t*> audioPorts;
+    // Each of its ports and the port it was connected to, as the user named it and as the
+    // server does.
+    struct connection {
+        jack_port_t* ours;
+        std::string given;
+        std::string serverName;
+    };
+    std::vector<connection> watched;
     jack_ringbuffer_t* midiRing = nullptr;
     int sampleRate = 44100;
     std::atomic<bool> shutDown{false};

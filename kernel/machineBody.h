@@ -70,7 +70,8 @@ public:
     virtual bool loadState(std::FILE* file);
     virtual bool saveState(std::FILE* file);
     // The sound the plugin makes now: its current program, or with bank every program. False
-    // when the machine has none to give (the default).
+    // when the machine has none to give (the default), or the plugin failed to give it
+    // (soundFailure() then says why).
     virtual bool readSound(bool bank, soundState& sound);
     // Gives the plugin sound (a program's to the current program, or a bank's); empty when it
     // took it, else why not, for the user. The default takes none.
@@ -99,6 +100,11 @@ public:
     // of time (an external instrument's audio system missing a cycle): a recording made over
     // one is spoiled. None for a plugin, whose time is its own.
     virtual long long dropouts() const { return 0; }
+    // How many blocks since it loaded the plugin said it could not compute (a CLAP plugin's
+    // CLAP_PROCESS_ERROR, a VST3 plugin's process that did not answer kResultOk): each left
+    // silence where its sound should be, so a recording made over one is no recording of the
+    // plugin. None for a plugin whose audio call answers nothing (VST 2, LV2).
+    virtual long long failedBlocks() const { return 0; }
     // The magnitude at which what the machine gives was cut off before it came (an external
     // instrument's input at full scale); none for a plugin, whose floats go past 1.0 unharmed.
     virtual float clipLevel() const { return std::numeric_limits<float>::infinity(); }
@@ -136,9 +142,13 @@ public:
 
     // Why the last load failed, in a few words for the user; empty after a success.
     const std::string& loadFailure() const { return loadError; }
+    // Why the last readSound failed, when the plugin was asked and failed (its call refused, its
+    // sound too large); empty when it gave it, or the machine has none to give.
+    const std::string& soundFailure() const { return soundError; }
 
 protected:
     std::string loadError;
+    std::string soundError;
 
     // Adds every usable input's block into signal (which the caller has silenced): each source
     // that has not worked in this cycle is computed first; muted sources and the machine itself

@@ -68,6 +68,10 @@ public:
     // it runs in one process, with one job, without the warm-up and the velocity probes, each
     // flush ending once it is quiet.
     virtual bool playsInRealTime() const { return false; }
+    // Whether its program is changed only when one is asked for: a dump without one records
+    // the sound it has now (a hardware synth's program change throws away the sound the
+    // musician made on it), and the window offers that sound before the programs.
+    virtual bool keepsItsSoundUnasked() const { return false; }
     // Whether only the Windows worker, under Wine, can load it.
     virtual bool underWine() const { return false; }
     // Why plugin cannot be loaded at all, for the user; empty when it may be tried.

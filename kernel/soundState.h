@@ -1,10 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kelvanorix {
+
+// The largest sound kept, as a preset file is written and as one is read: what we write we can
+// read back, and what a plugin reports or asks for past it is refused before it is copied, so
+// that no plugin makes the host take more memory than this for a sound. No real plugin's sound
+// comes near it. The preset files' 32-bit sizes hold it.
+constexpr std::size_t largestSoundBytes = 256u * 1024 * 1024;
+// Why a sound past largestSoundBytes is not kept, for the user.
+inline std::string soundTooLargeText() {
+    return "the plugin's sound is larger than a preset file may be (" +
+           std::to_string(largestSoundBytes >> 20) + " MiB)";
+}
 
 // One program's sound as the plugin gave it: every parameter (0 to 1) and the program's name,
 // unless the plugin keeps its sound as data of its own (a chunk), which the host carries

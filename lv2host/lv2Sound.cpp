@@ -16,21 +16,30 @@ constexpr const char* soundUri = "urn:kelvanorix:sound";
 } // namespace
 
 bool lv2Machine::readSound(bool bank, soundState& sound) {
+    soundError.clear();
     // Its programs are its presets, which the bundle keeps: there is no bank to give.
     if (!instance || bank)
         return false;
     LilvState* const state = lilv_state_new_from_instance(
         plugin, instance.get(), world.mapFeature(), nullptr, nullptr, nullptr, nullptr, portValue,
         this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features->list());
-    if (!state)
+    if (!state) {
+        soundError = "the plugin failed to give its state";
         return false;
+    }
     char* const text = lilv_state_to_string(world.world(), world.mapFeature(), world.unmapFeature(),
                                             state, soundUri, nullptr);
     lilv_state_free(state);
-    if (!text)
+    if (!text) {
+        soundError = "its state could not be put as text";
         return false;
+    }
     const std::string turtle = text;
     std::free(text);
+    if (turtle.size() > largestSoundBytes) {
+        soundError = soundTooLargeText();
+        return false;
+    }
     sound = soundState{};
     sound.opaque = true;
     sound.parameterCount = nParams;

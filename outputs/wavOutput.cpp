@@ -72,16 +72,6 @@ wavOutput::~wavOutput() {
     abandon();
 }
 
-std::string wavOutput::refusal(outputFormat format) const {
-    const dumpSettings own = withFormat(settings, format);
-    if (format == outputFormat::mpcKeygroup)
-        return mpcLimitProblem(plan);
-    if (format == outputFormat::multisample && own.multisampleFolder && instrumentPerProgram(own))
-        return "A multisample folder holds one program: without --multisample-folder each "
-               "program is an archive of its own.";
-    return {};
-}
-
 bool wavOutput::wants(std::size_t index) const {
     // Takes that no format of this folder plays are not written.
     const auto holds = [](outputFormat format) { return factsOf(format).roundRobins; };
@@ -90,11 +80,6 @@ bool wavOutput::wants(std::size_t index) const {
 }
 
 dumpResult wavOutput::begin() {
-    for (const outputFormat format : instrumentFormats)
-        if (const std::string problem = refusal(format); !problem.empty()) {
-            observer.message(problem);
-            return dumpResult::failed;
-        }
     if (factsOf(settings.format).ownFolder) {
         std::error_code error;
         std::filesystem::create_directory(folder, error);

@@ -96,8 +96,6 @@ private:
     // The files of format that map the WAV files, BASE.sfz or BASE.dspreset, or one for each
     // program (instrumentPerProgram).
     dumpResult writeInstrument(outputFormat format);
-    // Why the recordings cannot be an instrument of format; empty when they can.
-    std::string refusal(outputFormat format) const;
     // The text of the instrument file of regions in own's format.
     std::string instrumentText(const dumpSettings& own, const std::vector<mappedRecording>& regions,
                                const std::string& title) const;

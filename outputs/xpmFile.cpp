@@ -79,16 +79,15 @@ std::string keygroupText(int number, const dumpPlan& plan,
 
 } // namespace
 
-std::string mpcLimitProblem(const dumpPlan& plan) {
-    if (plan.notes.size() > static_cast<std::size_t>(mpcMostKeygroups))
+std::string mpcLimitProblem(std::size_t notes, std::size_t layers) {
+    if (notes > static_cast<std::size_t>(mpcMostKeygroups))
         return "An MPC keygroup program holds " + std::to_string(mpcMostKeygroups) +
-               " keygroups at most, one a note: this dump records " +
-               std::to_string(plan.notes.size()) +
+               " keygroups at most, one a note: this dump records " + std::to_string(notes) +
                " notes of each program. Record fewer (a larger step, or a smaller range).";
-    if (plan.layers.size() > static_cast<std::size_t>(mpcMostLayers))
+    if (layers > static_cast<std::size_t>(mpcMostLayers))
         return "An MPC keygroup holds " + std::to_string(mpcMostLayers) +
                " layers at most, one a velocity layer: this dump records " +
-               std::to_string(plan.layers.size()) + " velocity layers. Record fewer.";
+               std::to_string(layers) + " velocity layers. Record fewer.";
     return {};
 }
 

@@ -12,10 +12,10 @@ namespace kelvanorix {
 inline constexpr int mpcMostKeygroups = 128;
 inline constexpr int mpcMostLayers = 4;
 
-// Why the recordings of plan make no keygroup program: a program of more notes (each note a
-// keygroup) or more velocity layers (each a keygroup's layer) than one holds; empty when they
-// do.
-std::string mpcLimitProblem(const dumpPlan& plan);
+// Why a program of notes recorded at layers velocities makes no keygroup program: more notes
+// (each note a keygroup) or more velocity layers (each a keygroup's layer) than one holds; empty
+// when it does.
+std::string mpcLimitProblem(std::size_t notes, std::size_t layers);
 
 // The text of an MPC keygroup program, BASE.xpm (the XML of MPC 2 and later, file version 2.1),
 // for the recordings of a dump, whose WAV files lie beside it: the program named title, a

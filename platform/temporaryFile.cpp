@@ -130,11 +130,16 @@ int removeAbandonedTemporaryFiles(const std::string& folder) {
 #endif
 }
 
-temporaryFile::~temporaryFile() {
-    if (file) {
+void temporaryFile::closeStream() {
+    if (file)
         std::fclose(file);
+    file = nullptr;
+}
+
+temporaryFile::~temporaryFile() {
+    closeStream();
+    if (!name.empty())
         std::remove(name.c_str());
-    }
 }
 
 } // namespace kelvanorix

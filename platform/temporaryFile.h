@@ -21,6 +21,9 @@ public:
     static constexpr std::size_t streamBufferBytes = 1 << 20;
 
     bool isOpen() const { return file != nullptr; }
+    // Closes this process's stream, keeping the file under its name until the object goes, so
+    // that another process may replace it: Windows refuses to replace a file held open.
+    void closeStream();
     std::FILE* stream() const { return file; }
     const std::string& path() const { return name; }
 

@@ -62,11 +62,8 @@ std::vector<plannedProgram> planPrograms(const dumpSettings& settings,
 } // namespace
 
 dumpPlan::dumpPlan(const dumpSettings& settings, const std::vector<std::string>& programNames)
-    : programs(planPrograms(settings, programNames)), layers(settings.layers()),
-      takes(takesOf(settings)) {
-    const int start = settings.startNote();
-    notes = settings.singleNote ? std::vector<int>{start}
-                                : recordedNotes(start, settings.endNote(), settings.noteStep);
+    : programs(planPrograms(settings, programNames)), notes(notesOf(settings)),
+      layers(settings.layers()), takes(takesOf(settings)) {
     for (std::size_t p = 0; p < programs.size(); ++p)
         for (std::size_t n = 0; n < notes.size(); ++n)
             for (std::size_t j = 0; j < layers.size(); ++j)
@@ -91,13 +88,14 @@ std::vector<int> probedNotes(const std::vector<int>& notes) {
     return probed;
 }
 
+std::vector<int> notesOf(const dumpSettings& settings) {
+    const int start = settings.startNote();
+    return settings.singleNote ? std::vector<int>{start}
+                               : recordedNotes(start, settings.endNote(), settings.noteStep);
+}
+
 long long recordingCount(const dumpSettings& settings) {
-    const long long notes =
-        settings.singleNote
-            ? 1
-            : static_cast<long long>(
-                  recordedNotes(settings.startNote(), settings.endNote(), settings.noteStep)
-                      .size());
+    const auto notes = static_cast<long long>(notesOf(settings).size());
     const long long programs =
         std::max<long long>(1, static_cast<long long>(settings.programs.size()));
     return programs * notes * static_cast<long long>(settings.layers().size()) * takesOf(settings);
@@ -208,20 +206,26 @@ std::vector<std::string> dumpPlan::instrumentFiles(const dumpSettings& settings)
 
 std::vector<std::string> dumpPlan::outputFiles(const dumpSettings& settings) const {
     std::vector<std::string> files = instrumentFiles(settings);
-    std::vector<std::string> folders; // formats that share a folder share its WAV files
-    for (const outputFormat format : formatsOf(settings)) {
-        const dumpSettings own = withFormat(settings, format);
-        if (!factsOf(format).recordingFiles ||
-            std::ranges::find(folders, recordingFolder(own)) != folders.end())
-            continue;
-        folders.push_back(recordingFolder(own));
+    for (const dumpSettings& own : recordingFolderSettings(settings))
         for (std::size_t i = 0; i < recordings.size(); ++i) {
-            files.push_back(joinPath(folders.back(), wavFileName(i)));
+            files.push_back(joinPath(recordingFolder(own), wavFileName(i)));
             if (writesReleaseSamples(own))
-                files.push_back(joinPath(folders.back(), releaseFileName(i)));
+                files.push_back(joinPath(recordingFolder(own), releaseFileName(i)));
         }
-    }
     return files;
+}
+
+std::vector<dumpSettings> recordingFolderSettings(const dumpSettings& settings) {
+    std::vector<dumpSettings> folders;
+    for (const outputFormat format : formatsOf(settings)) {
+        dumpSettings own = withFormat(settings, format);
+        if (factsOf(format).recordingFiles &&
+            std::ranges::none_of(folders, [&](const dumpSettings& first) {
+                return recordingFolder(first) == recordingFolder(own);
+            }))
+            folders.push_back(std::move(own));
+    }
+    return folders;
 }
 
 std::string recordingFolder(const dumpSettings& settings) {

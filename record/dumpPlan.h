@@ -89,6 +89,9 @@ public:
 // How many recordings a dump of settings makes, counted without planning them: a plan of
 // millions takes long to make and much memory to hold.
 long long recordingCount(const dumpSettings& settings);
+// The notes a dump of settings records in each program, rising: its single note, or those of
+// its range (recordedNotes).
+std::vector<int> notesOf(const dumpSettings& settings);
 // Says that a dump of settings would make more recordings than it may, with the count and the
 // least time of sound they hold; raising names how the limit is raised ("--max-recordings").
 std::string tooManyRecordingsText(const dumpSettings& settings, const std::string& raising);
@@ -110,5 +113,9 @@ valueRange velocityRangeOf(const std::vector<int>& layers, std::size_t j);
 // The folder the WAV files of a dump of settings go in, for its first format: the output
 // folder, or a folder in it named after the base name (SFZ, Decent Sampler).
 std::string recordingFolder(const dumpSettings& settings);
+// Each folder a dump of settings writes WAV files in, once, as the settings of the first of its
+// formats whose recordings go there (withFormat; recordingFolder of each names the folder), in
+// the order of the formats: formats that share a folder share its WAV files.
+std::vector<dumpSettings> recordingFolderSettings(const dumpSettings& settings);
 
 } // namespace kelvanorix

@@ -142,11 +142,13 @@ renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
     long long releasedAfter = 0; // the block the note-off followed; 0 while the key is down
     bool sustained = false;
     const long long dropoutsBefore = machine.dropouts();
+    const long long failedBefore = machine.failedBlocks();
     power.clear();
     judge.reset();
     const auto ended = [&](noteOutcome outcome, long long blocks) {
         renderedNote note{outcome, peak, blocks * blockFrames, replaced};
         note.dropouts = machine.dropouts() - dropoutsBefore;
+        note.failedBlocks = machine.failedBlocks() - failedBefore;
         note.inputClipped = peak >= machine.clipLevel();
         // Where the key went up in what was recorded: an instrument may take it late.
         const long long lag = releasedAfter > 0 ? std::max(machine.keyUpLagFrames(), 0LL) : 0;

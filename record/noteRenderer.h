@@ -38,6 +38,9 @@ struct renderedNote {
     std::vector<float> velocityLevels = {};
     // Gaps the machine's audio had while it was recorded (machineBody::dropouts): it is spoiled.
     long long dropouts = 0;
+    // Blocks the plugin said it could not compute while it was recorded
+    // (machineBody::failedBlocks): silence stands where they came, so it is no recording.
+    long long failedBlocks = 0;
     // Whether it reached the level at which the machine's audio is cut off before it comes
     // (machineBody::clipLevel): an external instrument's input clipped.
     bool inputClipped = false;

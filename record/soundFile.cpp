@@ -12,14 +12,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace kelvanorix {
 
 namespace {
-
-// Preset files hold a program or a bank; none of a real plugin comes near this.
-constexpr std::size_t largestPresetFile = 256u * 1024 * 1024;
 
 using fileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -35,11 +33,19 @@ std::string readPresetFile(const std::string& path, std::optional<soundState>& s
     const fileHandle file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file)
         return systemErrorText(errno);
+    const std::string tooLarge =
+        "it is larger than any preset file (" + std::to_string(largestSoundBytes >> 20) + " MiB)";
+    // By its size first, so that a file too large is not read; a file that grows while it is
+    // read stops at the limit all the same.
+    std::error_code unknown;
+    if (const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+        !unknown && size > largestSoundBytes)
+        return tooLarge;
     std::string bytes;
     char block[65536];
     for (std::size_t n; (n = std::fread(block, 1, sizeof block, file.get())) > 0;) {
-        if (bytes.size() + n > largestPresetFile)
-            return "it is larger than any preset file (256 MiB)";
+        if (bytes.size() + n > largestSoundBytes)
+            return tooLarge;
         bytes.append(block, n);
     }
     if (std::ferror(file.get()))
@@ -71,18 +77,15 @@ std::string copySoundFile(const std::string& path, const machineBody& machine, b
 std::string writeSound(machineBody& machine, bool bank, const std::string& path) {
     soundState sound;
     if (!machine.readSound(bank, sound))
-        return "the plugin gives no sound to save";
+        return machine.soundFailure().empty() ? "the plugin gives no sound to save"
+                                              : machine.soundFailure();
     const std::vector<unsigned char> bytes = presetBytes(sound);
+    // The plugin's sound is within the limit; the file's own fields may take it past.
+    if (bytes.size() > largestSoundBytes)
+        return soundTooLargeText();
     const std::filesystem::path target(path);
-    stagedFile file(target.parent_path().empty() ? "." : target.parent_path().string(),
-                    target.filename().string());
-    if (!file.isReady())
-        return file.error();
-    fileHandle out(std::fopen(file.stagingPath().c_str(), "wb"), std::fclose);
-    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() ||
-        std::fclose(out.release()) != 0)
-        return systemErrorText(errno);
-    return file.commit() ? std::string() : file.error();
+    return writeStaged(target.parent_path().empty() ? "." : target.parent_path().string(),
+                       target.filename().string(), std::string(bytes.begin(), bytes.end()));
 }
 
 } // namespace kelvanorix

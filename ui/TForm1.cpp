@@ -10,7 +10,7 @@
 #include "platform/temporaryFile.h"
 #include "platform/userMessage.h"
 #include "record/dumpPlan.h"
-#include "record/normalizing.h"
+#include "record/pluginKinds.h"
 #include "record/pluginMachines.h"
 #include "record/programChoice.h"
 #include "record/soundFile.h"
@@ -61,6 +61,7 @@ namespace kelvanorix {
 namespace {
 
 const char* const caption = "Kelvanorix";
+const char* const currentSoundItem = "The synth's current sound";
 
 #ifdef _WIN32
 const char* const pluginFilter = "Plugin (*.dll *.vst3 *.clap)";
@@ -105,18 +106,10 @@ public:
     void remark(const std::string& text) override { messages.push_back(text); }
     void fileWritten(const std::string& path) override { files.push_back(path); }
     void fileRemoved(const std::string& path) override { std::erase(files, path); }
-    void recorded(const recordingReport& report) override {
-        ++recordings;
-        strip.showRecording(report);
-    }
-    void ended(const dumpTally& tally) override {
-        silent = tally.silent;
-        strip.applyBankGain(tally.bankGainDb);
-    }
+    void recorded(const recordingReport& report) override { strip.showRecording(report); }
+    void ended(const dumpTally& tally) override { strip.applyBankGain(tally.bankGainDb); }
 
     std::vector<std::string> files;
-    int recordings = 0;                // finished
-    int silent = 0;                    // of them, below silentPeakDb
     std::vector<std::string> messages; // what the dump said: the notes cut, clipped, skipped
 
 private:
@@ -134,18 +127,6 @@ private:
     QElapsedTimer sinceEvents;
     timeLeft left;
 };
-
-// A dump whose every note came out silent recorded nothing of the plugin, whatever files it
-// wrote: the user is told, and it ends as a failed one (no bank offered to play, no sound kept).
-dumpResult heardOrFailed(windowObserver& observer, dumpResult result) {
-    if (result != dumpResult::written || observer.recordings == 0 ||
-        observer.silent < observer.recordings)
-        return result;
-    observer.message("Every note came out silent, below " +
-                     std::to_string(static_cast<int>(silentPeakDb)) +
-                     " dBFS: the plugin made no sound to record.");
-    return dumpResult::failed;
-}
 
 // What a finished dump says: how many files, where, how long it took, and what went wrong.
 QString summary(const windowObserver& observer, const std::string& folder, double seconds,
@@ -346,6 +327,10 @@ void TForm1::loadPlugin(const QString& path) {
     ResultLabel->hide();
     OpenFolderButton->hide();
     lastPlugin = path;
+    std::string whyNot;
+    const pluginKind* const kind = kindOf(referenceFor(file, whyNot));
+    currentSoundOffered = kind && kind->keepsItsSoundUnasked();
+    currentSoundChosen = currentSoundOffered;
     const machineBody& machine = *host->machineAt(machineHost::masterSlot);
     setWindowTitle(QString(caption) + " - " + QString::fromLocal8Bit(machine.name));
     forgetSound();
@@ -355,11 +340,15 @@ void TForm1::loadPlugin(const QString& path) {
 
 void TForm1::fillPresets() {
     const machineBody* const machine = host->machineAt(machineHost::masterSlot);
-    const int selected = machine ? machine->currentProgram : 0;
+    const int selected = currentSoundChosen ? -1 : machine ? machine->currentProgram : 0;
     ComboBox5->clear();
     if (!machine)
         return;
     const QString filter = PresetFilter->text().trimmed();
+    // Shown whatever the filter: a filter that hid it would choose a program, and the program
+    // change would throw the sound away.
+    if (currentSoundOffered)
+        ComboBox5->addItem(currentSoundItem, -1);
     for (int i = 0; i < machine->nPrograms; ++i) {
         QString item = QString("%1: %2").arg(i).arg(
             QString::fromLocal8Bit(machine->programNames[static_cast<std::size_t>(i)].data()));
@@ -385,7 +374,9 @@ void TForm1::ComboBox5Select(int index) {
         return;
     const int program = programAt(index);
     const bool leavesSound = soundCopy && !soundIsBank && program != machine->currentProgram;
-    machine->setProgram(program);
+    currentSoundChosen = program < 0;
+    if (program >= 0)
+        machine->setProgram(program);
     // Another preset is that preset as the plugin has it, not the sound opened for the last.
     if (leavesSound) {
         forgetSound();
@@ -565,8 +556,7 @@ void TForm1::runDump(const dumpSettings& asked) {
     soundKeeper sound(settings, *spares, onePreset ? machine->currentProgram : -1);
     if (machine && !settings.outBaseName.empty())
         sound.beforeDump();
-    const dumpResult result =
-        heardOrFailed(observer, dumpEngine(*host, *wavOut, observer, spares.get()).run(settings));
+    const dumpResult result = dumpEngine(*host, *wavOut, observer, spares.get()).run(settings);
     if (machine && result == dumpResult::written && sound.keeps()) {
         std::string error;
         if (const std::string path = sound.afterDump(*machine, error); error.empty())

@@ -229,7 +229,7 @@ private:
     void updateStatus();
     // ComboBox5 again, with the programs that match PresetFilter.
     void fillPresets();
-    // The program of ComboBox5's item index.
+    // The program of ComboBox5's item index; -1 for the instrument's current sound.
     int programAt(int index) const;
     void setDumping(bool on);
     // Asks whether to stop the dump and close ("A dump is running. Stop it and close the
@@ -257,6 +257,10 @@ private:
 
     QString pluginFolder;
     QString lastPlugin; // the plugin loaded last, as it was named
+    // An instrument whose program changes only when asked (a hardware synth): ComboBox5 offers
+    // its current sound first, and choosing that sends no program change.
+    bool currentSoundOffered = false;
+    bool currentSoundChosen = false;
     std::optional<std::vector<installedPlugin>> installed; // the instruments, once scanned
     dumpSettings loadedWith; // the worker fields for the plugin in slot 0
     // The worker that loaded it first, kept for the first dump.

@@ -446,6 +446,8 @@ void vst3Machine::runBlock(int nSamples) {
     inChanges.clear();
     outChanges.clear();
     framesPlayed += nSamples;
+    if (done != kResultOk)
+        ++failed;
     if (done != kResultOk || nSamples == 0 || outBuffers.empty() || outBuffers[0].numChannels <= 0)
         return;
     const AudioBusBuffers& out = outBuffers[0];

@@ -51,6 +51,8 @@ public:
     bool setProgram(int program) override;
     bool setSampleRate(int rate) override;
     int work(machineSignal* input, int nSamples) override;
+    // The blocks whose process did not answer kResultOk.
+    long long failedBlocks() const override { return failed; }
     // The component's state and the controller's (vst3Sound.cpp); no bank.
     bool readSound(bool bank, soundState& sound) override;
     std::string applySound(const soundState& sound) override;
@@ -112,6 +114,7 @@ private:
     bool processing = false;
     double rate = defaultRate;
     std::int64_t framesPlayed = 0;
+    long long failed = 0; // blocks
 
     std::vector<bus> inBuses, outBuses;
     std::vector<vst3::AudioBusBuffers> inBuffers, outBuffers;

@@ -1,5 +1,7 @@
 #include "vst3host/vst3Objects.h"
 
+#include "kernel/soundState.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -181,6 +183,10 @@ tresult memoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten
     if (numBytes < 0 || (numBytes > 0 && !buffer))
         return kInvalidArgument;
     const auto n = static_cast<std::size_t>(numBytes);
+    if (n > largestSoundBytes - at) {
+        overflowed = true;
+        return kResultFalse;
+    }
     if (bytes.size() < at + n)
         bytes.resize(at + n);
     if (n > 0)
@@ -196,8 +202,12 @@ tresult memoryStream::seek(int64 pos, int32 mode, int64* result) {
                        : mode == kIBSeekCur ? static_cast<int64>(at)
                        : mode == kIBSeekEnd ? static_cast<int64>(bytes.size())
                                             : -1;
-    if (from < 0 || from + pos < 0)
+    if (from < 0 || pos < -from)
         return kInvalidArgument;
+    if (pos > static_cast<int64>(largestSoundBytes) - from) {
+        overflowed = true;
+        return kResultFalse;
+    }
     at = static_cast<std::size_t>(from + pos);
     if (at > bytes.size())
         bytes.resize(at);

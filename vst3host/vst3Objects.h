@@ -64,7 +64,9 @@ template <class T> comPtr<T> queryOf(vst3::FUnknown* object) {
 // their counts of references are kept for the plugins' sake and never end them; only the
 // messages a plugin asks the host to make end with their last reference.
 
-// IBStream over bytes of ours: a state written, or one to read.
+// IBStream over bytes of ours: a state written, or one to read. It holds no more than the largest
+// sound (largestSoundBytes): a seek or a write past it fails (kResultFalse) and marks it
+// overflowed, so that no plugin can make the host take more memory than that for a state.
 class memoryStream : public vst3::IBStream {
 public:
     memoryStream() = default;
@@ -79,6 +81,7 @@ public:
     vst3::tresult tell(vst3::int64* pos) override;
 
     std::vector<unsigned char> bytes;
+    bool overflowed = false;
 
 private:
     std::size_t at = 0;

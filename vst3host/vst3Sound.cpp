@@ -7,15 +7,25 @@ namespace kelvanorix {
 using namespace vst3;
 
 bool vst3Machine::readSound(bool bank, soundState& sound) {
+    soundError.clear();
     if (!component || bank)
         return false;
     flushParameters(); // the component's state holds the values set since the last block
     memoryStream componentState;
-    if (component->getState(&componentState) != kResultOk)
-        return false;
     memoryStream controllerState;
-    if (controller && controller->getState(&controllerState) != kResultOk)
+    const bool given = component->getState(&componentState) == kResultOk;
+    if (given && controller && controller->getState(&controllerState) != kResultOk)
         controllerState.bytes.clear();
+    // Both travel in one preset file, which holds no more than the largest sound.
+    if (componentState.overflowed || controllerState.overflowed ||
+        componentState.bytes.size() + controllerState.bytes.size() > largestSoundBytes) {
+        soundError = soundTooLargeText();
+        return false;
+    }
+    if (!given) {
+        soundError = "the plugin failed to give its state";
+        return false;
+    }
     sound = soundState{};
     sound.opaque = true;
     sound.pluginId = uniqueId;

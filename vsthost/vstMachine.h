@@ -129,7 +129,9 @@ private:
                std::uint8_t offVelocity);
     void flushEvents();
     bool keepsChunks() const;
-    std::vector<unsigned char> chunkOf(bool bank);
+    // The plugin's chunk of the program or bank into chunk; false, with soundError set, when it
+    // gives none or one larger than a sound may be.
+    bool chunkOf(bool bank, std::vector<unsigned char>& chunk);
     programSound currentProgramSound();
     // Sets the program the plugin is on; program (its number) keeps the new name in our list.
     void applyProgramSound(const programSound& sound, int program);

@@ -19,13 +19,21 @@ bool vstMachine::keepsChunks() const {
     return effect && (effect->flags & effFlagsProgramChunks) != 0;
 }
 
-std::vector<unsigned char> vstMachine::chunkOf(bool bank) {
+bool vstMachine::chunkOf(bool bank, std::vector<unsigned char>& chunk) {
     void* data = nullptr;
     const VstIntPtr size = dispatch(effGetChunk, bank ? 0 : 1, 0, &data);
-    if (!data || size <= 0)
-        return {};
+    if (!data || size <= 0) {
+        soundError = "the plugin gave no sound (its chunk was empty)";
+        return false;
+    }
+    // Its size is the plugin's word: past the limit nothing is copied.
+    if (static_cast<std::size_t>(size) > largestSoundBytes) {
+        soundError = soundTooLargeText();
+        return false;
+    }
     const auto* bytes = static_cast<const unsigned char*>(data);
-    return {bytes, bytes + size};
+    chunk.assign(bytes, bytes + size);
+    return true;
 }
 
 programSound vstMachine::currentProgramSound() {
@@ -40,6 +48,7 @@ programSound vstMachine::currentProgramSound() {
 }
 
 bool vstMachine::readSound(bool bank, soundState& sound) {
+    soundError.clear();
     if (!effect)
         return false;
     sound = soundState{};
@@ -51,7 +60,8 @@ bool vstMachine::readSound(bool bank, soundState& sound) {
     sound.programCount = nPrograms;
     if (keepsChunks()) {
         sound.opaque = true;
-        sound.chunk = chunkOf(bank);
+        if (!chunkOf(bank, sound.chunk))
+            return false;
         if (!bank)
             sound.programs.push_back({currentProgramSound().name, {}});
         return true;

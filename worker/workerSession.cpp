@@ -308,6 +308,7 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
     done.noteOffFrame = rendered.noteOffFrame;
     done.releaseSeconds = rendered.releaseSeconds;
     done.sustained = rendered.sustained;
+    done.failedBlocks = rendered.failedBlocks;
     say(done);
     return step::next;
 }

@@ -259,7 +259,8 @@ std::string line(const doneMessage& m) {
              number(m.noteOffFrame),
              realText(m.releaseSeconds),
              number(m.sustained),
-             listText(m.levels)};
+             listText(m.levels),
+             number(m.failedBlocks)};
     if (!m.reason.empty())
         f.push_back(m.reason);
     return line(f);
@@ -267,13 +268,13 @@ std::string line(const doneMessage& m) {
 
 bool read(const fields& f, doneMessage& m) {
     using enum doneMessage::outcome;
-    if ((f.size() != 10 && f.size() != 11) || f[0] != "done")
+    if ((f.size() != 11 && f.size() != 12) || f[0] != "done")
         return false;
     if (f[2] == "finished" || f[2] == "cut" || f[2] == "failed")
         m.how = f[2] == "cut" ? cut : f[2] == "failed" ? failed : finished;
     else
         return false;
-    m.reason = f.size() == 11 ? f[10] : std::string();
+    m.reason = f.size() == 12 ? f[11] : std::string();
     constexpr long long most = std::numeric_limits<long long>::max();
     const auto level = [](const std::string& text, float& v) {
         return real(text, v) && std::isfinite(v);
@@ -281,7 +282,8 @@ bool read(const fields& f, doneMessage& m) {
     return whole(f[1], 0, mostRecordings, m.index) && real(f[3], m.peak) &&
            whole(f[4], 0, most, m.frames) && whole(f[5], 0, most, m.replaced) &&
            whole(f[6], 0, m.frames, m.noteOffFrame) && real(f[7], m.releaseSeconds) &&
-           m.releaseSeconds >= 0.0 && flag(f[8], m.sustained) && readList(f[9], m.levels, level);
+           m.releaseSeconds >= 0.0 && flag(f[8], m.sustained) && readList(f[9], m.levels, level) &&
+           whole(f[10], 0, most, m.failedBlocks);
 }
 
 std::string line(const playingMessage& m) {

@@ -97,7 +97,7 @@ struct progressMessage { // progress INDEX FRAMES
     long long frames = 0;
 };
 
-// done INDEX OUTCOME PEAK FRAMES REPLACED NOTEOFF RELEASE SUSTAINED LEVELS [REASON]
+// done INDEX OUTCOME PEAK FRAMES REPLACED NOTEOFF RELEASE SUSTAINED LEVELS FAILED [REASON]
 struct doneMessage {
     enum class outcome { finished, cut, failed };
     long long index = 0;
@@ -110,6 +110,7 @@ struct doneMessage {
     double releaseSeconds = 0.0;
     bool sustained = false;
     std::vector<float> levels = {}; // renderedNote's velocityLevels
+    long long failedBlocks = 0;     // renderedNote's
 };
 
 struct playingMessage { // playing OUTPUT LATENCY MIDI

@@ -1,24 +1,10 @@
 #include "workers/workerProtocol.h"
 
+#include "platform/hexDigits.h"
+
 #include <algorithm>
 
 namespace kelvanorix::workerProtocol {
-
-namespace {
-
-constexpr const char* hexDigits = "0123456789ABCDEF";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::string encode(std::string_view field) {
     std::string out;

@@ -295,37 +295,48 @@ TEST(BitwigAndMpc, TakesAlternateInGroupsOfTheirOwn) {
     }
 }
 
-// What an MPC program cannot hold is refused before anything is recorded, saying which limit;
-// so is a multisample folder of two programs.
+// What a format cannot hold is a usage error (exit code 2), saying which limit, before anything
+// is recorded: an MPC program's layers, known from the options, before the plugin is loaded too
+// (a plugin that crashes as it loads is never started); a multisample folder of two programs,
+// which --programs names only once the plugin has told its programs, after it loads.
 TEST(BitwigAndMpc, WhatAFormatCannotHoldIsRefusedBeforeRecording) {
     const struct {
+        std::string plugin;
         std::vector<std::string> options;
         std::string says;
     } rows[] = {
-        {{"--format", "xpm", "--velocities", "20,40,60,80,100"},
-         "An MPC keygroup holds 4 layers at most, one a velocity layer: this dump records 5 "
-         "velocity layers. Record fewer."},
-        {{"--format", "multisample", "--multisample-folder", "--programs", "0,1"},
-         "A multisample folder holds one program: without --multisample-folder each program is "
-         "an archive of its own."},
+        {testing::fixturePath("crashesOnLoad"),
+         {"--format", "xpm", "--velocities", "20,40,60,80,100"},
+         "kelvanorix-cli: an MPC keygroup holds 4 layers at most, one a velocity layer: this dump "
+         "records 5 velocity layers. Record fewer.\n"},
+        {testing::fixturePath("crashesOnLoad"),
+         {"--format", "sfz,xpm", "--velocity-layers", "5", "--in-process"},
+         "kelvanorix-cli: an MPC keygroup holds 4 layers at most, one a velocity layer: this dump "
+         "records 5 velocity layers. Record fewer.\n"},
+        {testing::demoPluginPath(),
+         {"--format", "multisample", "--multisample-folder", "--programs", "0,1"},
+         "kelvanorix-cli: A multisample folder holds one program: without --multisample-folder "
+         "each program is an archive of its own.\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.says);
         testing::temporaryFolder folder;
-        std::vector<std::string> arguments = {
-            "dump", testing::demoPluginPath(), "--from", "C3", "--out", folder.path()};
+        std::vector<std::string> arguments = {"dump", row.plugin, "--from",
+                                              "C3",   "--out",    folder.path()};
         arguments.insert(arguments.end(), row.options.begin(), row.options.end());
         const auto refused = testing::cli(arguments);
-        EXPECT_NE(refused.exitCode, 0);
+        EXPECT_EQ(refused.exitCode, 2) << refused.err;
         EXPECT_NE(refused.err.find(row.says), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("Try 'kelvanorix-cli --help'"), std::string::npos)
+            << refused.err;
         EXPECT_EQ(refused.err.find("recording C-3"), std::string::npos) << refused.err;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << refused.err;
     }
     // MIDI's 128 notes fill a program's keygroups: more would be refused as well.
-    dumpSettings settings;
-    dumpPlan plan(settings, {});
-    plan.notes.assign(129, 60);
-    EXPECT_EQ(mpcLimitProblem(plan).rfind("An MPC keygroup program holds 128 keygroups at most", 0),
-              0u);
+    EXPECT_EQ(
+        mpcLimitProblem(129, 1).rfind("An MPC keygroup program holds 128 keygroups at most", 0),
+        0u);
+    EXPECT_EQ(mpcLimitProblem(128, 4), "");
 }
 
 } // namespace

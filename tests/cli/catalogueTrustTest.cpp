@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::cli;
+using testing::freedProcessNumber;
 using testing::hostility;
 
 // A job of the hostile fixture, every program at C3..D3, in the format given.
@@ -44,16 +45,6 @@ std::vector<nlohmann::json> linesOf(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(nlohmann::json::parse(line));
     return lines;
-}
-
-// The number of a process that has ended and been waited for: no process of this machine has
-// it, for a while.
-long freedProcessNumber() {
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
 }
 
 bool says(const testing::commandResult& result, const std::string& text) {
@@ -115,10 +106,10 @@ TEST(CatalogueTrust, ANodeOrJobThatDisagreesWithThePlanIsRefused) {
     EXPECT_TRUE(says(kept, "hostile/0003: recorded already")) << kept.err;
 }
 
-// An entry that lacks recordings or holds a line that is not a recording's does not count; a
-// unit whose dump skipped a note fails with the reason kept; merge refuses a job with units
-// missing, and merge --partial writes the manifest of what is complete beside failures.jsonl,
-// and fails.
+// An entry that lacks recordings, holds a line that is not a recording's, or lacks the sound its
+// plugin keeps beside its files does not count; a unit whose dump skipped a note fails with the
+// reason kept; merge refuses a job with units missing, and merge --partial writes the manifest
+// of what is complete beside failures.jsonl, and fails.
 TEST(CatalogueTrust, EveryPlannedRecordingIsAccountedFor) {
     testing::temporaryFolder folder;
     const std::string job = hostileJob(folder, "wav");
@@ -128,6 +119,15 @@ TEST(CatalogueTrust, EveryPlannedRecordingIsAccountedFor) {
         const std::string entry = folder.file("out/.kelvanorix/units/hostile/0000.jsonl");
         const std::string whole = testing::readFile(entry);
         const std::string head = whole.substr(0, whole.find('\n') + 1);
+        // The entry with every recording's sound given as state.
+        const auto withState = [&](const nlohmann::json& state) {
+            std::string text = head;
+            for (nlohmann::json line : linesOf(whole.substr(head.size()))) {
+                line["state"] = state;
+                text += line.dump() + "\n";
+            }
+            return text;
+        };
         const struct {
             std::string text;
             const char* says;
@@ -135,6 +135,9 @@ TEST(CatalogueTrust, EveryPlannedRecordingIsAccountedFor) {
             {head, "hostile/0000 is recorded again: it holds 0 of its 3 notes"},
             {whole + "{\"note\": 60}\n", "line 5 of its entry is not a recording's"},
             {"", "its entry is not one of this version's"},
+            {withState(nullptr), "hostile/0000 is recorded again: its sound was not kept"},
+            {withState("hostile/gone.fxp"),
+             "hostile/0000 is recorded again: its sound's file \"hostile/gone.fxp\" is missing"},
         };
         for (const auto& row : damaged) {
             std::ofstream(entry, std::ios::binary) << row.text;

@@ -87,7 +87,7 @@ TEST(Hostile, ProgramsOfOneNameKeepTheirOwnFiles) {
 // An infinite value in one note neither wipes a bank normalised as a whole nor keeps the note
 // from ending: it is recorded as silence and named, and since the other note sounds the dump
 // fails. A noise floor or a denormal offset is not lifted to -1 dBFS, and no gain passes +60
-// dB.
+// dB; a plugin that gives nothing louder fails the dump too.
 TEST(Hostile, ValuesThatNormalisingMustNotTrust) {
     const struct {
         const char* level;
@@ -105,8 +105,8 @@ TEST(Hostile, ValuesThatNormalisingMustNotTrust) {
         {"1e-7", "0", "note", -140.0,
          "These notes are silent, below -90 dBFS, and no gain was "
          "given them: C-3, C-4.",
-         0},
-        {"1e-40", "0", "bank", -800.0, "These notes are silent", 0},
+         1},
+        {"1e-40", "0", "bank", -800.0, "The plugin gave no sound", 1},
         {"1e-4", "0", "note", -20.0, "", 0},
     };
     for (const auto& row : rows) {
@@ -297,27 +297,32 @@ TEST(Hostile, AStopWhileThePluginLoads) {
 }
 
 // Smaller refusals: a plugin with no outputs, a file where the samples' folder goes, a note
-// that could outgrow a WAV file.
+// that could outgrow a WAV file (which the options tell, so a usage error, said before the
+// plugin loads: one that crashes as it loads is never started).
 TEST(Hostile, SaysWhatCannotBeDone) {
     testing::temporaryFolder folder;
     std::ofstream(folder.file("Take")) << "a file of the user's";
     const struct {
         std::vector<std::string> arguments;
         const char* says;
+        int exitCode;
     } rows[] = {
         {{"dump", testing::fixturePath("noOutputs"), "--out", folder.path()},
-         "The plugin has no audio outputs: it has nothing to record."},
+         "The plugin has no audio outputs: it has nothing to record.",
+         1},
         {{"dump", hostile, "--format", "sfz", "--name", "Take", "--no-detect-end", "--note-ms",
           "20", "--out", folder.path()},
-         "a file of that name is there, where the samples' folder goes"},
-        {{"dump", hostile, "--format", "wav", "--bits", "32f", "--no-detect-end", "--note-ms",
-          "100000000", "--out", folder.path()},
-         "s would not fit in a WAV file, which holds 4 GiB at most"},
+         "a file of that name is there, where the samples' folder goes",
+         1},
+        {{"dump", testing::fixturePath("crashesOnLoad"), "--format", "wav", "--bits", "32f",
+          "--no-detect-end", "--note-ms", "100000000", "--out", folder.path()},
+         "s would not fit in a WAV file, which holds 4 GiB at most",
+         2},
     };
     const hostility names{{"KELVANORIX_HOSTILE_NAMES", "Only"}};
     for (const auto& row : rows) {
         const auto result = cli(row.arguments);
-        EXPECT_EQ(result.exitCode, 1) << row.says;
+        EXPECT_EQ(result.exitCode, row.exitCode) << row.says << "\n" << result.err;
         EXPECT_NE(result.err.find(row.says), std::string::npos) << result.err;
     }
     EXPECT_EQ(testing::readFile(folder.file("Take")), "a file of the user's");

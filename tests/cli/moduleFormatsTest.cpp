@@ -6,6 +6,7 @@
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -297,6 +298,43 @@ TEST(ModuleFormats, ACrashCostsOneNoteAndARefusedRateTheDump) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("the plugin would not run at 96000 Hz"), std::string::npos)
         << refused.err;
+}
+
+// A plugin of every kind records at the rate asked, in workers as in process; one that will not
+// run at it fails the dump with that reason, in both, and writes nothing.
+TEST(ModuleFormats, EveryKindRecordsAtTheRateAskedInWorkersAndInProcess) {
+    const std::string plugins[] = {testing::demoPluginPath(), "urn:kelvanorix:fixture:sine",
+                                   clapFixture() + "#kelvanorix.fixture.sine",
+                                   vst3Fixture() + "#Fixture Sine"};
+    for (const std::string& plugin : plugins)
+        for (const char* where : {"--jobs=2", "--in-process"})
+            for (const int rate : {48000, 96000}) {
+                const std::string row = plugin + " " + where + " " + std::to_string(rate);
+                testing::temporaryFolder folder;
+                const auto dumped =
+                    cli({"dump", plugin, "--from", "A4", "--format", "wav", "--rate",
+                         std::to_string(rate), "--no-detect-end", "--note-ms", "100", where,
+                         "--out", folder.path(), "--name", "r"});
+                EXPECT_EQ(dumped.exitCode, 0) << row << "\n" << dumped.err;
+                SF_INFO info{};
+                SNDFILE* const file = sf_open(folder.file("r_A-4.wav").c_str(), SFM_READ, &info);
+                EXPECT_NE(file, nullptr) << row;
+                if (file)
+                    sf_close(file);
+                EXPECT_EQ(info.samplerate, rate) << row;
+            }
+    for (const char* where : {"--jobs=2", "--in-process"}) {
+        testing::temporaryFolder folder;
+        const auto refused =
+            cli({"dump", clapFixture(), "--id", "kelvanorix.fixture.only44k", "--from", "A4",
+                 "--rate", "48000", where, "--out", folder.path()});
+        EXPECT_EQ(refused.exitCode, 1) << where;
+        EXPECT_NE(refused.err.find("the plugin would not run at 48000 Hz"), std::string::npos)
+            << where << "\n"
+            << refused.err;
+        EXPECT_EQ(refused.out, "") << where;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << where;
+    }
 }
 
 // list names each plugin of the VST3 bundles and CLAP files of VST3_PATH and CLAP_PATH, probed

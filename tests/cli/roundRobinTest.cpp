@@ -80,7 +80,8 @@ TEST(RoundRobin, AmsynthTakesDifferAndPlayInTurn) {
 }
 
 // The demo instrument plays every note alike, in this process or in workers: the later takes
-// are taken away again, and the instrument has no round robins.
+// are taken away again, and the instrument has no round robins; the files listed are those
+// left, not the takes taken away.
 TEST(RoundRobin, TakesPlayedAlikeKeepOne) {
     const struct {
         std::vector<std::string> options;
@@ -101,7 +102,13 @@ TEST(RoundRobin, TakesPlayedAlikeKeepOne) {
         std::vector<std::string> options = {"--from",        "C3", "--to",   "C4",  "--step", "12",
                                             "--round-robin", "2",  "--name", "Demo"};
         options.insert(options.end(), row.options.begin(), row.options.end());
-        const std::string said = testing::dumpWithCli(testing::demoPluginPath(), folder, options);
+        std::vector<std::string> arguments = {"dump", testing::demoPluginPath(), "--out",
+                                              folder.path()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const testing::commandResult dumped = testing::cli(arguments);
+        ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
+        EXPECT_EQ(testing::linesOf(dumped.out), testing::filesUnder(folder.path())) << dumped.out;
+        const std::string& said = dumped.err;
         EXPECT_NE(said.find(alike), std::string::npos) << said;
         EXPECT_NE(said.find(row.said), std::string::npos) << said;
         for (const std::string& file : row.files)

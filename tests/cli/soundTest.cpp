@@ -2,15 +2,18 @@
 // workers, with real plugins (amsynth keeps its sound as a chunk, Nekobi as parameters) and a
 // fixture that keeps a chunk and crashes on one note.
 
+#include "kernel/soundState.h"
 #include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
 #include "vsthost/vstPresetFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
 #include <vector>
 
 namespace kelvanorix {
@@ -44,6 +47,142 @@ double brightness(const testing::stereo& s) {
         level += static_cast<double>(s.left[i]) * s.left[i];
     }
     return change / level;
+}
+
+// How the fixtures go wrong as their state is saved (tests/plugins/fixtureState.h), for the
+// programs started while it lives.
+class failingState {
+public:
+    explicit failingState(const std::string& how) {
+        setenv("KELVANORIX_FIXTURE_STATE", how.c_str(), 1);
+    }
+    ~failingState() { unsetenv("KELVANORIX_FIXTURE_STATE"); }
+    failingState(const failingState&) = delete;
+    failingState& operator=(const failingState&) = delete;
+};
+
+// A fixture of each kind, as dump names it, and the file it keeps its sound in.
+struct fixtureKind {
+    const char* kind;
+    std::vector<std::string> plugin;
+    const char* sound;
+};
+
+std::vector<fixtureKind> fixtureKinds() {
+    const std::string folder = fs::path(testing::fixturePath("chunky")).parent_path().string();
+    return {{"VST 2", {testing::fixturePath("chunky")}, ".fxp"},
+            {"CLAP", {folder + "/clap/fixtures.clap", "--id", "kelvanorix.fixture.sine"}, ".fxp"},
+            {"VST3",
+             {folder + "/vst3/fixtures.vst3", "--id", "4B564E5853494E450000000000000001"},
+             ".vstpreset"},
+            {"LV2", {"urn:kelvanorix:fixture:sine"}, ".fxp"}};
+}
+
+// A one-note dump of kind into folder as T, with options.
+testing::commandResult dumpOne(const fixtureKind& kind, const testing::temporaryFolder& folder,
+                               const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"dump"};
+    arguments.insert(arguments.end(), kind.plugin.begin(), kind.plugin.end());
+    arguments.insert(arguments.end(), {"--out", folder.path(), "--name", "T", "--format", "wav",
+                                       "--from", "C3", "--to", "C3", "--no-detect-end", "--note-ms",
+                                       "500", "--plugin-timeout", "1"});
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return cli(arguments);
+}
+
+// What a folder holds, its hidden files too.
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A dump whose plugin crashes, hangs or fails as its sound is saved, or gives one larger than a
+// preset file may be, fails naming the file and the reason, and keeps its recording; no
+// file of the sound is left, whole or staged. Every kind, in workers and in this process.
+TEST(Sound, ASoundThatCannotBeKeptFailsTheDump) {
+    const struct {
+        const char* how;
+        const char* says; // empty: the kind's own words for a call that failed
+        bool inProcess;   // also in the front end's own process (a crash there is its own)
+    } modes[] = {{"crash", "the plugin crashed (signal 11)", false},
+                 {"hang", "the plugin stopped answering (1 s)", false},
+                 {"fail", "", true},
+                 {"huge", "", true}};
+    for (const fixtureKind& kind : fixtureKinds())
+        for (const auto& mode : modes) {
+            const bool lv2 = std::string(kind.kind) == "LV2";
+            if (lv2 && (std::string(mode.how) == "fail" || std::string(mode.how) == "huge"))
+                continue; // lilv goes on past a failed save
+            const std::string said = std::string(mode.how) == "huge" ? soundTooLargeText()
+                                     : *mode.says                    ? mode.says
+                                     : std::string(kind.kind) == "VST 2"
+                                         ? "the plugin gave no sound (its chunk was empty)"
+                                         : "the plugin failed to give its state";
+            std::vector<std::vector<std::string>> ways = {{"--jobs", "2"}};
+            if (mode.inProcess)
+                ways.push_back({"--in-process"});
+            for (const std::vector<std::string>& way : ways) {
+                SCOPED_TRACE(std::string(kind.kind) + ", " + mode.how + ", " + way[0]);
+                testing::temporaryFolder folder;
+                const failingState failing(mode.how);
+                const testing::commandResult dump = dumpOne(kind, folder, way);
+                EXPECT_EQ(dump.exitCode, 1) << dump.err;
+                const std::string message = "Cannot write the file \"" +
+                                            folder.file(std::string("T") + kind.sound) +
+                                            "\": " + said + ".";
+                EXPECT_NE(dump.err.find(message), std::string::npos) << dump.err;
+                EXPECT_FALSE(testing::readWav(folder.file("T_C-3.wav")).left.empty());
+                for (const std::string& name : filesIn(folder.path()))
+                    EXPECT_TRUE(name == "T_C-3.wav" || name == ".kelvanorix-writers") << name;
+            }
+        }
+}
+
+// A folder of a file system of its own, of a size, while it lives: a disk that fills up.
+class smallDisk {
+public:
+    explicit smallDisk(long bytes) {
+        const std::string size = "size=" + std::to_string(bytes);
+        mounted = mount("tmpfs", folder.path().c_str(), "tmpfs", 0, size.c_str()) == 0;
+    }
+    ~smallDisk() {
+        if (mounted)
+            umount2(folder.path().c_str(), MNT_DETACH);
+    }
+    smallDisk(const smallDisk&) = delete;
+    smallDisk& operator=(const smallDisk&) = delete;
+
+    testing::temporaryFolder folder;
+    bool mounted = false;
+};
+
+// A disk that fills up at the sound kept beside the recordings fails the dump with the
+// system's words for it, in a worker (whose file the front end copies into place) as in this
+// process, and keeps the recording.
+TEST(Sound, AFullDiskAtTheKeptSoundIsSaid) {
+    const fixtureKind chunky = fixtureKinds().front();
+    testing::temporaryFolder roomy;
+    ASSERT_EQ(dumpOne(chunky, roomy, {}).exitCode, 0);
+    const auto pages = [](std::uintmax_t bytes) { return (bytes + 4095) / 4096 * 4096; };
+    // Room for the recording and the first page of a sound of 20000 bytes.
+    const long size = static_cast<long>(pages(fs::file_size(roomy.file("T_C-3.wav"))) + 4096);
+    const failingState large("20000");
+    for (const char* way : {"--jobs=2", "--in-process"}) {
+        SCOPED_TRACE(way);
+        const smallDisk disk(size);
+        ASSERT_TRUE(disk.mounted) << "a tmpfs could not be mounted (the test runs as root)";
+        const testing::commandResult dump = dumpOne(chunky, disk.folder, {way});
+        EXPECT_EQ(dump.exitCode, 1) << dump.err;
+        EXPECT_NE(dump.err.find("Cannot write the file \"" + disk.folder.file("T.fxp") +
+                                "\": No space left on device."),
+                  std::string::npos)
+            << dump.err;
+        EXPECT_FALSE(testing::readWav(disk.folder.file("T_C-3.wav")).left.empty());
+        EXPECT_FALSE(fs::exists(disk.folder.file("T.fxp")));
+    }
 }
 
 std::optional<soundState> soundIn(const std::string& path) {
@@ -177,6 +316,9 @@ TEST(Sound, FilesAndValuesThatCannotBeUsed) {
     std::string cut = testing::readFile(other);
     cut.resize(cut.size() - 5);
     folder.write("cut.fxp", cut);
+    // Past the largest sound, by a byte: a sparse file, refused by its size before it is read.
+    const std::string huge = folder.write("huge.fxp", "");
+    fs::resize_file(huge, largestSoundBytes + 1);
     const std::string demo = testing::demoPluginPath();
     const struct {
         std::vector<std::string> options;
@@ -185,6 +327,7 @@ TEST(Sound, FilesAndValuesThatCannotBeUsed) {
         {{"--sound", garbage}, "it is not a VST preset file"},
         {{"--sound", folder.file("cut.fxp")}, "the file is cut short"},
         {{"--sound", folder.file("missing.fxp")}, "does not exist"},
+        {{"--sound", huge}, "it is larger than any preset file (256 MiB)"},
         {{"--sound", other}, "is for the plugin with ID 'DNek', and this plugin's ID is 'KvDe'"},
         {{"--sound", bank, "--programs", "0-1", "--param", "Volume=2"}, "must be from 0 to 1"},
         {{"--param", "Brightness=0.5"}, "no parameter \"Brightness\"; it has 0 \"Waveform\""},

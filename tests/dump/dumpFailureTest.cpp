@@ -1,5 +1,7 @@
 #include "tests/dump/dumpTestSupport.h"
 
+#include "kernel/sampleRoutines.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -243,6 +245,80 @@ TEST_F(DumpFailures, NoCaptureFileOutlivesASuccessfulBank) {
     ASSERT_EQ(run(), dumpResult::written);
     EXPECT_FALSE(capturesLeft());
     EXPECT_EQ(filesInFolder(), std::vector<std::string>{"Piano.sf2"});
+}
+
+// A machine of two programs that plays a constant level, nothing in its second program, and
+// whose blocks fail (failedBlocks) while failingNote is held: a program, or a note, of its own
+// failing while the rest sounds, which no fixture library shows.
+class scriptedMachine : public machineBody {
+public:
+    scriptedMachine() {
+        nPrograms = 2;
+        programNames = {programName{"Sounds"}, programName{"Silent"}};
+    }
+    bool load(const char*) override { return true; }
+    bool setProgram(int program) override {
+        currentProgram = program;
+        return true;
+    }
+    bool noteOn(int, std::int8_t note, int) override {
+        held = note;
+        return true;
+    }
+    bool noteOff(int) override {
+        held = -1;
+        return true;
+    }
+    int work(machineSignal*, int nSamples) override {
+        const bool fails = held >= 0 && held == failingNote;
+        failed += fails ? 1 : 0;
+        for (float* channel : signal.channel)
+            fillSamples(channel, currentProgram == 1 || fails ? 0.0f : 0.5f, nSamples);
+        worked = true;
+        return nSamples;
+    }
+    long long failedBlocks() const override { return failed; }
+
+    int failingNote = -1;
+
+private:
+    int held = -1;
+    long long failed = 0;
+};
+
+// A program of which no note sounded is an empty instrument, and a note whose blocks the plugin
+// failed is no recording: either fails the dump, named, though the rest sounds; the failed note
+// is not named again as one that came out silent.
+TEST_F(DumpFailures, ASilentProgramOrAFailedNoteFailsTheDump) {
+    const struct {
+        std::vector<int> programs;
+        int failingNote;
+        dumpResult result;
+        std::vector<std::string> messages;
+    } rows[] = {
+        {{0}, -1, dumpResult::written, {}},
+        {{0, 1},
+         -1,
+         dumpResult::failed,
+         {"These programs gave no sound, every note of them silent or undefined, so they make no "
+          "instrument: program 1: Silent."}},
+        {{0},
+         49,
+         dumpResult::failed,
+         {"The plugin failed to process these notes, which hold silence where it failed: C#3."}},
+    };
+    for (const auto& row : rows) {
+        host.useFactory(
+            {[] { return std::make_unique<scriptedMachine>(); }, [](const char*) { return 1; }});
+        ASSERT_TRUE(host.loadMachine(0, "scripted"));
+        dynamic_cast<scriptedMachine&>(machine()).failingNote = row.failingNote;
+        settings = shortNotes(false);
+        setRange(settings, 48, 50);
+        settings.programs = row.programs;
+        observer.messages.clear();
+        EXPECT_EQ(run(), row.result) << row.failingNote;
+        EXPECT_EQ(observer.messages, row.messages);
+    }
 }
 
 } // namespace

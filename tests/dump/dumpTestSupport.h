@@ -39,14 +39,20 @@ protected:
         settings.probeVelocity = false;
     }
 
-    // Loads a fixture into slot 0; its log starts empty.
+    // Loads a fixture into slot 0; its log starts empty. The recorder plays a constant -60 dBFS,
+    // quiet enough for note-end detection to take for silence, and loud enough to be an
+    // instrument: a dump of nothing but silence fails.
     fixture::log& load(const std::string& fixtureName) {
         EXPECT_TRUE(host.loadMachine(0, fixturePath(fixtureName).c_str()));
+        if (fixtureName == "recorder")
+            for (int channel = 0; channel < 2; ++channel)
+                machine().setParameter(channel, quietLevel);
         fixture::log& log = fixtureLog(fixtureName);
         log.clear();
         return log;
     }
     machineBody& machine() { return *host.machineAt(0); }
+    static constexpr float quietLevel = 0.001f;
 
     dumpResult run() { return dumpEngine(host, wavOut, observer).run(settings); }
 

@@ -137,9 +137,9 @@ TEST_F(Detection, EndsAfter101SilentBlocks) {
     };
     const long long held = (690 + 101) * 64; // sounding while held, then 101 silent blocks
     const row rows[] = {
-        {"recorder", 0.0f, 0.0f, 1000, 101 * 64},  // silent from the start, key still down
-        {"recorder", 0.01f, 0.0f, 1000, 101 * 64}, // at the threshold is silent
-        {"gated", 0.5f, 0.5f, 0, 102 * 64},        // one loud block, then 101 silent ones
+        {"recorder", quietLevel, quietLevel, 1000, 101 * 64}, // silent from the start, key down
+        {"recorder", 0.01f, 0.0f, 1000, 101 * 64},            // at the threshold is silent
+        {"gated", 0.5f, 0.5f, 0, 102 * 64}, // one loud block, then 101 silent ones
         {"gated", 0.5f, 0.5f, 1000, held},
         {"gated", 0.0f, 0.5f, 1000, held}, // sound on the right channel alone is no silence
         // A quiet note (-60 dBFS) is silence at -40 dBFS, but not at -70 dBFS, nor at -40 dB

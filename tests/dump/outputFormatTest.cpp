@@ -204,11 +204,15 @@ TEST_F(OutputFormats, ASilentGap) {
     }
     for (const char* fixtureName : {"recorder", "neverSilent"}) {
         fixture::log& log = load(fixtureName);
+        const bool recorder = std::string(fixtureName) == "recorder";
+        if (recorder) // silent: its gap ends at once, and a dump of nothing but silence fails
+            for (int channel = 0; channel < 2; ++channel)
+                machine().setParameter(channel, 0.0f);
         settings = shortNotes(false);
         setRange(settings, 48, 49);
         settings.silentGap = true;
-        ASSERT_EQ(run(), dumpResult::written);
-        const long long gap = std::string(fixtureName) == "recorder" ? 101 * 256 : 1024 * 256;
+        ASSERT_EQ(run(), recorder ? dumpResult::failed : dumpResult::written);
+        const long long gap = recorder ? 101 * 256 : 1024 * 256;
         EXPECT_EQ(log.framesProcessed, 2 * (128 + gap)) << fixtureName;
     }
 }

@@ -112,8 +112,8 @@ struct bankContents {
 class SoundFontOutput : public testing::DumpTest {
 protected:
     void SetUp() override { load("recorder"); }
-    bankContents dumpBank() {
-        EXPECT_EQ(run(), dumpResult::written);
+    bankContents dumpBank(dumpResult expected = dumpResult::written) {
+        EXPECT_EQ(run(), expected);
         return bankContents(folder.file(settings.outBaseName + ".sf2"));
     }
 };
@@ -341,14 +341,15 @@ TEST_F(SoundFontOutput, RecordingsAreFadedAndLimitedOnBothChannels) {
         {3, 0.5f, -0.25f, 16384, 128, -8192, -64},      // the last of 128 faded frames keeps 1/128
         {2, 1.5f, -2.0f, 32734, 32734, -32734, -32734}, // limited to 0.999
         {2, -2.0f, 1.5f, -32734, -32734, 32734, 32734},
-        {2, nan, nan, 0, 0, 0, 0}, // undefined values are recorded as silence
+        {2, nan, nan, 0, 0, 0, 0}, // undefined values are recorded as silence, and fail the dump
     };
     for (const row& r : rows) {
         machine().setParameter(0, r.left);
         machine().setParameter(1, r.right);
         settings = shortNotes(true);
         settings.noteTimeMs = r.noteMs;
-        const bankContents bank = dumpBank();
+        const bankContents bank =
+            dumpBank(std::isnan(r.left) ? dumpResult::failed : dumpResult::written);
         const std::size_t frames = r.noteMs == 2 ? 128 : 192;
         const std::size_t right = frames + 46; // after the left channel and its 46 zero points
         const std::string shown = std::to_string(r.left) + " " + std::to_string(r.noteMs);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,13 +71,23 @@ private:
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new testServer);
 
+// The arguments of the test device: with log, the file it writes the MIDI it receives to.
+std::vector<std::string> deviceArguments(const std::string& name, double latencyMs, double noiseDb,
+                                         const std::string& log) {
+    std::vector<std::string> arguments = {name, std::to_string(latencyMs), std::to_string(noiseDb)};
+    if (!log.empty())
+        arguments.push_back(log);
+    return arguments;
+}
+
 // The test device, as a JACK client called name, for as long as the object lives.
 class testDevice {
 public:
-    testDevice(const std::string& name, double latencyMs, double noiseDb)
+    testDevice(const std::string& name, double latencyMs, double noiseDb,
+               const std::string& log = "")
         : process(std::filesystem::canonical("/proc/self/exe").parent_path() /
                       "kelvanorix-test-device",
-                  {name, std::to_string(latencyMs), std::to_string(noiseDb)}),
+                  deviceArguments(name, latencyMs, noiseDb, log)),
           midi(name + ":midi_in"), audio(name + ":out") {
         std::vector<std::string> lines;
         for (int i = 0; i < 100 && lines.empty() && process.receive(lines, 50); ++i) {
@@ -540,6 +551,245 @@ TEST(ExternalInstrument, AStopLeavesNoNoteSounding) {
     double latencyMs = 0.0, noiseDb = 0.0;
     ASSERT_TRUE(measured(after.out, latencyMs, noiseDb)) << after.out << after.err;
     EXPECT_NEAR(noiseDb, -80.0, 2.0);
+}
+
+// An instrument that gives no audio for the probe note (muted, on another channel, or recorded
+// from an output that is not its own) fails before anything is recorded, naming the MIDI port and
+// the audio input to check, where it used to record silence with "latency 0.0 ms" and exit 0. The
+// probe note is let go all the same: a synth left holding it would sound once it is unmuted.
+TEST(ExternalInstrument, AProbeNoteNotHeardFailsBeforeRecording) {
+    testing::temporaryFolder logs;
+    const std::string log = logs.file("midi.log");
+    auto device = std::make_unique<testDevice>("kvdevice", 5.0, -80.0, log);
+    testDevice other("kvother", 5.0, -80.0);
+    ASSERT_TRUE(device->ready && other.ready);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;
+    } rows[] = {
+        {device->with({"--send", "cc 7 0"}),
+         "the probe note on kvdevice:midi_in was not heard on kvdevice:out"},
+        {{"--midi-out", device->midi, "--audio-in", other.audio},
+         "the probe note on kvdevice:midi_in was not heard on kvother:out"},
+        {device->with({"--midi-channel", "2"}),
+         "the probe note on kvdevice:midi_in was not heard on kvdevice:out (check that the "
+         "instrument's audio goes there, that it is not muted, and that it plays on MIDI "
+         "channel 2)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.says);
+        testing::temporaryFolder folder;
+        std::vector<std::string> arguments = {
+            "dump",      "external", "--from",   "C4",  "--no-detect-end", "--keydown-ms", "100",
+            "--note-ms", "200",      "--format", "wav", "--out",           folder.path()};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const auto dump = cli(arguments);
+        EXPECT_NE(dump.exitCode, 0) << dump.err;
+        EXPECT_NE(dump.err.find(row.says), std::string::npos) << dump.err;
+        EXPECT_EQ(dump.err.find("latency "), std::string::npos) << dump.err;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
+    device.reset();
+    const std::string heard = testing::readFile(log);
+    const auto count = [&heard](const std::string& message) {
+        std::size_t n = 0;
+        for (std::size_t at = heard.find(message); at != std::string::npos;
+             at = heard.find(message, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("90 3C 64") + count("91 3C 64"), 3u) << heard;
+    EXPECT_EQ(count("80 3C"), count("90 3C 64")) << heard;
+    EXPECT_EQ(count("81 3C"), count("91 3C 64")) << heard;
+}
+
+// The instrument's program ending mid-dump (its JACK ports go) stops the dump at once, naming
+// the ports, and fails it: no instrument file is written, and no later note is recorded as
+// silence.
+TEST(ExternalInstrument, PortsThatGoAwayFailTheDump) {
+    testDevice device("kvdevice", 5.0, -80.0);
+    ASSERT_TRUE(device.ready);
+    testing::temporaryFolder folder;
+    std::vector<std::string> arguments = {
+        "dump", "external",        "--from",      "C4",           "--to",
+        "C5",   "--no-detect-end", "--note-ms",   "400",          "--format",
+        "sfz",  "--out",           folder.path(), "--keydown-ms", "300"};
+    arguments = device.with(arguments);
+    testing::runningProgram dump("kelvanorix-cli", arguments);
+    ASSERT_TRUE(dump.waitForError("recording D-4", 30.0));
+    endInTime(device.process);
+    ASSERT_TRUE(device.process.hasEnded());
+    const testing::commandResult failed = dump.finish();
+    EXPECT_NE(failed.exitCode, 0) << failed.err;
+    EXPECT_NE(failed.err.find("the connections to the external instrument's ports were lost: "
+                              "kvdevice:midi_in, kvdevice:out"),
+              std::string::npos)
+        << failed.err;
+    EXPECT_EQ(failed.err.find("recording G-4"), std::string::npos) << failed.err;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_NE(entry.path().extension(), ".sfz") << entry.path();
+}
+
+// The program changes the test device received, in order, from its log of MIDI messages.
+std::vector<std::string> programChangesIn(const std::string& log) {
+    std::vector<std::string> changes;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("C0 ", 0) == 0)
+            changes.push_back(line);
+    return changes;
+}
+
+// A dump sends a program change only for --program or --programs, after what --send sends:
+// without them the synth keeps the sound it has (a hardware synth would throw away an unsaved
+// one), and a "pc 5" sent first stays the program recorded.
+TEST(ExternalInstrument, NoProgramChangeIsSentUnasked) {
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> heard;
+    } rows[] = {
+        {{}, {}},
+        {{"--send", "cc 74 20; pc 5"}, {"C0 05"}},
+        {{"--program", "3"}, {"C0 03"}},
+        {{"--send", "pc 5", "--programs", "2,4"}, {"C0 05", "C0 02", "C0 04"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.options.empty() ? "" : row.options.back());
+        testing::temporaryFolder folder;
+        const std::string log = folder.file("midi.log");
+        testing::temporaryFolder out;
+        {
+            testDevice device("kvdevice", 5.0, -80.0, log);
+            ASSERT_TRUE(device.ready);
+            std::vector<std::string> arguments = {
+                "dump",         "external",    "--from",    "C4",    "--no-detect-end",
+                "--keydown-ms", "100",         "--note-ms", "200",   "--format",
+                "wav",          "--settle-ms", "50",        "--out", out.path()};
+            arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+            arguments = device.with(arguments);
+            const auto dump = cli(arguments);
+            EXPECT_EQ(dump.exitCode, 0) << dump.err;
+        }
+        EXPECT_EQ(programChangesIn(testing::readFile(log)), row.heard);
+        if (row.options.empty()) {
+            EXPECT_TRUE(std::filesystem::exists(
+                out.file("External instrument (kvdevice_midi_in)_C-4.wav")));
+        }
+    }
+}
+
+// What --send and --sysex name is checked before anything is played: a message that is not
+// one whole (a number with a fraction or an exponent, a word too many), a status byte inside a
+// system exclusive message, and a file without end are refused as usage errors, naming what is
+// wrong. A bank of sysex larger than the link's queue goes out whole.
+TEST(ExternalInstrument, MessagesToSendAreChecked) {
+    testing::temporaryFolder folder;
+    const std::string log = folder.file("midi.log");
+    auto device = std::make_unique<testDevice>("kvdevice", 5.0, -80.0, log);
+    ASSERT_TRUE(device->ready);
+    const auto syx = [&folder](const std::string& name, std::initializer_list<int> bytes) {
+        std::string text;
+        for (const int b : bytes)
+            text += static_cast<char>(b);
+        return folder.write(name, text);
+    };
+    const std::string statusInside = syx("inside.syx", {0xF0, 0x43, 0x10, 0x90, 0x3C, 0xF7});
+    const std::string unended = syx("unended.syx", {0xF0, 0x43, 0x10});
+    const std::string good =
+        syx("good.syx", {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0xF0, 0x43, 0x10, 0xF7});
+    std::string bank;
+    for (int m = 0; m < 100; ++m)
+        bank += "\xF0\x43\x10" + std::string(1000, static_cast<char>(m)) + "\xF7";
+    const std::string large = folder.write("large.syx", bank);
+    const std::string notMessage =
+        " is not a message to send (cc NUMBER VALUE, or pc PROGRAM, each a whole number of 0 to "
+        "127)";
+    const struct {
+        std::vector<std::string> options;
+        int exitCode;
+        std::string says;
+    } rows[] = {
+        {{"--send", "pc 1e3"}, 2, "\"pc 1e3\"" + notMessage},
+        {{"--send", "cc 7 12.9"}, 2, "\"cc 7 12.9\"" + notMessage},
+        {{"--send", "pc 3 4"}, 2, "\"pc 3 4\"" + notMessage},
+        {{"--send", "cc 128 1"}, 2, "\"cc 128 1\"" + notMessage},
+        {{"--send", "pc 3;  cc 7 "}, 2, "\"cc 7\"" + notMessage},
+        {{"--send", "cc 74 20; pc 3"}, 0, ""},
+        {{"--sysex", statusInside},
+         2,
+         "\"" + statusInside + "\" holds a status byte (0x90) inside a system exclusive message"},
+        {{"--sysex", unended},
+         2,
+         "\"" + unended + "\" holds something that is no system exclusive"},
+        {{"--sysex", "/dev/zero"},
+         2,
+         "the system exclusive file \"/dev/zero\" is larger than 1 MiB"},
+        {{"--sysex", ""}, 2, "--sysex names no file"},
+        {{"--sysex", good}, 0, ""},
+        {{"--sysex", large}, 0, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.options.back());
+        std::vector<std::string> arguments = {"info", "external"};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        const auto info = cli(device->with(arguments));
+        EXPECT_EQ(info.exitCode, row.exitCode) << info.err;
+        EXPECT_NE(info.err.find(row.says), std::string::npos) << info.err;
+    }
+    device.reset();
+    std::istringstream heard(testing::readFile(log));
+    int sysex = 0;
+    for (std::string line; std::getline(heard, line);)
+        sysex += line.rfind("F0 ", 0) == 0;
+    EXPECT_EQ(sysex, 2 + 100);
+}
+
+// Any name a setup holds reads back as it was written: a field separator, a comma, a percent
+// sign or a newline in a port or file name, a pre-roll of many digits. A name that cannot be
+// (an empty audio input) is refused where it is given.
+TEST(ExternalInstrument, EverySetupReadsBackEqual) {
+    const auto setupOf = [](std::string midiOut, std::vector<std::string> audioIn,
+                            std::string system) {
+        externalSetup setup;
+        setup.midiOut = std::move(midiOut);
+        setup.audioIn = std::move(audioIn);
+        setup.audioSystem = std::move(system);
+        return setup;
+    };
+    std::vector<externalSetup> rows = {
+        setupOf("synth|a:midi in", {"synth:out,1", "synth:100%"}, "jack"),
+        setupOf("synth\nport:in", {"synth:out%7C"}, "jack"),
+        setupOf("Synth:Port 1|2", {"hw:CARD=USB,0"}, "alsa"),
+        setupOf("synth:in", {"synth:out"}, "jack"),
+    };
+    rows[0].sysex = {"/tmp/my,patch.syx", "/tmp/100%|.syx"};
+    rows[0].programNames = "/tmp/names|v2.txt";
+    rows[1].preRollMs = 5.123456789;
+    rows[2].rate = 96000;
+    rows[2].send = "cc 74 20; pc 3";
+    rows[3].settleMs = 0;
+    rows[3].channel = 15;
+    rows[3].bankMsb = 3;
+    rows[3].bankLsb = 7;
+    for (const externalSetup& written : rows) {
+        SCOPED_TRACE(written.text());
+        externalSetup read;
+        std::string why;
+        EXPECT_TRUE(externalSetup::read(written.text(), read, why)) << why;
+        EXPECT_TRUE(read == written) << read.text();
+    }
+    // A setup written by hand keeps a '%' that does not start %XX.
+    externalSetup hand;
+    std::string why;
+    ASSERT_TRUE(externalSetup::read("a%zz:in|a:out|1|500|5|||-1|-1|", hand, why)) << why;
+    EXPECT_EQ(hand.midiOut, "a%zz:in");
+    EXPECT_FALSE(externalSetup::read(setupOf("a:in", {"a:out", ""}, "jack").text(), hand, why));
+    EXPECT_EQ(why, "an audio input of the external instrument has no name");
+    const auto refused = cli({"info", "external", "--midi-out", "a:in", "--audio-in", "a:out,"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("an audio input of the external instrument has no name"),
+              std::string::npos)
+        << refused.err;
 }
 
 } // namespace

@@ -30,12 +30,16 @@ namespace kelvanorix {
 namespace {
 
 // The test device (tests/plugins/jack/testDevice.cpp) as a JACK client of name, ready: a synth
-// with a latency of 5 ms over noise at -80 dBFS.
-std::unique_ptr<childProcess> startTestDevice(const std::string& name) {
+// with a latency of 5 ms over noise at -80 dBFS, writing the MIDI it receives into log if given.
+std::unique_ptr<childProcess> startTestDevice(const std::string& name,
+                                              const std::string& log = {}) {
+    std::vector<std::string> arguments = {name, "5", "-80"};
+    if (!log.empty())
+        arguments.push_back(log);
     auto device = std::make_unique<childProcess>(
         (std::filesystem::canonical("/proc/self/exe").parent_path() / "kelvanorix-test-device")
             .string(),
-        std::vector<std::string>{name, "5", "-80"});
+        arguments);
     std::vector<std::string> lines;
     for (int i = 0; i < 100 && lines.empty() && device->receive(lines, 50); ++i) {
     }
@@ -135,18 +139,31 @@ TEST_F(WindowSound, AnEditorThatHangsCanBeEndedFromTheWindow) {
     EXPECT_TRUE(status().startsWith("The plugin's editor is open")) << status().toStdString();
 }
 
+// The program changes in the test device's log of the MIDI it received, in order.
+std::vector<std::string> programChangesIn(const std::string& log) {
+    std::vector<std::string> changes;
+    for (const QString& line : QString::fromStdString(log).split('\n'))
+        if (line.startsWith("C0 "))
+            changes.push_back(line.toStdString());
+    return changes;
+}
+
 // A JACK synth sampled from the window: File > External instrument… offers the server's ports,
-// the instrument chosen on them loads with its 128 programs, and a dump of one records the
-// device's note from its onset (less the pre-roll) at its level, at the server's rate whatever
-// the window's rate box says.
+// the instrument chosen on them loads with its current sound and its 128 programs, and a dump of
+// the current sound records the device's note from its onset (less the pre-roll) at its level,
+// at the server's rate whatever the window's rate box says, sending no program change; choosing
+// a program sends one, and choosing the current sound again none.
 TEST_F(WindowSound, AnExternalInstrumentIsChosenByItsPortsAndDumped) {
-    const std::unique_ptr<childProcess> device = startTestDevice("kvwindowdevice");
+    const std::string log = folder.file("midi.log");
+    const std::unique_ptr<childProcess> device = startTestDevice("kvwindowdevice", log);
     ASSERT_TRUE(device) << "the test device did not start";
     EXPECT_TRUE(chooseTestDevice("kvwindowdevice"));
     EXPECT_EQ(window.windowTitle().toStdString(),
               "Kelvanorix - External instrument (kvwindowdevice:midi_in)");
-    ASSERT_EQ(window.ComboBox5->count(), 128);
-    window.ComboBox5->setCurrentIndex(127);
+    ASSERT_EQ(window.ComboBox5->count(), 129);
+    EXPECT_EQ(window.ComboBox5->currentIndex(), 0);
+    EXPECT_EQ(window.ComboBox5->itemText(0).toStdString(), "The synth's current sound");
+    EXPECT_EQ(window.ComboBox5->itemText(128).toStdString(), "127: Program 128");
     window.RateBox->setCurrentIndex(1); // 48 kHz, which the instrument's own rate overrides
     window.Edit1->setText("200");
     window.Edit2->setText("300");
@@ -165,7 +182,11 @@ TEST_F(WindowSound, AnExternalInstrumentIsChosenByItsPortsAndDumped) {
         ++onset;
     EXPECT_NEAR(static_cast<double>(onset), 0.005 * 44100, 44.1);
     EXPECT_NEAR(testing::levelDb(take, 2205, 4410), 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.5);
+    emit window.ComboBox5->activated(128);
+    emit window.ComboBox5->activated(0);
     device->askToEnd();
+    ASSERT_TRUE(testing::within(5.0, [&device] { return device->hasEnded(); }));
+    EXPECT_EQ(programChangesIn(testing::readFile(log)), std::vector<std::string>{"C0 7F"});
 }
 
 // Every state the menus lead the window to leaves it recording what a fresh window records, to

@@ -1,6 +1,7 @@
 #include "fixturePlugin.h"
 
 #include "fixtureLog.h"
+#include "fixtureState.h"
 #include "plugins/pluginEntry.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -69,6 +71,11 @@ const namedFixture fixtures[] = {
       .rightLevel = 0.5f,
       .fails = failure::segmentationFault,
       .failsOnNote = 60,
+      .keepsChunks = true}},
+    {"chunky",
+     {.flags = effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks,
+      .leftLevel = 0.5f,
+      .rightLevel = 0.5f,
       .keepsChunks = true}},
     {"withEditor",
      {.flags = effFlagsIsSynth | effFlagsCanReplacing | effFlagsHasEditor,
@@ -238,6 +245,27 @@ VstIntPtr openEditor(plugin& self) {
     return 0;
 }
 
+// The levels as the plugin's chunk, unless the environment asks it to go wrong there
+// (fixtureState.h): a large state is the levels, then zeros.
+VstIntPtr chunkOf(plugin& self, void* ptr) {
+    static std::vector<unsigned char> large;
+    switch (fixture::failAsStateIsAsked()) {
+    case fixture::stateFailure::fail:
+        return 0;
+    case fixture::stateFailure::huge:
+        *static_cast<void**>(ptr) = self.levels;
+        return static_cast<VstIntPtr>(fixture::hugeStateBytes);
+    case fixture::stateFailure::large:
+        large.assign(std::max(fixture::largeStateBytes(), sizeof self.levels), 0);
+        std::memcpy(large.data(), self.levels, sizeof self.levels);
+        *static_cast<void**>(ptr) = large.data();
+        return static_cast<VstIntPtr>(large.size());
+    default:
+        *static_cast<void**>(ptr) = self.levels;
+        return sizeof self.levels;
+    }
+}
+
 VstIntPtr dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                      float opt) {
     plugin& self = *of(effect);
@@ -279,8 +307,7 @@ VstIntPtr dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr
     case effGetChunk:
         if (!d.keepsChunks)
             return 0;
-        *static_cast<void**>(ptr) = self.levels;
-        return sizeof self.levels;
+        return chunkOf(self, ptr);
     case effSetChunk:
         if (d.keepsChunks && value == sizeof self.levels)
             std::memcpy(self.levels, ptr, sizeof self.levels);

@@ -109,6 +109,22 @@ std::map<std::string, std::string> catalogueFiles(const std::string& root) {
     return files;
 }
 
+std::set<std::string> filesUnder(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename() != ".kelvanorix-writers")
+            files.insert(folder + "/" + fs::relative(entry.path(), folder).generic_string());
+    return files;
+}
+
+std::set<std::string> linesOf(const std::string& text) {
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    return lines;
+}
+
 const std::vector<hostileName>& hostileXmlNames() {
     static const std::vector<hostileName> names = {
         {"Pad <1> & \"Lead\"", "Pad <1> & \"Lead\""},
@@ -195,6 +211,14 @@ std::string dumpWithCli(const std::string& plugin, const temporaryFolder& folder
     const commandResult result = runProgram("kelvanorix-cli", arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.err;
+}
+
+long freedProcessNumber() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
 }
 
 traced::traced() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +89,12 @@ const std::vector<hostileName>& hostileXmlNames();
 // catalogue's own bookkeeping (.kelvanorix/, manifests/) aside.
 std::map<std::string, std::string> catalogueFiles(const std::string& root);
 
+// Every file under folder, named as the command line lists it (folder, '/', its path from
+// folder), but the folder's record of who wrote its files (.kelvanorix-writers), which is not
+// listed; and the lines of text, as a set to compare with.
+std::set<std::string> filesUnder(const std::string& folder);
+std::set<std::string> linesOf(const std::string& text);
+
 // Little-endian fields and RIFF chunks, for building and checking file bytes.
 std::string le16(std::uint16_t value);
 std::string le32(std::uint32_t value);
@@ -142,6 +149,10 @@ private:
     temporaryFolder files;
     int pid = -1;
 };
+
+// The number of a process that has ended and been waited for: no process of this machine has
+// it, for a while.
+long freedProcessNumber();
 
 // Marks the programs a test starts (they inherit it) and points their temporary files at a
 // folder of the test, so that what they leave behind can be found.

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sndfile.h>
 #include <string>
 #include <unistd.h>
 
@@ -25,9 +26,9 @@ namespace {
 
 class DumpButton : public testing::FolderWindowTest {
 protected:
-    // Short notes of the recorder, without note-end detection.
-    void loadRecorder() {
-        load(testing::fixturePath("recorder"));
+    // Short notes of the recorder (or another fixture), without note-end detection.
+    void loadRecorder(const std::string& fixture = "recorder") {
+        load(testing::fixturePath(fixture));
         window.Edit1->setText("0");
         window.Edit2->setText("2");
         if (window.CheckBox1->isChecked())
@@ -121,6 +122,37 @@ TEST_F(DumpButton, OpenedSoundsAreDumpedAndSaved) {
     EXPECT_EQ(window.ComboBox5->currentText().indexOf("(edited)"), -1);
 }
 
+// Every rate of the rate box records, in a worker and in this process: the files are at the
+// rate chosen.
+TEST_F(DumpButton, EveryRateRecordsInAWorkerAndInThisProcess) {
+    const std::string worker = window.workerProgram;
+    for (const bool inWorker : {true, false}) {
+        window.workerProgram = inWorker ? worker : std::string();
+        // The demo instrument sounds at once (a silent plugin is probed for its warm-up for
+        // as long as that may last), in short notes.
+        load(testing::demoPluginPath());
+        window.Edit1->setText("20");
+        window.Edit2->setText("40");
+        if (window.CheckBox1->isChecked())
+            window.CheckBox1->click();
+        for (int index = 0; index < window.RateBox->count(); ++index) {
+            messages.messages.clear();
+            window.RateBox->setCurrentIndex(index);
+            const std::string name = "Rate " + std::to_string(index) + (inWorker ? " w" : "");
+            saveAs(QString::fromStdString(name), false);
+            window.Button1Click();
+            EXPECT_TRUE(messages.messages.empty()) << inWorker << ": " << messageTexts().front();
+            SF_INFO info{};
+            SNDFILE* const file = sf_open(folder.file(name + "_C-3.wav").c_str(), SFM_READ, &info);
+            ASSERT_NE(file, nullptr) << name;
+            sf_close(file);
+            EXPECT_EQ(std::to_string(info.samplerate) + " Hz",
+                      window.RateBox->itemText(index).toStdString())
+                << name;
+        }
+    }
+}
+
 // A sound forgotten (another preset picked) is not dumped, though the worker that saved it is
 // the one that records next.
 TEST_F(DumpButton, AForgottenSoundIsNotDumped) {
@@ -171,8 +203,8 @@ TEST_F(DumpButton, ControlsTheDumpWouldNotUseAreOff) {
 // has no samples loaded) is said to have failed, in a message and in the summary, whatever it
 // wrote, and offers no instrument to play; one note that sounds is a dump like any other.
 TEST_F(DumpButton, ADumpOfSilenceFails) {
-    const std::string silence =
-        "Every note came out silent, below -90 dBFS: the plugin made no sound to record.";
+    const std::string silence = "The plugin gave no sound: not one note of the dump sounded, so "
+                                "there is no instrument to make.";
     window.confirmReplace = [](int, const QString&) { return true; };
     const struct {
         std::string plugin;
@@ -203,9 +235,8 @@ TEST_F(DumpButton, ADumpOfSilenceFails) {
 
 // A bank of float samples is refused, as the command line refuses it; WAV files take them.
 TEST_F(DumpButton, ABankRefusesFloatSamples) {
-    loadRecorder();
-    load(testing::fixturePath("neverSilent")); // a silent dump would say so
-    window.BitsBox->setCurrentIndex(2);        // 32-bit float
+    loadRecorder("neverSilent");        // a dump of nothing but silence fails
+    window.BitsBox->setCurrentIndex(2); // 32-bit float
     saveAs("Bank", true);
     window.Button1Click();
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"A bank holds 16 or 24 bits: 32-bit float "

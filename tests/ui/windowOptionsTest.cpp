@@ -485,7 +485,7 @@ TEST_F(WindowTest, RemarksGoToTheSummary) {
 TEST_F(WindowTest, AsksBeforeReplacingFiles) {
     testing::temporaryFolder folder;
     folder.write("Take.sf2", "older");
-    load(testing::fixturePath("neverSilent")); // a silent dump keeps no sound
+    load(testing::fixturePath("neverSilent")); // a dump of nothing but silence fails
     window.Edit1->setText("0");
     window.Edit2->setText("2");
     window.CheckBox1->click();

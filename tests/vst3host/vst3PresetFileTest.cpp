@@ -1,13 +1,16 @@
 // The VST3 preset file: what it writes reads back, as the published layout has it, and a file
 // whose lengths or offsets lie is refused without reading past its end. And the IDs of the
-// interface, laid out as this system's plugins lay them out.
+// interface, laid out as this system's plugins lay them out. And the memory stream a plugin
+// writes its state into, which holds no more than the largest sound.
 
 #include "vst3host/vst3PresetFile.h"
 #include "tests/support/testSupport.h"
 #include "vst3host/vst3Interface.h"
 #include "vst3host/vst3Module.h"
+#include "vst3host/vst3Objects.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace kelvanorix {
 namespace {
@@ -97,6 +100,40 @@ TEST(Vst3Interface, IdsAreLaidOutAsThisSystemsPluginsLayThem) {
     EXPECT_EQ(back, bytes);
     EXPECT_FALSE(classIdBytes("E831FF31", back));
     EXPECT_FALSE(classIdBytes("G831FF31F2D54301928EBBEE25697802", back));
+}
+
+// A plugin's seek or write past the largest sound fails, marks the stream, and takes no memory
+// (the stream stays as it was); up to the limit it is a stream like any other.
+TEST(Vst3MemoryStream, HoldsNoMoreThanTheLargestSound) {
+    using namespace vst3;
+    const auto limit = static_cast<int64>(largestSoundBytes);
+    char byte = 'x';
+    const struct {
+        int64 seekTo;
+        int32 mode;
+        int32 writes;
+    } rows[] = {{limit + 1, IBStream::kIBSeekSet, 0},
+                {int64{8} << 30, IBStream::kIBSeekSet, 1},
+                {limit, IBStream::kIBSeekCur, 1},
+                {std::numeric_limits<int64>::max(), IBStream::kIBSeekSet, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.seekTo);
+        memoryStream stream;
+        int32 written = 0;
+        ASSERT_EQ(stream.write(&byte, 1, &written), kResultOk);
+        const tresult sought = stream.seek(row.seekTo, row.mode, nullptr);
+        const tresult wrote = row.writes ? stream.write(&byte, 1, &written) : kResultFalse;
+        EXPECT_TRUE(sought == kResultFalse || wrote == kResultFalse);
+        EXPECT_TRUE(stream.overflowed);
+        EXPECT_LE(stream.bytes.size(), 2u); // what it held, and the byte after it
+    }
+    memoryStream fits;
+    int64 at = 0;
+    EXPECT_EQ(fits.seek(3, IBStream::kIBSeekSet, &at), kResultOk);
+    EXPECT_EQ(at, 3);
+    EXPECT_EQ(fits.write(&byte, 1, nullptr), kResultOk);
+    EXPECT_EQ(fits.bytes.size(), 4u);
+    EXPECT_FALSE(fits.overflowed);
 }
 
 } // namespace

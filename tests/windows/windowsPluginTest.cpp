@@ -1,6 +1,7 @@
 // Windows plugins sampled on Linux, as a user runs kelvanorix-cli: the Windows worker under Wine
 // records the demo instrument built as a DLL exactly as the Linux build records its .so, with
-// several workers too; a DLL that crashes costs its note; what cannot be loaded says why.
+// several workers too; a DLL that crashes costs its note, or fails the dump as its sound is kept;
+// what cannot be loaded says why.
 
 #include "platform/wine.h"
 #include "tests/support/audioSupport.h"
@@ -85,7 +86,8 @@ TEST_F(WindowsPlugins, RecordLikeTheLinuxBuild) {
 }
 
 // The Windows build of the command line, under Wine, with two Windows workers it starts itself:
-// the Linux build's files, and the crash of a plugin reported as in the Linux build.
+// the Linux build's files, the sound kept beside them among them, and the crash of a plugin
+// reported as in the Linux build.
 TEST_F(WindowsPlugins, TheWindowsCommandLineRecordsTheSame) {
     const std::string wine = testing::environmentValue("KELVANORIX_WINE");
     if (wine.empty())
@@ -110,9 +112,11 @@ TEST_F(WindowsPlugins, TheWindowsCommandLineRecordsTheSame) {
     arguments = {"dump", testing::demoPluginPath(), "--out", linux.path()};
     arguments.insert(arguments.end(), options.begin(), options.end());
     ASSERT_EQ(cli(arguments).exitCode, 0);
-    for (const char* file : {"Organ_C-3.wav", "Organ_C#3.wav", "Organ_D-3.wav"}) {
+    // The sound kept beside them too, which a Windows worker writes over a file of the front
+    // end's: Windows refuses that while the front end holds the file open.
+    for (const char* file : {"Organ_C-3.wav", "Organ_C#3.wav", "Organ_D-3.wav", "Organ.fxp"}) {
         const std::string recorded = testing::readFile(windows.file(file));
-        ASSERT_FALSE(recorded.empty()) << file;
+        ASSERT_FALSE(recorded.empty()) << file << testing::readFile(windows.file("err"));
         EXPECT_TRUE(recorded == testing::readFile(linux.file(file))) << file;
     }
 
@@ -168,6 +172,32 @@ TEST_F(WindowsPlugins, OneThatCrashesCostsItsNote) {
               std::string::npos)
         << dump.err;
     EXPECT_TRUE(fs::exists(out.file("take.sf2")));
+}
+
+// A Windows plugin that crashes, fails or gives a state past the limit as its sound is kept, in
+// the Windows worker: the dump fails naming the file and the reason, and keeps its recording.
+TEST_F(WindowsPlugins, ASoundThatCannotBeKeptFailsTheDump) {
+    const struct {
+        const char* how;
+        const char* says;
+    } rows[] = {{"crash", "the plugin crashed (exception 0xC0000005)"},
+                {"fail", "the plugin gave no sound (its chunk was empty)"},
+                {"huge", "the plugin's sound is larger than a preset file may be (256 MiB)"}};
+    for (const auto& row : rows) {
+        testing::temporaryFolder out;
+        setenv("KELVANORIX_FIXTURE_STATE", row.how, 1);
+        const testing::commandResult dump =
+            cli({"dump", dll("test/chunky"), "--from", "C3", "--to", "C3", "--no-detect-end",
+                 "--note-ms", "100", "--format", "wav", "--out", out.path(), "--name", "T"});
+        unsetenv("KELVANORIX_FIXTURE_STATE");
+        EXPECT_EQ(dump.exitCode, 1) << row.how << dump.err;
+        EXPECT_NE(
+            dump.err.find("Cannot write the file \"" + out.file("T.fxp") + "\": " + row.says + "."),
+            std::string::npos)
+            << dump.err;
+        EXPECT_TRUE(fs::exists(out.file("T_C-3.wav"))) << row.how;
+        EXPECT_FALSE(fs::exists(out.file("T.fxp"))) << row.how;
+    }
 }
 
 // A CLAP file and a VST3 bundle built for Windows record in the Windows worker as their Linux

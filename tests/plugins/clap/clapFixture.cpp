@@ -4,7 +4,10 @@
 // - "kelvanorix.fixture.midiMono": the same on one mono port, taking only MIDI, that crashes on
 //   C4 (note 60);
 // - "kelvanorix.fixture.only44k": the sine that will not start at any rate but 44100 Hz;
-// - "kelvanorix.fixture.effect": an effect, which makes no notes.
+// - "kelvanorix.fixture.effect": an effect, which makes no notes;
+// - "kelvanorix.fixture.processError", "kelvanorix.fixture.undefined": the sine failing every
+//   block, answering CLAP_PROCESS_ERROR or writing NaN; "kelvanorix.fixture.noInit", the sine
+//   that will not initialise.
 // The sine's presets come from a preset provider of the file (preset-discovery) and load
 // through its preset-load extension: "Loud" (0.9) and "Quiet" (0.1) inside the plugin, and a
 // preset file for each .kvpreset in the presets/ folder beside the file (a level as text).
@@ -13,8 +16,11 @@
 // says it is 300 by 150, asks for 320 by 200 as it shows, and registers a timer of 10 ms whose
 // first tick sets its level to 0.125, so that a test sees the host run it.
 #include "claphost/clapInterface.h"
+#include "tests/plugins/fixtureState.h"
 #include "tests/plugins/sineVoices.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +50,12 @@ const clap::pluginDescriptor descriptors[] = {
      "1", "", instrumentFeatures},
     {clap::hostVersion, "kelvanorix.fixture.effect", "Fixture Effect", "Kelvanorix", "", "", "",
      "1", "", effectFeatures},
+    {clap::hostVersion, "kelvanorix.fixture.processError", "Fixture Process Error", "Kelvanorix",
+     "", "", "", "1", "", instrumentFeatures},
+    {clap::hostVersion, "kelvanorix.fixture.undefined", "Fixture Undefined", "Kelvanorix", "", "",
+     "", "1", "", instrumentFeatures},
+    {clap::hostVersion, "kelvanorix.fixture.noInit", "Fixture No Init", "Kelvanorix", "", "", "",
+     "1", "", instrumentFeatures},
 };
 
 struct instance {
@@ -109,7 +121,10 @@ std::int32_t process(const clap::plugin* p, const clap::process* block) {
     }
     s.voices.render(out.data32, static_cast<int>(out.channelCount),
                     static_cast<int>(block->framesCount), s.rate);
-    return clap::processContinue;
+    if (s.id.ends_with(".undefined"))
+        for (std::uint32_t c = 0; c < out.channelCount; ++c)
+            std::fill_n(out.data32[c], block->framesCount, std::nanf(""));
+    return s.id.ends_with(".processError") ? clap::processError : clap::processContinue;
 }
 
 const clap::pluginAudioPorts audioPorts = {
@@ -169,12 +184,21 @@ const clap::pluginParams params = {
             take(self(p), in->get(in, i));
     }};
 
-const clap::pluginState state = {[](const clap::plugin* p, const clap::ostream* stream) {
-                                     const double level = self(p).level;
-                                     return stream->write(stream, &level, sizeof level) ==
-                                            sizeof level;
-                                 },
-                                 [](const clap::plugin* p, const clap::istream* stream) {
+// Its level, unless the environment asks it to go wrong (fixtureState.h).
+bool saveState(const clap::plugin* p, const clap::ostream* stream) {
+    const double level = self(p).level;
+    switch (fixture::failAsStateIsAsked()) {
+    case fixture::stateFailure::fail:
+        return false;
+    case fixture::stateFailure::huge: // the size alone: a host that copied it would crash
+        return stream->write(stream, &level, fixture::hugeStateBytes) ==
+               static_cast<std::int64_t>(fixture::hugeStateBytes);
+    default:
+        return stream->write(stream, &level, sizeof level) == sizeof level;
+    }
+}
+
+const clap::pluginState state = {saveState, [](const clap::plugin* p, const clap::istream* stream) {
                                      double level = 0.0;
                                      if (stream->read(stream, &level, sizeof level) != sizeof level)
                                          return false;
@@ -280,7 +304,7 @@ const clap::plugin* create(const clap::pluginFactory*, const clap::host* host, c
         clap::plugin& p = made->plugin;
         p.desc = &d;
         p.pluginData = made.get();
-        p.init = [](const clap::plugin*) { return true; };
+        p.init = [](const clap::plugin* plugin) { return !self(plugin).id.ends_with(".noInit"); };
         p.destroy = [](const clap::plugin* plugin) { std::unique_ptr<instance>{&self(plugin)}; };
         p.activate = [](const clap::plugin* plugin, double rate, std::uint32_t minFrames,
                         std::uint32_t maxFrames) {

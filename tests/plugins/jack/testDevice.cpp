@@ -1,13 +1,15 @@
-// A test device: a JACK client that stands for a hardware synth. It answers each note-on of its
-// MIDI input ("midi_in") with a sine at the note's pitch and at half the velocity's level, on
-// its audio output ("out"), a set latency after the note came, and lets it go a latency after
-// its note-off (over 5 ms); a program change sets the level (program p plays at (p + 1) / 128 of
-// it, and at half that in bank 1: bank select MSB 1). Under it lies white noise at a set level.
-// Its output stops at full scale, as a converter's does; controller 7 sets its gain (64 is
-// twice the level, 16 half), so that it can clip. Controller 118 makes the next N note-ons stall
-// the cycle they come in (the server misses that cycle: an xrun), as a busy machine would;
+// A test device: a JACK client that stands for a hardware synth, receiving on MIDI channel 1.
+// It answers each note-on of its MIDI input ("midi_in") with a sine at the note's pitch and at half
+// the velocity's level, on its audio output ("out"), a set latency after the note came, and lets it
+// go a latency after its note-off (over 5 ms); a program change sets the level (program p plays at
+// (p + 1) / 128 of it, and at half that in bank 1: bank select MSB 1). Under it lies white noise at
+// a set level. Its output stops at full scale, as a converter's does; controller 7 sets its gain
+// (64 is twice the level, 16 half), so that it can clip. Controller 118 makes the next N note-ons
+// stall the cycle they come in (the server misses that cycle: an xrun), as a busy machine would;
 // controller 119 the next N of keys other than middle C (the host's probe note).
-// Arguments: NAME LATENCY-MS NOISE-DBFS. It runs until it is ended.
+// With LOG, every MIDI message it receives is written there, a line of hex bytes each ("C0 05";
+// a system exclusive by its first three bytes and "…"), as a MIDI monitor shows them.
+// Arguments: NAME LATENCY-MS NOISE-DBFS [LOG]. It runs until it is ended.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -31,6 +33,12 @@ struct pending {
     int velocity = 0; // 0: a note-off
 };
 
+// A message as it came: its first bytes and its size.
+struct heard {
+    std::uint8_t bytes[3] = {};
+    std::size_t size = 0;
+};
+
 struct device {
     jack_client_t* client = nullptr;
     jack_port_t* midi = nullptr;
@@ -50,6 +58,9 @@ struct device {
     double gain = 1.0;
     int stalls = 0;        // note-ons still to stall their cycle
     int stallsBesides = 0; // of keys other than 60
+    // The audio thread fills it, the main thread writes it to the log.
+    heard messages[4096];
+    std::atomic<std::size_t> messageCount{0};
 };
 
 std::atomic<bool> ending{false};
@@ -76,7 +87,16 @@ int process(jack_nframes_t frames, void* self) {
     void* const midi = jack_port_get_buffer(d.midi, frames);
     for (std::uint32_t i = 0, n = jack_midi_get_event_count(midi); i < n; ++i) {
         jack_midi_event_t e;
-        if (jack_midi_event_get(&e, midi, i) != 0 || e.size < 2)
+        if (jack_midi_event_get(&e, midi, i) != 0)
+            continue;
+        if (const std::size_t n = d.messageCount.load(); n < std::size(d.messages)) {
+            heard& h = d.messages[n];
+            h.size = e.size;
+            std::copy_n(e.buffer, std::min<std::size_t>(e.size, 3), h.bytes);
+            d.messageCount.store(n + 1);
+        }
+        // It receives on MIDI channel 1 alone, as a synth set to it does.
+        if (e.size < 2 || (e.buffer[0] < 0xF0 && (e.buffer[0] & 0x0F) != 0))
             continue;
         const int kind = e.buffer[0] & 0xF0;
         if (kind == 0xC0) {
@@ -133,11 +153,14 @@ int process(jack_nframes_t frames, void* self) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s NAME LATENCY-MS NOISE-DBFS\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s NAME LATENCY-MS NOISE-DBFS [LOG]\n", argv[0]);
         return 2;
     }
-    device d;
+    static device d;
+    std::FILE* const log = argc == 5 ? std::fopen(argv[4], "w") : nullptr;
+    if (argc == 5 && !log)
+        return 1;
     d.client = jack_client_open(argv[1], JackNoStartServer, nullptr);
     if (!d.client) {
         std::fprintf(stderr, "no JACK server\n");
@@ -156,9 +179,24 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, [](int) { ending = true; });
     std::printf("ready\n");
     std::fflush(stdout);
-    while (!ending)
+    std::size_t logged = 0;
+    const auto writeLog = [&logged, log] {
+        for (const std::size_t n = d.messageCount.load(); log && logged < n; ++logged) {
+            const heard& h = d.messages[logged];
+            for (std::size_t b = 0; b < std::min<std::size_t>(h.size, 3); ++b)
+                std::fprintf(log, b > 0 ? " %02X" : "%02X", h.bytes[b]);
+            std::fprintf(log, h.size > 3 ? " …\n" : "\n");
+            std::fflush(log);
+        }
+    };
+    while (!ending) {
+        writeLog();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     jack_deactivate(d.client);
     jack_client_close(d.client);
+    writeLog();
+    if (log)
+        std::fclose(log);
     return 0;
 }

@@ -2,11 +2,19 @@
 // (fixtures.ttl): "sine" plays a sine per note at its level (a control port, 0 to 1) times the
 // velocity, and dies away over 20 ms after its note-off; its presets set the level. "monoCrash"
 // does the same on one output, and crashes on C4 (note 60). "fixedBlock" needs blocks of one
-// length. "oldMap" is "sine" for a host that gives only the deprecated URI map.
+// length. "oldMap" is "sine" for a host that gives only the deprecated URI map. "sine" keeps its
+// state in its level alone, and its state interface saves nothing of its own, unless the
+// environment asks it to crash or hang there (fixtureState.h; lilv goes on past a save that
+// fails, and copies whatever size it is given, so it knows no failure or huge state).
+// "undefined" is "sine" writing NaN in every frame, and "noInstance" one that cannot be
+// instantiated.
+#include "tests/plugins/fixtureState.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <array>
@@ -37,6 +45,7 @@ struct instrument {
     double rate = 44100.0;
     bool mono = false;
     bool crashesOnC4 = false;
+    bool undefined = false;
     LV2_URID midiEvent = 0;
     float* outputs[2] = {};
     const LV2_Atom_Sequence* events = nullptr;
@@ -59,6 +68,9 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char
     made->mono = uri.ends_with("monoCrash");
     made->crashesOnC4 = made->mono;
     const bool oldMap = uri.ends_with("oldMap");
+    made->undefined = uri.ends_with("undefined");
+    if (uri.ends_with("noInstance"))
+        return nullptr;
     for (int i = 0; features && features[i]; ++i)
         if (!oldMap && std::strcmp(features[i]->URI, LV2_URID__map) == 0) {
             auto* const map = static_cast<LV2_URID_Map*>(features[i]->data);
@@ -120,7 +132,7 @@ void run(LV2_Handle handle, uint32_t frames) {
         }
         for (float* out : self.outputs)
             if (out)
-                out[i] = sum;
+                out[i] = self.undefined ? std::nanf("") : sum;
     }
 }
 
@@ -128,13 +140,34 @@ void cleanup(LV2_Handle handle) {
     delete static_cast<instrument*>(handle);
 }
 
+LV2_State_Status save(LV2_Handle, LV2_State_Store_Function, LV2_State_Handle, uint32_t,
+                      const LV2_Feature* const*) {
+    kelvanorix::fixture::failAsStateIsAsked();
+    return LV2_STATE_SUCCESS;
+}
+
+LV2_State_Status restore(LV2_Handle, LV2_State_Retrieve_Function, LV2_State_Handle, uint32_t,
+                         const LV2_Feature* const*) {
+    return LV2_STATE_SUCCESS;
+}
+
+const void* sineExtension(const char* uri) {
+    static const LV2_State_Interface state = {save, restore};
+    return std::strcmp(uri, LV2_STATE__interface) == 0 ? &state : nullptr;
+}
+
 const LV2_Descriptor descriptors[] = {
-    {"urn:kelvanorix:fixture:sine", instantiate, connect, nullptr, run, nullptr, cleanup, nullptr},
+    {"urn:kelvanorix:fixture:sine", instantiate, connect, nullptr, run, nullptr, cleanup,
+     sineExtension},
     {"urn:kelvanorix:fixture:monoCrash", instantiate, connect, nullptr, run, nullptr, cleanup,
      nullptr},
     {"urn:kelvanorix:fixture:fixedBlock", instantiate, connect, nullptr, run, nullptr, cleanup,
      nullptr},
     {"urn:kelvanorix:fixture:oldMap", instantiate, connect, nullptr, run, nullptr, cleanup,
+     nullptr},
+    {"urn:kelvanorix:fixture:undefined", instantiate, connect, nullptr, run, nullptr, cleanup,
+     nullptr},
+    {"urn:kelvanorix:fixture:noInstance", instantiate, connect, nullptr, run, nullptr, cleanup,
      nullptr},
 };
 

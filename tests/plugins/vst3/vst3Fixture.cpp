@@ -9,10 +9,15 @@
 // - "Fixture Crash": one object that is component, processor and controller, on one mono bus,
 //   that crashes on C4 (note 60).
 // - "Fixture Effect": an effect, which takes audio and makes no notes.
+// - "Fixture Process Error", "Fixture Undefined": the single object, not crashing, failing every
+//   block (its process answers kResultFalse) or writing NaN; "Fixture No Init", one whose
+//   initialize fails.
+#include "tests/plugins/fixtureState.h"
 #include "tests/plugins/sineVoices.h"
 #include "vst3host/vst3Interface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,6 +31,9 @@ constexpr uid sineId = {{0x4B564E58, 0x53494E45, 0x00000000, 0x00000001}};
 constexpr uid sineControllerId = {{0x4B564E58, 0x53494E45, 0x00000000, 0x00000002}};
 constexpr uid crashId = {{0x4B564E58, 0x43524153, 0x48000000, 0x00000003}};
 constexpr uid effectId = {{0x4B564E58, 0x45464645, 0x43540000, 0x00000004}};
+constexpr uid processErrorId = {{0x4B564E58, 0x50524F43, 0x45525200, 0x00000005}};
+constexpr uid undefinedId = {{0x4B564E58, 0x554E4445, 0x46000000, 0x00000006}};
+constexpr uid noInitId = {{0x4B564E58, 0x4E4F494E, 0x49540000, 0x00000007}};
 
 constexpr ParamID levelParameter = 1;
 constexpr ParamID programParameter = 100;
@@ -62,6 +70,9 @@ struct player {
     double rate = 44100.0;
     double level = 0.5;
     bool crashesOnC4 = false;
+    // How every block fails, where it does.
+    enum class failure { none, processFails, undefined };
+    failure fails = failure::none;
     fixture::sineVoices voices;
 
     void changes(IParameterChanges* in) {
@@ -105,7 +116,10 @@ struct player {
             return kResultOk;
         }
         voices.render(out.channelBuffers32, out.numChannels, data.numSamples, rate);
-        return kResultOk;
+        if (fails == failure::undefined)
+            for (int32 c = 0; c < out.numChannels; ++c)
+                std::fill_n(out.channelBuffers32[c], data.numSamples, std::nanf(""));
+        return fails == failure::processFails ? kResultFalse : kResultOk;
     }
 };
 
@@ -120,6 +134,23 @@ tresult writeDouble(IBStream* state, double value) {
     int32 written = 0;
     return state && state->write(&value, sizeof value, &written) == kResultOk ? kResultOk
                                                                               : kResultFalse;
+}
+
+// The sine's state, its level, unless the environment asks it to fail (fixtureState.h): a huge
+// state seeks to 8 GiB and writes its level there. The host asks for it as the plugin loads too,
+// and goes on without it, so the crash and the hang are the controller's, whose state is asked
+// for only when the sound is saved.
+tresult sineState(IBStream* state, double level) {
+    switch (fixture::stateFailureAsked()) {
+    case fixture::stateFailure::fail:
+        return kResultFalse;
+    case fixture::stateFailure::huge:
+        if (state->seek(int64{8} << 30, IBStream::kIBSeekSet, nullptr) != kResultOk)
+            return kResultFalse;
+        return writeDouble(state, level);
+    default:
+        return writeDouble(state, level);
+    }
 }
 
 // The component and processor of the sine and of the effect.
@@ -172,7 +203,7 @@ public:
     tresult activateBus(int32, int32, int32, TBool) override { return kResultOk; }
     tresult setActive(TBool) override { return kResultOk; }
     tresult setState(IBStream* state) override { return readDouble(state, sound.level); }
-    tresult getState(IBStream* state) override { return writeDouble(state, sound.level); }
+    tresult getState(IBStream* state) override { return sineState(state, sound.level); }
 
     tresult setBusArrangements(SpeakerArrangement*, int32, SpeakerArrangement* outputs,
                                int32 numOuts) override {
@@ -336,7 +367,10 @@ public:
 
     tresult setComponentState(IBStream* state) override { return readDouble(state, level); }
     tresult setState(IBStream* state) override { return readDouble(state, program); }
-    tresult getState(IBStream* state) override { return writeDouble(state, program); }
+    tresult getState(IBStream* state) override {
+        fixture::failAsStateIsAsked();
+        return writeDouble(state, program);
+    }
     int32 getParameterCount() override { return 2; }
     tresult getParameterInfo(int32 index, ParameterInfo& info) override {
         if (index < 0 || index > 1)
@@ -426,10 +460,14 @@ private:
     counted<controller> count;
 };
 
-// Component, processor and controller in one object, that crashes on C4.
+// Component, processor and controller in one object, that crashes on C4; or, made for one of
+// the failures, fails as it says.
 class single : public IComponent, public IAudioProcessor, public IEditController {
 public:
     single() { sound.crashesOnC4 = true; }
+    single(player::failure fails, bool initialises) : initialises(initialises) {
+        sound.fails = fails;
+    }
 
     tresult queryInterface(const char* iid, void** object) override {
         if (same(iid, FUnknown::iid) || same(iid, IPluginBase::iid) || same(iid, IComponent::iid))
@@ -445,7 +483,7 @@ public:
     }
     uint32 addRef() override { return count.up(); }
     uint32 release() override { return count.down(this); }
-    tresult initialize(FUnknown*) override { return kResultOk; }
+    tresult initialize(FUnknown*) override { return initialises ? kResultOk : kResultFalse; }
     tresult terminate() override { return kResultOk; }
     tresult getControllerClassId(char*) override { return kResultFalse; }
     tresult setIoMode(int32) override { return kResultOk; }
@@ -522,6 +560,7 @@ public:
 
 private:
     player sound;
+    bool initialises = true;
     double controlled = 0.5;
     counted<single> count;
 };
@@ -538,6 +577,9 @@ const classRow classes[] = {
     {sineControllerId, "Component Controller Class", "Fixture Sine Controller", ""},
     {crashId, kVstAudioEffectClass, "Fixture Crash", "Instrument"},
     {effectId, kVstAudioEffectClass, "Fixture Effect", "Fx"},
+    {processErrorId, kVstAudioEffectClass, "Fixture Process Error", "Instrument"},
+    {undefinedId, kVstAudioEffectClass, "Fixture Undefined", "Instrument"},
+    {noInitId, kVstAudioEffectClass, "Fixture No Init", "Instrument"},
 };
 
 class factory : public IPluginFactory2 {
@@ -595,6 +637,13 @@ public:
             made = static_cast<IEditController*>(std::make_unique<controller>().release());
         else if (same(cid, crashId))
             made = static_cast<IComponent*>(std::make_unique<single>().release());
+        else if (same(cid, processErrorId) || same(cid, undefinedId) || same(cid, noInitId))
+            made = static_cast<IComponent*>(
+                std::make_unique<single>(same(cid, processErrorId) ? player::failure::processFails
+                                         : same(cid, undefinedId)  ? player::failure::undefined
+                                                                   : player::failure::none,
+                                         !same(cid, noInitId))
+                    .release());
         if (!made)
             return *object = nullptr, kNoInterface;
         const tresult answered = made->queryInterface(iid, object);
