@@ -31,10 +31,45 @@ void playInRealTime(dumpSettings& settings) {
 
 const char* const caption = "Kelvanorix";
 
-// What the user is told of a plugin that is no instrument: its kind's words.
-std::string notAnInstrument(const pluginReference& plugin) {
-    const pluginKind* const kind = kindOf(plugin);
-    return kind ? kind->notAnInstrument() : "Not an instrument: the plugin makes no notes.";
+// Slot 0's machine, kept aside while another plugin loads into slot 0 and put back unless that
+// one is kept: loading a plugin that is refused (an effect, a rate it cannot record at) leaves
+// what was loaded. The aside slot is one the front ends never use.
+class heldMachine {
+public:
+    explicit heldMachine(machineHost& host) : host(host) {
+        held = !host.isSlotFree(machineHost::masterSlot);
+        host.moveMachine(machineHost::masterSlot, aside);
+    }
+    heldMachine(const heldMachine&) = delete;
+    heldMachine& operator=(const heldMachine&) = delete;
+    ~heldMachine() {
+        if (kept)
+            host.deleteMachine(aside);
+        else if (held)
+            host.moveMachine(aside, machineHost::masterSlot);
+        else
+            host.deleteMachine(machineHost::masterSlot);
+    }
+
+    // The plugin now in slot 0 stays; the one held goes.
+    void keepNew() { kept = true; }
+
+private:
+    static constexpr int aside = machineHost::slotCount - 1;
+    machineHost& host;
+    bool held = false;
+    bool kept = false;
+};
+
+// Why the instrument of one rate that machine is cannot be recorded at the rate the user chose;
+// empty when it can, or has rates to choose from.
+std::string rateRefusal(const machineBody& machine, const dumpSettings& chosen) {
+    const int own = machine.fixedRate();
+    if (own <= 0 || !chosen.rateChosen || chosen.sampleRate == own)
+        return {};
+    return "The instrument runs at " + std::to_string(own) +
+           " Hz, the rate of its audio system: it cannot be recorded at " +
+           std::to_string(chosen.sampleRate) + " Hz.";
 }
 
 // What the user is told when only the Windows worker under Wine could load plugin, and it
@@ -71,20 +106,13 @@ bool loadPlugin(machineHost& host, const pluginReference& plugin) {
     return loadedOrSaid(plugin, loadReferenced(host, machineHost::masterSlot, plugin));
 }
 
-bool loadInstrument(machineHost& host, const pluginReference& plugin) {
-    return loadPlugin(host, plugin) && keepsInstrument(host, plugin);
-}
-
-bool keepsInstrument(machineHost& host, const pluginReference& plugin) {
-    const machineBody& machine = *host.machineAt(machineHost::masterSlot);
-    if (machine.kind == kindInstrument && machine.audioOutputs > 0)
-        return true;
-    userMessage(machine.kind != kindInstrument
-                    ? notAnInstrument(plugin)
-                    : "The plugin has no audio outputs: it has nothing to record.",
-                caption);
-    host.deleteMachine(machineHost::masterSlot);
-    return false;
+std::string instrumentRefusal(const machineBody& machine) {
+    if (machine.kind != kindInstrument)
+        return (machine.name[0] != '\0' ? std::string(machine.name) : std::string("The plugin")) +
+               " is an effect, not an instrument.";
+    if (machine.audioOutputs <= 0)
+        return "The plugin has no audio outputs: it has nothing to record.";
+    return {};
 }
 
 bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& plugin,
@@ -134,29 +162,29 @@ bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& pl
             return false;
         }
     }
+    heldMachine before(host);
     // With workers, the front end knows the plugin only by what the worker told of it.
     bool loaded = false;
     if (chosen.workerProgram.empty()) {
-        loaded = setup.instrumentsOnly ? loadInstrument(host, chosen.plugin)
-                                       : loadPlugin(host, chosen.plugin);
+        loaded = loadPlugin(host, chosen.plugin);
     } else {
         host.useFactory(standInMachine::factory(description));
         loaded = host.loadMachine(machineHost::masterSlot, chosen.plugin.path.c_str());
-        loaded = loadedOrSaid(chosen.plugin, loaded ? "" : host.lastLoadFailure()) &&
-                 (!setup.instrumentsOnly || keepsInstrument(host, chosen.plugin));
+        loaded = loadedOrSaid(chosen.plugin, loaded ? "" : host.lastLoadFailure());
     }
     if (!loaded)
         return false;
+    const machineBody& machine = *host.machineAt(machineHost::masterSlot);
+    std::string refusal = setup.instrumentsOnly ? instrumentRefusal(machine) : "";
     // An instrument of one rate records at it, unless the user asked for another.
-    if (const int own = host.machineAt(machineHost::masterSlot)->fixedRate(); own > 0) {
-        if (chosen.rateChosen && chosen.sampleRate != own) {
-            userMessage("The instrument runs at " + std::to_string(own) +
-                            " Hz, the rate of its audio system: it cannot be recorded at " +
-                            std::to_string(chosen.sampleRate) + " Hz.",
-                        caption);
-            host.deleteMachine(machineHost::masterSlot);
-            return false;
-        }
+    if (refusal.empty())
+        refusal = rateRefusal(machine, chosen);
+    if (!refusal.empty()) {
+        userMessage(refusal, caption);
+        return false;
+    }
+    before.keepNew();
+    if (const int own = machine.fixedRate(); own > 0) {
         chosen.sampleRate = own;
         chosen.fixedRate = true;
     }

@@ -7,6 +7,7 @@
 
 namespace kelvanorix {
 
+class machineBody;
 class machineHost;
 class spareWorkers;
 struct dumpSettings;
@@ -16,18 +17,16 @@ struct dumpSettings;
 // keeps what it held, and the answer is false.
 bool loadPlugin(machineHost& host, const pluginReference& plugin);
 
-// As loadPlugin, and a plugin that is no instrument is refused with "Not a VSTi plugin!" (an
-// LV2 plugin in words of its own), one without audio outputs with "The plugin has no audio
-// outputs: it has nothing to record.", and removed again (slot 0 is then empty).
-bool loadInstrument(machineHost& host, const pluginReference& plugin);
-// The check of loadInstrument, on the machine in slot 0.
-bool keepsInstrument(machineHost& host, const pluginReference& plugin);
+// Why machine cannot be dumped as an instrument, in the same words for every kind of plugin
+// and both front ends: "ZaMultiCompX2 is an effect, not an instrument." (its name), "The plugin
+// has no audio outputs: it has nothing to record."; empty when it can be.
+std::string instrumentRefusal(const machineBody& machine);
 
 // Where a front end has its plugins computed.
 struct workerSetup {
     std::string worker;          // the worker program; empty: load and record in this process
     std::string wine;            // the Wine the user named for Windows plugins; empty: look for one
-    bool instrumentsOnly = true; // refuse a plugin that is no instrument, as loadInstrument does
+    bool instrumentsOnly = true; // refuse a plugin that is no instrument (instrumentRefusal)
     // Shows a step that takes a while before anything else is seen ("Starting Wine…").
     std::function<void(const std::string&)> showStep;
     // Asked while a worker loads the plugin: true gives up at once, without a message.
@@ -54,7 +53,8 @@ struct workerSetup {
 //   probes, the flush's silent gap and retakes of recordings with a dropout (playInRealTime);
 //   one of a single rate gets that rate, and a rate the user chose that differs is refused.
 // On failure the user is told why (no Wine, a 32-bit Windows plugin, the load failure of the
-// worker or the host), and settings and slot 0 keep what they held.
+// worker or the host, an effect, a rate the instrument cannot take), and settings and slot 0
+// keep what they held.
 bool loadForDumps(machineHost& host, spareWorkers& spares, const std::string& plugin,
                   const workerSetup& setup, dumpSettings& settings);
 

@@ -116,6 +116,16 @@ bool machineHost::deleteMachine(int slot) {
     return true;
 }
 
+void machineHost::moveMachine(int from, int to) {
+    checkSlot(from);
+    checkSlot(to);
+    if (from == to || !slots[static_cast<std::size_t>(from)])
+        return;
+    // Deleted while the moving machine is still in its slot, so that their connection goes.
+    deleteMachine(to);
+    place(to, std::move(slots[static_cast<std::size_t>(from)]));
+}
+
 bool machineHost::connectSlots(int outSlot, int inSlot) {
     return connect(machineAt(outSlot), machineAt(inSlot));
 }

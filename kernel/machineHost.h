@@ -49,6 +49,9 @@ public:
     // create nothing.
     virtual bool createMachine(int slot, int type);
     virtual bool deleteMachine(int slot);
+    // Moves the machine of slot from, with its connections, into slot to, deleting the one
+    // there first; slot from is then free. Nothing moves when from is free.
+    void moveMachine(int from, int to);
     virtual bool connectSlots(int outSlot, int inSlot);
     // Makes out feed in. Answers true when they were connected already, false otherwise (also
     // when the connection was made, and when a machine has no record left for it).

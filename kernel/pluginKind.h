@@ -76,10 +76,6 @@ public:
     virtual bool underWine() const { return false; }
     // Why plugin cannot be loaded at all, for the user; empty when it may be tried.
     virtual std::string refusal(const pluginReference&) const { return {}; }
-    // What the user is told of a plugin of this kind that makes no notes.
-    virtual std::string notAnInstrument() const {
-        return "Not an instrument: the plugin makes no notes.";
-    }
     // The extension of the file its sound is kept in beside a dump: of the program recorded, or
     // with bank of every program; empty when it keeps none so.
     virtual std::string soundExtension(bool bank) const = 0;

@@ -306,22 +306,22 @@ void TForm1::loadPlugin(const QString& path) {
         ProgressBar1->setFormat(QString::fromStdString(step));
         ProgressBar1->repaint();
     };
+    // Each plugin's load decides afresh: what an instrument played in real time asked (one job
+    // in this process, its own rate) is not the next plugin's.
+    dumpSettings choices;
+    const bool loaded = loadForDumps(*host, *spares, file, setup, choices);
+    ProgressBar1->resetFormat();
+    // A plugin refused leaves the one loaded before as it was, and its last dump's summary.
+    if (!loaded) {
+        updateStatus();
+        return;
+    }
+    loadedWith = choices;
     SoundBox->forgetPlugin();
     // What the last dump wrote is another plugin's: it is no longer said under this one.
     ResultLabel->clear();
     ResultLabel->hide();
     OpenFolderButton->hide();
-    const bool loaded = loadForDumps(*host, *spares, file, setup, loadedWith);
-    ProgressBar1->resetFormat();
-    if (!loaded) {
-        // An effect replaced what was loaded before, and was removed again.
-        if (host->isSlotFree(machineHost::masterSlot)) {
-            ComboBox5->clear();
-            setWindowTitle(caption);
-        }
-        updateStatus();
-        return;
-    }
     lastPlugin = path;
     std::string whyNot;
     const pluginKind* const kind = kindOf(referenceFor(file, whyNot));
@@ -588,10 +588,12 @@ void TForm1::runDump(const dumpSettings& asked) {
         SoundBox->offerInstrument(bank);
         previewBank = std::move(preview);
     }
-    if (closeAfterDump)
+    if (closeAfterDump) {
+        closeAfterDump = false;
         close();
-    else if (result == dumpResult::stopped)
+    } else if (result == dumpResult::stopped) {
         offerToFinish(settings);
+    }
 }
 
 void TForm1::showRecording(int index) {
@@ -656,15 +658,41 @@ void TForm1::keyReleaseEvent(QKeyEvent* event) {
     QMainWindow::keyReleaseEvent(event);
 }
 
-// Closing during a dump stops it first; the window closes when the dump has cleaned up.
+// Closing during a dump asks first; the window closes once the dump has cleaned up.
 void TForm1::closeEvent(QCloseEvent* event) {
     if (dumpRunning) {
-        closeAfterDump = true;
-        stopDump();
         event->ignore();
+        askToStopAndClose();
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+// The question waits beside the dump rather than inside it: a modal loop would hold up the
+// dump's thread, and with it the workers' answers and a real-time instrument's capture.
+void TForm1::askToStopAndClose() {
+    if (closeQuestion) {
+        closeQuestion->raise();
+        return;
+    }
+    auto* const box = new QMessageBox(QMessageBox::Question, caption,
+                                      "A dump is running. Stop it and close the window?",
+                                      QMessageBox::Yes | QMessageBox::No, this);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    closeQuestion = box;
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        closeQuestion = nullptr;
+        if (box->clickedButton() != box->button(QMessageBox::Yes))
+            return;
+        if (!dumpRunning) {
+            close();
+            return;
+        }
+        closeAfterDump = true;
+        stopDump();
+    });
+    box->open();
 }
 
 } // namespace kelvanorix

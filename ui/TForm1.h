@@ -21,6 +21,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -238,6 +239,10 @@ private:
     // The program of ComboBox5's item index; -1 for the instrument's current sound.
     int programAt(int index) const;
     void setDumping(bool on);
+    // Asks whether to stop the dump and close ("A dump is running. Stop it and close the
+    // window?"), once however often the window is closed meanwhile; Yes stops it, and the window
+    // closes when the dump has ended.
+    void askToStopAndClose();
     // The file ask names once a plugin is loaded; empty when the dialog was cancelled, or no
     // plugin is loaded (the user is told).
     std::string askWithPlugin(const std::function<QString()>& ask);
@@ -270,11 +275,12 @@ private:
     bool dumpRunning = false;
     bool stopAsked = false;
     bool closeAfterDump = false;
-    std::string lastFolder;              // of the last dump, for OpenFolderButton
-    recordingDialog* bigger = nullptr;   // one recording, large, once one was clicked
-    howToPage* howTo = nullptr;          // Help's page, once it was asked for
-    std::vector<QString> recordingFiles; // of the last dump's recordings, in the plan's order
-    QMediaPlayer* player = nullptr;      // made on the first play
+    QMessageBox* closeQuestion = nullptr; // while askToStopAndClose waits for its answer
+    std::string lastFolder;               // of the last dump, for OpenFolderButton
+    recordingDialog* bigger = nullptr;    // one recording, large, once one was clicked
+    howToPage* howTo = nullptr;           // Help's page, once it was asked for
+    std::vector<QString> recordingFiles;  // of the last dump's recordings, in the plan's order
+    QMediaPlayer* player = nullptr;       // made on the first play
     // The output dialog's last formats.
     std::vector<outputFormat> lastFormats = {outputFormat::soundFont};
 };

@@ -21,7 +21,6 @@ public:
     bool probedByRunning() const override { return true; }
     int probe(const std::string& path) const override;
     std::string load(machineHost& host, int slot, const pluginReference& plugin) const override;
-    std::string notAnInstrument() const override { return "Not a VSTi plugin!"; }
     std::string soundExtension(bool bank) const override { return bank ? ".fxb" : ".fxp"; }
 };
 

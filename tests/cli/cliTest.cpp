@@ -47,7 +47,9 @@ TEST(Cli, BadInputIsRefusedClearly) {
     const std::vector<row> rows = {
         {{"dump", folder.file("absent.so"), "--out", out}, 2, "does not exist"},
         {{"dump", text, "--out", out}, 1, "Error while loading VST plugin."},
-        {{"dump", testing::fixturePath("effect"), "--out", out}, 1, "Not a VSTi plugin!"},
+        {{"dump", testing::fixturePath("effect"), "--out", out},
+         1,
+         "Effect is an effect, not an instrument."},
         {{"dump", demo, "--program", "6", "--out", out},
          2,
          "program 6 does not exist: the plugin has 6 programs"},

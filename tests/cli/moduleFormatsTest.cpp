@@ -145,16 +145,45 @@ TEST(ModuleFormats, SeveralInstrumentsInOneModuleAreNamedWithId) {
     EXPECT_NE(vst2.err.find("holds one plugin"), std::string::npos) << vst2.err;
 }
 
-// An effect of either format is refused for a dump, as a VST 2 effect is.
-TEST(ModuleFormats, AnEffectIsNoInstrument) {
-    for (const std::string id : {"kelvanorix.fixture.effect", "Fixture Effect"}) {
-        testing::temporaryFolder folder;
-        const std::string module = id.starts_with("kelvanorix") ? clapFixture() : vst3Fixture();
-        const auto said = cli({"dump", module, "--id", id, "--from", "A4", "--out", folder.path()});
-        EXPECT_EQ(said.exitCode, 1) << module;
-        EXPECT_NE(said.err.find("Not an instrument: the plugin makes no notes."), std::string::npos)
-            << said.err;
-    }
+// An effect of every kind is refused for a dump in one sentence naming it, in a worker and in
+// this process: real effects (DISTRHO's MVerb as VST 2 and LV2, an LSP VST 2 effect) and the
+// fixtures of every format (the window's test has a Windows effect under Wine).
+TEST(ModuleFormats, AnEffectOfEveryKindIsNoInstrument) {
+    struct row {
+        std::vector<std::string> plugin;
+        std::string says;
+    };
+    const std::vector<row> rows = {
+        {{testing::fixturePath("effect")}, "Effect is an effect, not an instrument."},
+        {{"/usr/lib/vst/MVerb-vst.so"}, "MVerb is an effect, not an instrument."},
+        {{"/usr/lib/vst/lsp-plugins/comp-delay-mono.so"},
+         "LSP Delay Compensator Mono [VST] is an effect, not an instrument."},
+        {{"http://distrho.sf.net/plugins/MVerb"}, "MVerb is an effect, not an instrument."},
+        {{vst3Fixture(), "--id", "Fixture Effect"},
+         "Fixture Effect is an effect, not an instrument."},
+        {{clapFixture(), "--id", "kelvanorix.fixture.effect"},
+         "Fixture Effect is an effect, not an instrument."},
+    };
+    for (const row& r : rows)
+        for (const bool inProcess : {false, true}) {
+            // LSP's libraries leak when unloaded at once, in a module gone before LeakSanitizer
+            // could name it: workers only.
+            if (inProcess && r.plugin.front().find("lsp-") != std::string::npos)
+                continue;
+            testing::temporaryFolder folder;
+            std::vector<std::string> arguments = {"dump"};
+            arguments.insert(arguments.end(), r.plugin.begin(), r.plugin.end());
+            for (const char* const more : {"--from", "A4", "--out"})
+                arguments.emplace_back(more);
+            arguments.push_back(folder.path());
+            if (inProcess)
+                arguments.emplace_back("--in-process");
+            const auto said = cli(arguments);
+            EXPECT_EQ(said.exitCode, 1) << r.plugin.front() << " " << inProcess;
+            EXPECT_EQ(said.err, "kelvanorix-cli: " + r.says + "\n")
+                << r.plugin.front() << " " << inProcess;
+            EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << r.plugin.front();
+        }
 }
 
 // The programs of both formats' fixtures: the VST3 sine's program list in its root unit (its

@@ -171,6 +171,10 @@ TEST(Workers, TheSameRecordingsWhateverTheJobs) {
         {testing::demoPluginPath(),
          {"--program", "3"},
          {{"--in-process", true}, {"--jobs=1", true}, {"--jobs=2", true}}},
+        // A rate of the user's own is the workers' to set.
+        {testing::demoPluginPath(),
+         {"--program", "3", "--rate", "48000"},
+         {{"--in-process", true}, {"--jobs=1", true}, {"--jobs=2", true}}},
         {"/usr/lib/vst/amsynth_vst.so",
          {"--program", "3583", "--keydown-ms", "200"},
          {{"--in-process", true}, {"--jobs=1", true}, {"--jobs=2", false}}},

@@ -113,6 +113,23 @@ TEST_F(MachineHostTest, DeletingAMachineRemovesItsConnectionsBothWays) {
     EXPECT_NE(text.find("disconnected. deleting...\ndeleted :)\n"), std::string::npos);
 }
 
+// A machine moved keeps its connections and its object; the one it replaces goes with its own,
+// so that no machine is left connected to a machine deleted.
+TEST_F(MachineHostTest, MovingAMachineReplacesTheOneThere) {
+    host.connect(a, b);
+    host.connect(c, b);
+    host.connect(a, c);
+    host.moveMachine(1, 3);
+    EXPECT_TRUE(host.isSlotFree(1));
+    EXPECT_EQ(host.machineAt(3), a);
+    EXPECT_EQ(a->slotIndex, 3);
+    EXPECT_TRUE(host.isConnected(a, b));
+    EXPECT_EQ(a->nOutputs, 1);
+    EXPECT_EQ(b->nInputs, 1);
+    host.moveMachine(1, 2); // nothing there: nothing moves
+    EXPECT_EQ(host.machineAt(2), b);
+}
+
 TEST_F(MachineHostTest, DeletingAnEmptySlotOnlySaysSo) {
     diagnosticCapture capture;
     EXPECT_TRUE(host.deleteMachine(200));

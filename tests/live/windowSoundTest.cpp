@@ -22,15 +22,64 @@
 #include <QTimer>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kelvanorix {
 namespace {
 
+// The test device (tests/plugins/jack/testDevice.cpp) as a JACK client of name, ready: a synth
+// with a latency of 5 ms over noise at -80 dBFS, writing the MIDI it receives into log if given.
+std::unique_ptr<childProcess> startTestDevice(const std::string& name,
+                                              const std::string& log = {}) {
+    std::vector<std::string> arguments = {name, "5", "-80"};
+    if (!log.empty())
+        arguments.push_back(log);
+    auto device = std::make_unique<childProcess>(
+        (std::filesystem::canonical("/proc/self/exe").parent_path() / "kelvanorix-test-device")
+            .string(),
+        arguments);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 100 && lines.empty() && device->receive(lines, 50); ++i) {
+    }
+    return lines.empty() ? nullptr : std::move(device);
+}
+
 class WindowSound : public testing::FolderWindowTest {
 protected:
     QString status() const { return window.SoundBox->StatusLabel->text(); }
+
+    // File > External instrument… with the test device of name chosen on its ports and OK;
+    // whether the dialog offered them.
+    bool chooseTestDevice(const std::string& name) {
+        bool offered = false;
+        QTimer::singleShot(0, [&offered, name] {
+            auto* dialog = qobject_cast<externalDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            const QString midi = QString::fromStdString(name + ":midi_in");
+            const QString out = QString::fromStdString(name + ":out");
+            offered = dialog->midiOut->findText(midi) >= 0 && dialog->left->findText(out) >= 0;
+            dialog->midiOut->setCurrentText(midi);
+            dialog->left->setCurrentText(out);
+            dialog->right->setCurrentIndex(0);
+            dialog->accept();
+        });
+        window.ExternalInstrumentClick();
+        return offered;
+    }
+
+    // A dump of the window's settings as WAV files under name: the bytes of its one file.
+    std::string dumpAs(const QString& name) {
+        dialogs.onNextDialog([name](TForm2& dialog) {
+            dialog.Edit1->setText(name);
+            dialog.offerFormats({outputFormat::wavSeries});
+            dialog.Button1->click();
+        });
+        window.Button1Click();
+        return testing::readFile(folder.file(name.toStdString() + "_C-3.wav"));
+    }
 };
 
 // The fixture's editor turns its left level to 0.25 as it opens: a dump while the editor shows
@@ -106,28 +155,9 @@ std::vector<std::string> programChangesIn(const std::string& log) {
 // a program sends one, and choosing the current sound again none.
 TEST_F(WindowSound, AnExternalInstrumentIsChosenByItsPortsAndDumped) {
     const std::string log = folder.file("midi.log");
-    childProcess device(
-        (std::filesystem::canonical("/proc/self/exe").parent_path() / "kelvanorix-test-device")
-            .string(),
-        {"kvwindowdevice", "5", "-80", log});
-    std::vector<std::string> lines;
-    for (int i = 0; i < 100 && lines.empty() && device.receive(lines, 50); ++i) {
-    }
-    ASSERT_FALSE(lines.empty()) << "the test device did not start";
-    bool offered = false;
-    QTimer::singleShot(0, [&offered] {
-        auto* dialog = qobject_cast<externalDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        offered = dialog->midiOut->findText("kvwindowdevice:midi_in") >= 0 &&
-                  dialog->left->findText("kvwindowdevice:out") >= 0;
-        dialog->midiOut->setCurrentText("kvwindowdevice:midi_in");
-        dialog->left->setCurrentText("kvwindowdevice:out");
-        dialog->right->setCurrentIndex(0);
-        dialog->accept();
-    });
-    window.ExternalInstrumentClick();
-    EXPECT_TRUE(offered);
+    const std::unique_ptr<childProcess> device = startTestDevice("kvwindowdevice", log);
+    ASSERT_TRUE(device) << "the test device did not start";
+    EXPECT_TRUE(chooseTestDevice("kvwindowdevice"));
     EXPECT_EQ(window.windowTitle().toStdString(),
               "Kelvanorix - External instrument (kvwindowdevice:midi_in)");
     ASSERT_EQ(window.ComboBox5->count(), 129);
@@ -154,9 +184,64 @@ TEST_F(WindowSound, AnExternalInstrumentIsChosenByItsPortsAndDumped) {
     EXPECT_NEAR(testing::levelDb(take, 2205, 4410), 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.5);
     emit window.ComboBox5->activated(128);
     emit window.ComboBox5->activated(0);
-    device.askToEnd();
-    ASSERT_TRUE(testing::within(5.0, [&device] { return device.hasEnded(); }));
+    device->askToEnd();
+    ASSERT_TRUE(testing::within(5.0, [&device] { return device->hasEnded(); }));
     EXPECT_EQ(programChangesIn(testing::readFile(log)), std::vector<std::string>{"C0 7F"});
+}
+
+// Every state the menus lead the window to leaves it recording what a fresh window records, to
+// the byte, at the rate chosen, in workers: after an instrument played in real time (which
+// records in this process, at its server's rate), after an effect refused over the instrument,
+// after a dump stopped. Play finds its worker after the external instrument too.
+TEST_F(WindowSound, EveryStateTheMenusReachDumpsAsAFreshWindowDoes) {
+    const auto useSettings = [this] {
+        window.RateBox->setCurrentIndex(1); // 48 kHz, not the JACK server's 44.1 kHz
+        window.Edit1->setText("200");
+        window.Edit2->setText("300");
+        if (window.CheckBox1->isChecked())
+            window.CheckBox1->click();
+    };
+    load(testing::demoPluginPath());
+    useSettings();
+    const std::string fresh = dumpAs("Fresh");
+    ASSERT_TRUE(messages.messages.empty()) << messageTexts().front();
+    const std::string said = window.ResultLabel->text().toStdString();
+    EXPECT_EQ(said.rfind("Wrote 2 files", 0), 0u) << said; // the WAV file and the sound
+    // At 48 kHz (the rate of the format chunk), and not silent.
+    ASSERT_GT(fresh.size(), 48000u * 4 / 4); // a quarter second of 16-bit stereo
+    EXPECT_EQ(fresh.substr(24, 4), std::string("\x80\xBB\0\0", 4));
+    EXPECT_NE(fresh.find_first_not_of('\0', 1000), std::string::npos);
+
+    const std::unique_ptr<childProcess> device = startTestDevice("kvstatesdevice");
+    ASSERT_TRUE(device) << "the test device did not start";
+    ASSERT_TRUE(chooseTestDevice("kvstatesdevice"));
+    dumpAs("Device");
+    EXPECT_GT(testing::levelDb(testing::readWav(folder.file("Device_C-3.wav")), 2205, 4410), -20.0);
+    load(testing::demoPluginPath());
+    useSettings();
+    EXPECT_TRUE(dumpAs("After the device") == fresh) << "after an external instrument";
+    window.show();
+    window.RateBox->setCurrentIndex(0); // the JACK server's, which live playing needs
+    window.SoundBox->PlayButton->click();
+    EXPECT_TRUE(status().startsWith("Playing through JACK")) << status().toStdString();
+    window.SoundBox->PlayButton->click();
+    useSettings();
+    device->askToEnd();
+
+    load(testing::fixturePath("effect"));
+    load("/usr/lib/vst/MVerb-vst.so");
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Effect is an effect, not an instrument.",
+                                                        "MVerb is an effect, not an instrument."}));
+    messages.messages.clear();
+    EXPECT_TRUE(dumpAs("After an effect") == fresh) << "after an effect";
+
+    window.Edit2->setText("6000000");
+    QTimer::singleShot(300, [this] { QTest::keyClick(&window, Qt::Key_Escape); });
+    dumpAs("Stopped");
+    EXPECT_FALSE(window.dumping());
+    useSettings();
+    EXPECT_TRUE(dumpAs("After a stop") == fresh) << "after a dump stopped";
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts().front();
 }
 
 // With Play on, the row from Q plays the plugin from C4; a held key does not repeat.

@@ -1,13 +1,16 @@
 #include "dump/writerRecord.h"
 #include "tests/support/audioSupport.h"
 #include "tests/ui/uiTestSupport.h"
+#include "ui/soundPanel.h"
 #include "vsthost/vstPresetFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -196,6 +199,40 @@ TEST_F(DumpButton, ControlsTheDumpWouldNotUseAreOff) {
     EXPECT_TRUE(window.Edit3->isEnabled());
 }
 
+// A dump whose every note came out silent (the recorder fixture makes no sound; LSP's sampler
+// has no samples loaded) is said to have failed, in a message and in the summary, whatever it
+// wrote, and offers no instrument to play; one note that sounds is a dump like any other.
+TEST_F(DumpButton, ADumpOfSilenceFails) {
+    const std::string silence = "The plugin gave no sound: not one note of the dump sounded, so "
+                                "there is no instrument to make.";
+    window.confirmReplace = [](int, const QString&) { return true; };
+    const struct {
+        std::string plugin;
+        bool bank;
+    } rows[] = {{testing::fixturePath("recorder"), true},
+                {testing::fixturePath("recorder"), false},
+                {"/usr/lib/vst/lsp-plugins/sampler-stereo.so", true}};
+    for (const auto& [plugin, bank] : rows) {
+        loadRecorder();
+        load(plugin);
+        ASSERT_TRUE(messages.messages.empty()) << messageTexts().front();
+        saveAs("Silence", bank);
+        window.Button1Click();
+        EXPECT_EQ(messageTexts(), std::vector<std::string>{silence}) << plugin;
+        const std::string said = window.ResultLabel->text().toStdString();
+        EXPECT_EQ(said.rfind("The dump failed. Wrote ", 0), 0u) << said;
+        EXPECT_NE(said.find(silence), std::string::npos) << said;
+        EXPECT_FALSE(window.SoundBox->InstrumentButton->isEnabled()) << plugin;
+        messages.messages.clear();
+    }
+    load(testing::fixturePath("neverSilent"));
+    saveAs("Sound", true);
+    window.Button1Click();
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts().front();
+    EXPECT_EQ(window.ResultLabel->text().toStdString().rfind("Wrote ", 0), 0u);
+    EXPECT_TRUE(window.SoundBox->InstrumentButton->isEnabled());
+}
+
 // A bank of float samples is refused, as the command line refuses it; WAV files take them.
 TEST_F(DumpButton, ABankRefusesFloatSamples) {
     loadRecorder("neverSilent");        // a dump of nothing but silence fails
@@ -270,7 +307,8 @@ TEST_F(DumpButton, StartAboveEndWarnsAfterTheDialog) {
 }
 
 // A plugin that throws while recording C#3: in this process it ends the dump with its text and
-// nothing is written; in a worker it costs C#3 only. Either way the window stays and dumps again.
+// nothing is written; in a worker it costs C#3 only. Either way the window stays and dumps
+// again.
 TEST_F(DumpButton, AnExceptionFromThePluginIsShown) {
     struct row {
         bool inWorker;
@@ -371,27 +409,58 @@ int childrenLeft() {
     return left;
 }
 
-// Escape, or closing the window, stops a dump: the worker is ended, and no file is left.
+// The question closing the window asks while a dump runs, answered with Yes or No; false when
+// none is shown.
+bool answerCloseQuestion(TForm1& window, QMessageBox::StandardButton answer) {
+    for (QMessageBox* box : window.findChildren<QMessageBox*>())
+        if (box->isVisible() && box->text() == "A dump is running. Stop it and close the window?") {
+            box->button(answer)->click();
+            return true;
+        }
+    return false;
+}
+
+// Escape stops a dump; closing the window asks first, and the dump runs on while it asks and
+// after No; Yes stops it. Either way the worker is ended and no file is left, and after Yes the
+// window closes.
 TEST_F(DumpButton, StoppingLeavesNoIncompleteFile) {
     for (const bool byClosing : {false, true}) {
         loadRecorder();
+        window.show();
         window.Edit2->setText("6000000"); // 100 minutes of audio: long enough to be stopped
         saveAs("Long", false);
         int childrenWhileDumping = 0;
+        bool refused = false;
         QTimer::singleShot(300, [&] {
             EXPECT_TRUE(window.dumping());
             EXPECT_EQ(window.Button1->text(), "&Stop");
             EXPECT_FALSE(window.GroupBox2->isEnabled());
             childrenWhileDumping = childrenLeft();
-            if (byClosing)
-                window.close();
-            else
+            if (!byClosing) {
                 QTest::keyClick(&window, Qt::Key_Escape);
+                return;
+            }
+            window.close();
+            window.close(); // asked once, however often
+            EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1u);
+            QTimer::singleShot(300, [&] {
+                EXPECT_TRUE(window.dumping());
+                refused = answerCloseQuestion(window, QMessageBox::No);
+                QTimer::singleShot(300, [&] {
+                    EXPECT_TRUE(window.dumping());
+                    EXPECT_TRUE(window.isVisible());
+                    window.close();
+                    QTimer::singleShot(
+                        100, [&] { EXPECT_TRUE(answerCloseQuestion(window, QMessageBox::Yes)); });
+                });
+            });
         });
         window.Button1Click();
+        EXPECT_EQ(refused, byClosing);
         EXPECT_EQ(childrenWhileDumping, 1) << byClosing;
         EXPECT_EQ(childrenLeft(), 0) << byClosing;
         EXPECT_FALSE(window.dumping());
+        EXPECT_EQ(window.isVisible(), !byClosing);
         EXPECT_TRUE(written().empty());
         EXPECT_TRUE(messages.messages.empty());
         EXPECT_EQ(window.Button1->text(), "&Dump");

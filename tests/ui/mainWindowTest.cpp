@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace kelvanorix {
@@ -104,10 +106,59 @@ TEST_F(WindowTest, LoadingPlugins) {
     EXPECT_EQ(messages.messages.size(), 1u);
 
     load(testing::fixturePath("effect"));
-    EXPECT_EQ(messageTexts().back(), "Not a VSTi plugin!");
-    EXPECT_EQ(window.windowTitle(), "Kelvanorix");
-    EXPECT_EQ(window.ComboBox5->count(), 0);
-    EXPECT_TRUE(window.host->isSlotFree(0));
+    EXPECT_EQ(messageTexts().back(), "Effect is an effect, not an instrument.");
+    EXPECT_EQ(window.windowTitle(), "Kelvanorix - Kelvanorix Demo");
+    EXPECT_EQ(window.ComboBox5->count(), 6);
+    EXPECT_FALSE(window.host->isSlotFree(0));
+}
+
+// An effect of any kind, loaded over an instrument, is refused in one sentence naming it, and
+// the instrument stays loaded at the preset it was on, in workers and in this process.
+TEST_F(WindowTest, AnEffectOfEveryKindLeavesTheInstrumentLoaded) {
+    const std::string fixtures =
+        std::filesystem::path(testing::fixturePath("effect")).parent_path().string();
+    struct row {
+        std::string plugin;
+        std::string says;
+    };
+    std::vector<row> rows = {
+        {testing::fixturePath("effect"), "Effect is an effect, not an instrument."},
+        {"/usr/lib/vst/MVerb-vst.so", "MVerb is an effect, not an instrument."},
+        {"/usr/lib/vst/lsp-plugins/comp-delay-mono.so",
+         "LSP Delay Compensator Mono [VST] is an effect, not an instrument."},
+        {"http://distrho.sf.net/plugins/MVerb", "MVerb is an effect, not an instrument."},
+        {fixtures + "/vst3/fixtures.vst3#Fixture Effect",
+         "Fixture Effect is an effect, not an instrument."},
+        {fixtures + "/clap/fixtures.clap#kelvanorix.fixture.effect",
+         "Fixture Effect is an effect, not an instrument."},
+    };
+    if (const char* const windows = std::getenv("KELVANORIX_WINDOWS_BUILD"))
+        rows.push_back({std::string(windows) + "/plugins/test/effect.dll",
+                        "Effect is an effect, not an instrument."});
+    const std::string worker = window.workerProgram;
+    for (const bool inProcess : {false, true}) {
+        window.workerProgram = inProcess ? std::string() : worker;
+        for (const row& r : rows) {
+            // Only the Windows worker loads a Windows plugin. LSP's libraries leak when unloaded
+            // at once, in a module gone before LeakSanitizer could name it: workers only.
+            if (inProcess &&
+                (r.plugin.ends_with(".dll") || r.plugin.find("lsp-") != std::string::npos))
+                continue;
+            load(testing::demoPluginPath());
+            window.ComboBox5->setCurrentIndex(3);
+            window.ComboBox5Select(3);
+            messages.messages.clear();
+            load(r.plugin);
+            EXPECT_EQ(messageTexts(), std::vector<std::string>{r.says}) << r.plugin;
+            EXPECT_EQ(window.windowTitle(), "Kelvanorix - Kelvanorix Demo") << r.plugin;
+            EXPECT_EQ(window.ComboBox5->count(), 6) << r.plugin;
+            EXPECT_EQ(window.ComboBox5->currentText(), "3: Warm Pad") << r.plugin;
+            ASSERT_FALSE(window.host->isSlotFree(0)) << r.plugin;
+            EXPECT_EQ(window.host->machineAt(0)->currentProgram, 3) << r.plugin;
+            EXPECT_TRUE(window.host->isSlotFree(machineHost::slotCount - 1)) << r.plugin;
+            EXPECT_TRUE(window.Label7->text().startsWith("Ready")) << r.plugin;
+        }
+    }
 }
 
 // In this process the plugin is told at once; with workers, the stand-in the window holds
