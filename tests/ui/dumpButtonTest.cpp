@@ -205,7 +205,7 @@ TEST_F(DumpButton, ControlsTheDumpWouldNotUseAreOff) {
 TEST_F(DumpButton, ADumpOfSilenceFails) {
     const std::string silence = "The plugin gave no sound: not one note of the dump sounded, so "
                                 "there is no instrument to make.";
-    window.confirmReplace = [](int, const QString&) { return true; };
+    window.confirmReplace = [](const QString&) { return true; };
     const struct {
         std::string plugin;
         bool bank;
