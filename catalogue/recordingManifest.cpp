@@ -60,6 +60,9 @@ bool readManifestLine(const std::string& line, manifestRecording& r) {
     read.file = value["file"].get<std::string>();
     read.frames = value["frames"].get<long long>();
     read.rate = value["rate"].get<int>();
+    read.state = value.contains("state") && value["state"].is_string()
+                     ? value["state"].get<std::string>()
+                     : std::string();
     r = std::move(read);
     return true;
 }
