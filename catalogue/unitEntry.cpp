@@ -88,7 +88,8 @@ std::string filesProblem(const json& files, const std::string& root) {
             return "its file " + quoted(file) + " is missing";
         if (bytes != listed["bytes"].get<std::uintmax_t>())
             return "its file " + quoted(file) + " is " + std::to_string(bytes) +
-                   " bytes, its entry says " + std::to_string(listed["bytes"].get<std::uintmax_t>());
+                   " bytes, its entry says " +
+                   std::to_string(listed["bytes"].get<std::uintmax_t>());
         if (fileFingerprint(joinPath(root, file)) != listed["hash"].get<std::string>())
             return "its file " + quoted(file) + " has changed since it was recorded";
     }
@@ -152,9 +153,9 @@ std::optional<std::string> entryLines(const std::string& text, const catalogueUn
                 problem = where + " names " + quoted(file) + ", which is not the unit's";
                 return std::nullopt;
             }
-        const std::string files =
-            isWav(recording.file) ? fs::path(recording.file).parent_path().generic_string()
-                                  : recording.file;
+        const std::string files = isWav(recording.file)
+                                      ? fs::path(recording.file).parent_path().generic_string()
+                                      : recording.file;
         if (recording.take > unit.takes ||
             !held[files].insert({recording.note, recording.velocity, recording.take}).second) {
             problem = "its entry holds a recording twice";
@@ -172,8 +173,8 @@ std::optional<std::string> entryLines(const std::string& text, const catalogueUn
         fewest = std::min(fewest, sounds.size());
     }
     if (static_cast<long long>(fewest) != planned) {
-        problem = "it holds " + std::to_string(fewest) + " of its " + std::to_string(planned) +
-                  " notes";
+        problem =
+            "it holds " + std::to_string(fewest) + " of its " + std::to_string(planned) + " notes";
         return std::nullopt;
     }
     // What the lines and files were when it was written; an earlier version kept neither.
