@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <climits>
 
 namespace kelvanorix {
@@ -207,6 +208,12 @@ cataloguePlan readPlan(const std::string& planText) {
                            number(entry, "recordings", 0, mostRecordings),
                            text(entry, "fingerprint"),
                            static_cast<int>(number(entry, "takes", 1, mostTakes))};
+        // A unit records one of its plugin's programs or sound files, never another file.
+        const std::vector<std::string>& sounds = plan.plugins[plugin].sounds;
+        if (unit.sound.empty() ? unit.program < 0 || !sounds.empty()
+                               : unit.program >= 0 || std::find(sounds.begin(), sounds.end(),
+                                                                unit.sound) == sounds.end())
+            badField("sound", member(entry, "sound"));
         plan.units.push_back(std::move(unit));
     }
     return plan;

@@ -442,6 +442,7 @@ TEST(CatalogueTrust, APlanOfBadValuesIsRefused) {
         {"/units/0/base", "../0000", "a bad \"base\" (\"../0000\")"},
         {"/units/0/base", "", "a bad \"base\" (\"\")"},
         {"/units/0/recordings", "3", "a bad \"recordings\" (\"3\")"},
+        {"/units/0/sound", "/etc/passwd", "a bad \"sound\" (\"/etc/passwd\")"},
         {"/units/0/takes", 1.5, "a bad \"takes\" (1.5)"},
     };
     for (const auto& row : bad) {

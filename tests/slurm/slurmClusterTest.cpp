@@ -211,8 +211,9 @@ TEST(Slurm, AnArrayJobOfShardsRecordsWhatOneRunRecords) {
     const localCluster& cluster = *started;
 
     // The job's folder has a name a shell or Slurm would take apart: a space, a '%', a newline,
-    // a command substitution, quotes and a letter outside ASCII, submitted in the C locale.
-    const fs::path jobFolder = folder / "My Samples 100%x\n$(touch pwned) 'q\" \xc3\xbc";
+    // a command substitution, quotes, a backslash (Slurm drops them from a log's name and then
+    // expands no '%') and a letter outside ASCII, submitted in the C locale.
+    const fs::path jobFolder = folder / "My Samples 100%x\n$(touch pwned) 'q\" \\a \xc3\xbc";
     fs::create_directories(jobFolder);
     const std::string job = writeJob(jobFolder, "job.json", "sharded");
     const std::string cli = (build / "bin" / "kelvanorix-cli").string();
