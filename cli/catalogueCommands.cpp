@@ -313,8 +313,8 @@ std::optional<std::string> recordUnit(const cataloguePlan& plan, const catalogue
 // What became of one unit of a run.
 enum class unitOutcome { complete, failed, heldElsewhere };
 
-// Takes unit unless it is complete or another run holds it (said unless quietly, when a run
-// waits on it again).
+// Takes unit unless it is complete or another run holds it. Quietly, when a run waits on it
+// again, it says neither why its entry does not count nor who holds it: both were said.
 unitOutcome takeUnit(const cataloguePlan& plan, const catalogueUnit& unit, int jobs, std::FILE* out,
                      std::string& manifest, bool quietly = false) {
     std::string problem;
@@ -323,7 +323,7 @@ unitOutcome takeUnit(const cataloguePlan& plan, const catalogueUnit& unit, int j
         manifest += *lines;
         return unitOutcome::complete;
     }
-    if (!problem.empty())
+    if (!problem.empty() && !quietly)
         say(unitLabel(plan, unit) + " is recorded again: " + problem + ".");
     const std::string claimPath = joinPath(plan.root, unit.mark(plan.plugins, ".claim"));
     std::error_code ignored;
