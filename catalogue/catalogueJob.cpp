@@ -86,11 +86,6 @@ std::string nameOf(const std::string& plugin) {
     return fs::path(name).stem().string();
 }
 
-bool usableName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\<>:\"|?*") == std::string::npos;
-}
-
 jobPlugin readPlugin(const json& entry, const fs::path& folder, const std::string& where,
                      optionList options) {
     if (!entry.is_object() || !entry.contains("plugin"))
@@ -100,8 +95,8 @@ jobPlugin readPlugin(const json& entry, const fs::path& folder, const std::strin
     if (fs::path(p.plugin).is_relative() && fs::exists(folder / p.plugin))
         p.plugin = fromJob(folder, p.plugin);
     p.name = entry.contains("name") ? text(entry["name"], where + "\"name\"") : nameOf(p.plugin);
-    if (!usableName(p.name))
-        throw jobError(where + "\"" + p.name + "\" cannot name a folder");
+    if (const std::string refusal = nameRefusal(p.name); !refusal.empty())
+        throw jobError(where + "\"" + p.name + "\" cannot name a folder: it " + refusal);
     for (const std::string_view root : rootNames)
         if (foldedName(p.name) == root)
             throw jobError(where + "\"" + p.name + "\" is a name the output root keeps for itself");
@@ -142,6 +137,17 @@ json::parser_callback_t refuseRepeatedKeys() {
 }
 
 } // namespace
+
+std::string nameRefusal(const std::string& name, std::size_t added) {
+    if (name.empty() || name == "." || name == "..")
+        return "is not a name";
+    if (name.find_first_of("/\\<>:\"|?*") != std::string::npos)
+        return "holds a character a file's name cannot (/ \\ < > : \" | ? *)";
+    if (name.size() + added > longestName)
+        return "is " + std::to_string(name.size()) + " bytes long, and a name may have " +
+               std::to_string(longestName - std::min(added, longestName)) + " at most";
+    return {};
+}
 
 catalogueJob readCatalogueJob(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -44,6 +44,14 @@ struct catalogueJob {
     std::vector<jobPlugin> plugins;
 };
 
+// The most bytes a name of a file or folder may have on the file systems a catalogue is kept on.
+constexpr std::size_t longestName = 255;
+
+// Why name cannot be one name in the output root, with added bytes after it (a unit's files
+// add their endings to its name): "holds a character ...", "is 256 bytes long ...", or nothing
+// when it can.
+std::string nameRefusal(const std::string& name, std::size_t added = 0);
+
 // Reads and checks the job file at path.
 catalogueJob readCatalogueJob(const std::string& path);
 

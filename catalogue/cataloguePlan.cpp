@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <climits>
+
 namespace kelvanorix {
 
 namespace {
@@ -31,17 +34,90 @@ json unitJson(const catalogueUnit& unit) {
         {"takes", unit.takes}};
 }
 
-template <typename T> T field(const json& object, const char* key) {
+// The plan's fields, each read as what it must be: a plan edited or cut by hand is refused with
+// the field named, never read as something else.
+[[noreturn]] void badField(const char* key, const json& value) {
+    std::string shown = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (shown.size() > 40)
+        shown = shown.substr(0, 40) + "...";
+    throw jobError(std::string("the job's plan has a bad \"") + key + "\" (" + shown +
+                   "): plan the job again with plan --replace");
+}
+
+const json& member(const json& object, const char* key) {
     if (!object.is_object() || !object.contains(key))
         throw jobError(std::string("the job's plan has no \"") + key +
                        "\": plan the job again with plan --replace");
-    try {
-        return object.at(key).get<T>();
-    } catch (const json::exception&) {
-        throw jobError(std::string("the job's plan has a bad \"") + key +
-                       "\": plan the job again with plan --replace");
-    }
+    return object.at(key);
 }
+
+bool whole(const json& value, long long lowest, long long highest) {
+    if (value.is_number_unsigned() &&
+        value.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX))
+        return false;
+    return value.is_number_integer() && value.get<long long>() >= lowest &&
+           value.get<long long>() <= highest;
+}
+
+long long number(const json& object, const char* key, long long lowest, long long highest) {
+    const json& value = member(object, key);
+    if (!whole(value, lowest, highest))
+        badField(key, value);
+    return value.get<long long>();
+}
+
+std::string text(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (!value.is_string())
+        badField(key, value);
+    return value.get<std::string>();
+}
+
+bool flag(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (!value.is_boolean())
+        badField(key, value);
+    return value.get<bool>();
+}
+
+const json& list(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (!value.is_array())
+        badField(key, value);
+    return value;
+}
+
+std::vector<std::string> texts(const json& object, const char* key) {
+    std::vector<std::string> read;
+    for (const json& value : list(object, key)) {
+        if (!value.is_string())
+            badField(key, value);
+        read.push_back(value.get<std::string>());
+    }
+    return read;
+}
+
+std::vector<int> numbers(const json& object, const char* key, int lowest, int highest) {
+    std::vector<int> read;
+    for (const json& value : list(object, key)) {
+        if (!whole(value, lowest, highest))
+            badField(key, value);
+        read.push_back(value.get<int>());
+    }
+    return read;
+}
+
+// A name the plan gives a folder or a unit's files: one name, not a path.
+std::string name(const json& object, const char* key) {
+    std::string read = text(object, key);
+    if (!nameRefusal(read).empty())
+        badField(key, member(object, key));
+    return read;
+}
+
+constexpr long long mostPrograms = 1 << 30;
+constexpr long long mostTakes = 1 << 20;
+constexpr long long mostRecordings = 1LL << 40;
 
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
@@ -94,42 +170,50 @@ std::string planText(const cataloguePlan& plan) {
     return document.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-cataloguePlan readPlan(const std::string& text) {
-    const json document = json::parse(text, nullptr, false);
-    if (document.is_discarded() || field<int>(document, "version") != 1)
+cataloguePlan readPlan(const std::string& planText) {
+    const json document = json::parse(planText, nullptr, false);
+    if (document.is_discarded() || !document.is_object())
         throw jobError("the job's plan (" + std::string(planFileName) +
                        ") cannot be read: plan the job again with plan --replace");
+    if (number(document, "version", 1, 1) != 1)
+        badField("version", document["version"]);
     cataloguePlan plan;
-    plan.root = field<std::string>(document, "output");
-    for (const json& entry : field<json>(document, "plugins")) {
+    plan.root = text(document, "output");
+    for (const json& entry : list(document, "plugins")) {
         jobPlugin plugin;
-        plugin.name = field<std::string>(entry, "name");
-        plugin.plugin = field<std::string>(entry, "plugin");
-        plugin.programs = field<std::string>(entry, "programs");
-        plugin.sounds = field<std::vector<std::string>>(entry, "sounds");
-        plugin.options = field<std::vector<std::string>>(entry, "options");
+        plugin.name = name(entry, "name");
+        plugin.plugin = text(entry, "plugin");
+        plugin.programs = text(entry, "programs");
+        plugin.sounds = texts(entry, "sounds");
+        plugin.options = texts(entry, "options");
         pluginFacts facts;
-        facts.readable = field<bool>(entry, "readable");
-        facts.fileFingerprint = field<std::string>(entry, "file");
-        facts.shownFingerprint = field<std::string>(entry, "shown");
-        facts.programCount = field<int>(entry, "program_count");
-        facts.programs = field<std::vector<int>>(entry, "recorded_programs");
-        facts.recordingsPerUnit = field<long long>(entry, "recordings_per_unit");
-        facts.takes = field<int>(entry, "takes");
-        facts.soundFingerprints = field<std::vector<std::string>>(entry, "sound_files");
+        facts.readable = flag(entry, "readable");
+        facts.fileFingerprint = text(entry, "file");
+        facts.shownFingerprint = text(entry, "shown");
+        facts.programCount = static_cast<int>(number(entry, "program_count", 0, mostPrograms));
+        facts.programs = numbers(entry, "recorded_programs", 0, mostPrograms);
+        facts.recordingsPerUnit = number(entry, "recordings_per_unit", 0, mostRecordings);
+        facts.takes = static_cast<int>(number(entry, "takes", 1, mostTakes));
+        facts.soundFingerprints = texts(entry, "sound_files");
         plan.plugins.push_back(std::move(plugin));
         plan.facts.push_back(std::move(facts));
     }
-    for (const json& entry : field<json>(document, "units")) {
-        catalogueUnit unit{field<std::size_t>(entry, "plugin"),
-                           field<int>(entry, "program"),
-                           field<std::string>(entry, "sound"),
-                           field<std::string>(entry, "base"),
-                           field<long long>(entry, "recordings"),
-                           field<std::string>(entry, "fingerprint"),
-                           field<int>(entry, "takes")};
-        if (unit.plugin >= plan.plugins.size())
-            throw jobError("the job's plan names a unit of no plugin");
+    for (const json& entry : list(document, "units")) {
+        const auto plugin = static_cast<std::size_t>(
+            number(entry, "plugin", 0, static_cast<long long>(plan.plugins.size()) - 1));
+        catalogueUnit unit{plugin,
+                           static_cast<int>(number(entry, "program", -1, mostPrograms)),
+                           text(entry, "sound"),
+                           name(entry, "base"),
+                           number(entry, "recordings", 0, mostRecordings),
+                           text(entry, "fingerprint"),
+                           static_cast<int>(number(entry, "takes", 1, mostTakes))};
+        // A unit records one of its plugin's programs or sound files, never another file.
+        const std::vector<std::string>& sounds = plan.plugins[plugin].sounds;
+        if (unit.sound.empty() ? unit.program < 0 || !sounds.empty()
+                               : unit.program >= 0 || std::find(sounds.begin(), sounds.end(),
+                                                                unit.sound) == sounds.end())
+            badField("sound", member(entry, "sound"));
         plan.units.push_back(std::move(unit));
     }
     return plan;

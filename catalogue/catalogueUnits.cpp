@@ -80,10 +80,16 @@ std::vector<catalogueUnit> catalogueUnits(const catalogueJob& job,
         const long long recordings = plugin.recordingsPerUnit;
         std::set<std::string> taken;
         const std::vector<std::string>& sounds = job.plugins[p].sounds;
-        for (std::size_t s = 0; s < sounds.size(); ++s)
-            units.push_back({p, -1, sounds[s], soundBase(sounds[s], taken), recordings,
+        for (std::size_t s = 0; s < sounds.size(); ++s) {
+            const std::string base = soundBase(sounds[s], taken);
+            if (const std::string refusal = nameRefusal(base, unitNameEndings); !refusal.empty())
+                throw jobError("plugin " + std::to_string(p + 1) + ": the sound file \"" +
+                               sounds[s] + "\" cannot name its unit's files: its name " + refusal +
+                               ", to leave room for their endings");
+            units.push_back({p, -1, sounds[s], base, recordings,
                              fingerprintOf(job.plugins[p], plugin, soundOf(plugin, sounds, s)),
                              plugin.takes});
+        }
         if (sounds.empty())
             for (const int program : plugin.programs)
                 units.push_back({p, program, "", programBase(program), recordings,

@@ -46,8 +46,13 @@ struct pluginFacts {
     std::vector<std::string> soundFingerprints; // of its sound files, in the job's order
 };
 
+// The most bytes a unit's files add to its name: a dump's "_C#-1_v127_rr16_release.wav" and
+// ".multisample", the catalogue's ".failed".
+constexpr std::size_t unitNameEndings = 32;
+
 // Every unit of the job, in the job's order: its plugins in turn, each one's programs (or
-// sound files) in turn.
+// sound files) in turn. Throws jobError for a sound file whose unit's files could not be named
+// (a name too long).
 std::vector<catalogueUnit> catalogueUnits(const catalogueJob& job,
                                           const std::vector<pluginFacts>& facts);
 

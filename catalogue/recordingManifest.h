@@ -29,7 +29,8 @@ struct manifestRecording {
 std::string manifestLine(const manifestRecording& r);
 
 // The recording a manifest line tells of (the fields a catalogue checks: plugin, program, note,
-// velocity, take, file, frames, rate); false, with r unchanged, when line is not a recording's.
+// velocity, take, file, frames, rate, state); false, with r unchanged, when line is not a
+// recording's.
 bool readManifestLine(const std::string& line, manifestRecording& r);
 
 // A dump's manifest lines moved into a catalogue: "plugin" becomes pluginName, and "file" and

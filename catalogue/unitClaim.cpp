@@ -1,8 +1,10 @@
 #include "catalogue/unitClaim.h"
 
 #include "platform/childProcess.h"
+#include "platform/systemError.h"
 #include "platform/temporaryFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,13 +41,14 @@ bool stale(const std::string& path, std::string& holder) {
 } // namespace
 
 unitClaim::unitClaim(std::string path) : path(std::move(path)) {
-    if (tryCreate())
+    if (tryCreate() || !failed.empty() || !stale(this->path, heldBy))
         return;
-    if (stale(this->path, heldBy)) {
-        std::error_code ignored;
-        fs::remove(this->path, ignored);
-        tryCreate();
+    std::error_code error;
+    if (!fs::remove(this->path, error) && error) {
+        failed = "cannot remove the stale claim \"" + this->path + "\": " + error.message();
+        return;
     }
+    tryCreate(); // fails when another run took the stale claim over at this moment
 }
 
 unitClaim::~unitClaim() {
@@ -58,20 +61,24 @@ unitClaim::~unitClaim() {
 bool unitClaim::tryCreate() {
 #ifdef _WIN32
     std::FILE* const file = std::fopen(path.c_str(), "wx");
-    if (!file)
-        return false;
 #else
     const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return false;
-    std::FILE* const file = fdopen(descriptor, "w");
-    if (!file) {
+    std::FILE* const file = descriptor < 0 ? nullptr : fdopen(descriptor, "w");
+    if (descriptor >= 0 && !file)
         close(descriptor);
+#endif
+    if (!file) {
+        if (errno != EEXIST)
+            failed = "cannot make the file \"" + path + "\": " + systemErrorText(errno);
         return false;
     }
-#endif
-    std::fprintf(file, "%s %ld\n", machineName().c_str(), thisProcessId());
-    std::fclose(file);
+    const bool written = std::fprintf(file, "%s %ld\n", machineName().c_str(), thisProcessId()) > 0;
+    if (std::fclose(file) != 0 || !written) {
+        failed = "cannot write the file \"" + path + "\": " + systemErrorText(errno);
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        return false;
+    }
     holds = true;
     heldBy.clear();
     renewed = std::chrono::steady_clock::now();

@@ -251,19 +251,17 @@ bool keepsSound(const jobPlugin& plugin) {
     return kind && !kind->soundExtension(false).empty();
 }
 
-// The manifest lines of a complete unit, or none; says why an entry there does not count.
+// The manifest lines of a complete unit, or none; problem says why an entry there does not
+// count (empty when there is none).
 std::optional<std::string> completeLines(const cataloguePlan& plan, const catalogueUnit& unit,
-                                         bool tell) {
+                                         std::string& problem) {
+    problem.clear();
     const std::optional<std::string> entry =
         contentsOf(joinPath(plan.root, unit.mark(plan.plugins, ".jsonl")));
     if (!entry)
         return std::nullopt;
-    std::string problem;
-    std::optional<std::string> lines =
-        entryLines(*entry, unit, plan.root, keepsSound(plan.plugins[unit.plugin]), problem);
-    if (!lines && tell)
-        say(unitLabel(plan, unit) + " is recorded again: " + problem + ".");
-    return lines;
+    return entryLines(*entry, unit, plan.plugins, plan.root, keepsSound(plan.plugins[unit.plugin]),
+                      problem);
 }
 
 // The unit's entry from its dump's manifest lines, when they make the whole unit of the plan;
@@ -272,8 +270,9 @@ std::optional<std::string> entryFrom(const cataloguePlan& plan, const catalogueU
                                      const std::string& lines, std::string& reason) {
     try {
         const std::string& name = plan.plugins[unit.plugin].name;
-        std::string entry = unitEntryText(unit, catalogueLines(lines, name, name));
-        if (entryLines(entry, unit, plan.root, keepsSound(plan.plugins[unit.plugin]), reason))
+        std::string entry = unitEntryText(unit, catalogueLines(lines, name, name), plan.root);
+        if (entryLines(entry, unit, plan.plugins, plan.root, keepsSound(plan.plugins[unit.plugin]),
+                       reason))
             return entry;
     } catch (const std::runtime_error& e) { // a line that is not a recording's
         reason = std::string("its dump's manifest holds ") + e.what();
@@ -329,24 +328,34 @@ std::optional<std::string> recordUnit(const cataloguePlan& plan, const catalogue
 // What became of one unit of a run.
 enum class unitOutcome { complete, failed, heldElsewhere };
 
+// Takes unit unless it is complete or another run holds it. Quietly, when a run waits on it
+// again, it says neither why its entry does not count nor who holds it: both were said.
 unitOutcome takeUnit(const cataloguePlan& plan, const catalogueUnit& unit, int jobs, std::FILE* out,
-                     std::string& manifest) {
-    if (std::optional<std::string> lines = completeLines(plan, unit, true)) {
+                     std::string& manifest, bool quietly = false) {
+    std::string problem;
+    if (std::optional<std::string> lines = completeLines(plan, unit, problem)) {
         std::fprintf(stderr, "%s: recorded already\n", unitLabel(plan, unit).c_str());
         manifest += *lines;
         return unitOutcome::complete;
     }
+    if (!problem.empty() && !quietly)
+        say(unitLabel(plan, unit) + " is recorded again: " + problem + ".");
     const std::string claimPath = joinPath(plan.root, unit.mark(plan.plugins, ".claim"));
     std::error_code ignored;
     fs::create_directories(fs::path(claimPath).parent_path(), ignored);
     unitClaim claim(claimPath);
+    if (!claim.failure().empty()) {
+        say(unitLabel(plan, unit) + " cannot be recorded: its claim " + claim.failure() + ".");
+        return unitOutcome::failed;
+    }
     if (!claim.held()) {
-        say(unitLabel(plan, unit) + " is being recorded by another run (" + claim.holder() +
-            "); it is taken once that run is done with it.");
+        if (!quietly)
+            say(unitLabel(plan, unit) + " is being recorded by another run (" + claim.holder() +
+                "); it is taken once that run is done with it.");
         return unitOutcome::heldElsewhere;
     }
     // Another run may have completed it between the look and the claim.
-    std::optional<std::string> lines = completeLines(plan, unit, false);
+    std::optional<std::string> lines = completeLines(plan, unit, problem);
     if (!lines)
         lines = recordUnit(plan, unit, claim, jobs, out);
     if (!lines)
@@ -356,7 +365,8 @@ unitOutcome takeUnit(const cataloguePlan& plan, const catalogueUnit& unit, int j
 }
 
 // The units of a run waiting for another run's claim: waits for each claim to be released or
-// go stale, then takes the unit.
+// go stale, then takes the unit. A claim that is neither free nor seen (gone between the two
+// looks) is looked at again a second later, never at once.
 int takeHeldUnits(const cataloguePlan& plan, const std::vector<const catalogueUnit*>& held,
                   int jobs, std::FILE* out, std::string& manifest) {
     int failures = 0;
@@ -364,9 +374,10 @@ int takeHeldUnits(const cataloguePlan& plan, const std::vector<const catalogueUn
         const std::string claimPath = joinPath(plan.root, unit->mark(plan.plugins, ".claim"));
         unitOutcome outcome = unitOutcome::heldElsewhere;
         while (outcome == unitOutcome::heldElsewhere) {
-            while (unitClaim::claimed(claimPath))
+            do
                 std::this_thread::sleep_for(std::chrono::seconds(1));
-            outcome = takeUnit(plan, *unit, jobs, out, manifest);
+            while (unitClaim::claimed(claimPath));
+            outcome = takeUnit(plan, *unit, jobs, out, manifest, true);
         }
         failures += outcome == unitOutcome::failed;
     }
@@ -386,8 +397,9 @@ int planCatalogue(const std::string& jobPath, int shards, bool replace, std::FIL
             if (!writeIn(c.job.root, planFileName, planText(c.plan)))
                 return failed;
             std::size_t kept = 0;
+            std::string problem;
             for (const catalogueUnit& unit : c.plan.units)
-                kept += completeLines(c.plan, unit, false).has_value();
+                kept += completeLines(c.plan, unit, problem).has_value();
             say("The plan is replaced: " + std::to_string(c.plan.units.size() - kept) + " of " +
                 std::to_string(c.plan.units.size()) + " units are to be recorded.");
         } else if (!planned) {
@@ -484,8 +496,14 @@ int mergeCatalogue(const std::string& jobPath, bool partial, std::FILE* out) {
                 fail(plan.plugins[p].name, "the plugin could not be read when the job was planned");
             }
         for (const catalogueUnit& unit : plan.units) {
-            if (const auto lines = completeLines(plan, unit, false)) {
+            std::string problem;
+            if (const auto lines = completeLines(plan, unit, problem)) {
                 manifest += *lines;
+                continue;
+            }
+            if (!problem.empty()) {
+                say(unitLabel(plan, unit) + " does not count: " + problem + ".");
+                fail(unitLabel(plan, unit), problem);
                 continue;
             }
             const auto reason = contentsOf(joinPath(plan.root, unit.mark(plan.plugins, ".failed")));

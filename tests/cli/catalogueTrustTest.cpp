@@ -6,6 +6,7 @@
 #include "tests/support/testSupport.h"
 
 #include "platform/temporaryFile.h"
+#include "record/outputFormats.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,11 +14,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -29,12 +33,14 @@ using testing::cli;
 using testing::freedProcessNumber;
 using testing::hostility;
 
-// A job of the hostile fixture, every program at C3..D3, in the format given.
-std::string hostileJob(const testing::temporaryFolder& folder, const std::string& format) {
+// A job of the hostile fixture, every program at C3..D3, in the format given, with more of
+// dump's options ("\"round-robin\": 2").
+std::string hostileJob(const testing::temporaryFolder& folder, const std::string& format,
+                       const std::string& more = "") {
     return folder.write("job.json", R"({"output": "out",
         "options": {"from": "C3", "to": "D3", "no-detect-end": true, "note-ms": 20,
                     "format": ")" + format +
-                                        R"("},
+                                        "\"" + (more.empty() ? "" : ", " + more) + R"(},
         "plugins": [{"plugin": ")" + testing::hostilePlugin() +
                                         R"(", "name": "hostile"}]})");
 }
@@ -239,6 +245,224 @@ TEST(CatalogueTrust, AKilledRunLeavesNothingRunning) {
     EXPECT_FALSE(fs::exists(out + "/" + abandoned));
     EXPECT_TRUE(fs::exists(out + "/" + living));
     EXPECT_TRUE(fs::exists(out + "/" + elsewhere));
+}
+
+// Every list of formats plan takes makes a unit of each program and merges, formats with files
+// of their own (WAV files, a bank, an archive) each holding every recording once: each pair of
+// the format table, and all of them at once with round robins.
+TEST(CatalogueTrust, EveryListOfFormatsIsCatalogued) {
+    const hostility names{{"KELVANORIX_HOSTILE_NAMES", "A\nB"}};
+    std::vector<std::pair<std::string, std::string>> lists; // formats, more options
+    const auto& formats = outputFormats();
+    std::string all;
+    for (std::size_t a = 0; a < formats.size(); ++a) {
+        all += std::string(all.empty() ? "" : ",") + formats[a].name;
+        for (std::size_t b = a + 1; b < formats.size(); ++b)
+            lists.push_back({std::string(formats[a].name) + "," + formats[b].name, ""});
+    }
+    lists.push_back({all, "\"round-robin\": 2"});
+    for (const auto& [list, more] : lists) {
+        testing::temporaryFolder folder;
+        const std::string job = hostileJob(folder, list, more);
+        const auto plan = cli({"plan", job});
+        ASSERT_EQ(plan.exitCode, 0) << list << plan.err;
+        const auto run = cli({"run", job});
+        EXPECT_EQ(run.exitCode, 0) << list << run.err;
+        const auto merge = cli({"merge", job});
+        ASSERT_EQ(merge.exitCode, 0) << list << merge.err;
+        std::set<std::tuple<std::string, int, int, int>> recordings; // file, note, velocity, take
+        const auto manifest = linesOf(testing::readFile(folder.file("out/manifest.jsonl")));
+        for (const auto& line : manifest) {
+            EXPECT_TRUE(fs::exists(folder.file("out/" + line["file"].get<std::string>()))) << line;
+            const auto recording =
+                std::make_tuple(line["file"].get<std::string>(), line["note"].get<int>(),
+                                line["velocity"].get<int>(), line["take"].get<int>());
+            EXPECT_TRUE(recordings.insert(recording).second) << list << line;
+        }
+        EXPECT_GE(manifest.size(), 2u * 3) << list; // formats that share WAV files list them once
+    }
+}
+
+// What a unit's entry says is checked against its files before the unit counts: an entry
+// edited by hand, a WAV file or a bank cut or changed, are recorded again by run, and merge
+// fails naming the unit and why, whatever else is complete. An entry of an earlier version,
+// which kept no sizes or fingerprints, is still checked against its WAV files' frames.
+TEST(CatalogueTrust, AnEntryCountsOnlyWithTheFilesItNames) {
+    testing::temporaryFolder folder;
+    const hostility names{{"KELVANORIX_HOSTILE_NAMES", "A\nB"}};
+    const std::string job = hostileJob(folder, "wav,sf2");
+    ASSERT_EQ(cli({"run", job}).exitCode, 0);
+    const std::string entry = folder.file("out/.kelvanorix/units/hostile/0000.jsonl");
+    const std::string wav = folder.file("out/hostile/0000_C-3.wav");
+    const std::string bank = folder.file("out/hostile/0000.sf2");
+    // The entry with its first recording's line (line 2) changed by edit.
+    const auto editLine = [&](const std::function<void(nlohmann::json&)>& edit) {
+        std::vector<std::string> lines;
+        std::istringstream in(testing::readFile(entry));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        nlohmann::json recording = nlohmann::json::parse(lines.at(1));
+        edit(recording);
+        lines[1] = recording.dump();
+        std::ofstream out(entry, std::ios::binary);
+        for (const std::string& line : lines)
+            out << line << "\n";
+    };
+    const auto cut = [](const std::string& path, std::uintmax_t bytes) {
+        fs::resize_file(path, bytes);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> tamper;
+        std::string says;
+    } tamperings[] = {
+        {"a note edited", [&] { editLine([](auto& line) { line["note"] = 60; }); },
+         "its entry has been changed since it was written"},
+        {"a program edited", [&] { editLine([](auto& line) { line["program"] = 1; }); },
+         "line 2 of its entry is of program 1, not of the unit's 0"},
+        {"frames edited", [&] { editLine([](auto& line) { line["frames"] = 7; }); },
+         "its file \"hostile/0000_C-3.wav\" holds "},
+        {"another unit's file",
+         [&] { editLine([](auto& line) { line["file"] = "hostile/0001_C-3.wav"; }); },
+         "line 2 of its entry names \"hostile/0001_C-3.wav\", which is not the unit's"},
+        {"a WAV file cut to 100 bytes", [&] { cut(wav, 100); },
+         "its file \"hostile/0000_C-3.wav\" cannot be read"},
+        {"the bank cut", [&] { cut(bank, 100); },
+         "its file \"hostile/0000.sf2\" is 100 bytes, its entry says "},
+        {"the bank changed",
+         [&] {
+             std::fstream file(bank, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(-1, std::ios::end);
+             file.put('\x55');
+         },
+         "its file \"hostile/0000.sf2\" has changed since it was recorded"},
+        {"an earlier version's entry, its WAV file cut",
+         [&] {
+             const std::string text = testing::readFile(entry);
+             nlohmann::json head = nlohmann::json::parse(text.substr(0, text.find('\n')));
+             head.erase("lines");
+             head.erase("files");
+             std::ofstream(entry, std::ios::binary) << head.dump() << text.substr(text.find('\n'));
+             cut(wav, 100);
+         },
+         "its file \"hostile/0000_C-3.wav\" cannot be read"},
+    };
+    for (const auto& row : tamperings) {
+        ASSERT_EQ(cli({"merge", job}).exitCode, 0) << row.what;
+        row.tamper();
+        const auto merge = cli({"merge", job});
+        EXPECT_EQ(merge.exitCode, 1) << row.what;
+        EXPECT_TRUE(says(merge, "hostile/0000 does not count: " + row.says)) << merge.err;
+        EXPECT_TRUE(says(merge, "1 of the job's 2 units are not recorded yet, hostile/0000"))
+            << merge.err;
+        const auto run = cli({"run", job});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(says(run, "hostile/0000 is recorded again: " + row.says)) << run.err;
+        EXPECT_TRUE(says(run, "hostile/0001: recorded already")) << run.err;
+    }
+    ASSERT_EQ(cli({"merge", job}).exitCode, 0);
+}
+
+// Names a unit's files cannot have are refused by plan, and a claim that cannot be made (its
+// folder cannot be written) fails its unit with the reason: the run ends, failing, and says
+// it once, instead of waiting on a claim nobody holds.
+TEST(CatalogueTrust, AClaimThatCannotBeMadeFailsItsUnit) {
+    testing::temporaryFolder folder;
+    const hostility names{{"KELVANORIX_HOSTILE_NAMES", "A\nB"}};
+    const std::string sound = folder.file(std::string(240, 's') + ".fxp"); // a sound it takes
+    ASSERT_EQ(cli({"dump", testing::hostilePlugin(), "--no-detect-end", "--note-ms", "20", "--from",
+                   "C3", "--out", folder.file("kept"), "--name", "Kept"})
+                  .exitCode,
+              0);
+    fs::copy_file(folder.file("kept/Kept.fxp"), sound);
+    const struct {
+        std::string plugin;
+        std::string says;
+    } refused[] = {
+        {R"("name": ")" + std::string(256, 'n') + "\"",
+         "cannot name a folder: it is 256 bytes long, and a name may have 255 at most"},
+        {R"("sounds": [")" + sound + "\"]",
+         "cannot name its unit's files: its name is 240 bytes long, and a name may have 223 at "
+         "most, to leave room for their endings"},
+    };
+    for (const auto& row : refused) {
+        const std::string job = folder.write("long.json", R"({"output": "long",
+            "plugins": [{"plugin": ")" + testing::hostilePlugin() +
+                                                              "\", " + row.plugin + "}]}");
+        const auto plan = cli({"plan", job});
+        EXPECT_EQ(plan.exitCode, 1);
+        EXPECT_TRUE(says(plan, row.says)) << plan.err;
+    }
+
+    const std::string job = hostileJob(folder, "wav");
+    ASSERT_EQ(cli({"plan", job}).exitCode, 0);
+    std::ofstream(folder.file("out/.kelvanorix/units")) << "a file where the folder goes";
+    testing::runningProgram run("kelvanorix-cli", {"run", job});
+    const bool ended = run.waitForError("hostile/0001", 60.0) &&
+                       run.waitForError("of the shard's units failed", 10.0);
+    if (!ended)
+        run.sendSignal(SIGKILL); // a run that spins on its claim ends here
+    const testing::commandResult result = run.finish();
+    ASSERT_TRUE(ended) << result.err.substr(0, 2000);
+    EXPECT_EQ(result.exitCode, 1) << result.err.substr(0, 2000);
+    EXPECT_TRUE(says(result, "hostile/0000 cannot be recorded: its claim cannot make the file \"" +
+                                 folder.file("out/.kelvanorix/units/hostile/0000.claim") +
+                                 "\": Not a directory."))
+        << result.err.substr(0, 2000);
+    EXPECT_TRUE(says(result, "2 of the shard's units failed")) << result.err.substr(0, 2000);
+}
+
+// A plan edited or cut by hand is refused with the field named, whatever the field's type or
+// value, and never read as another number or a path out of the output root.
+TEST(CatalogueTrust, APlanOfBadValuesIsRefused) {
+    testing::temporaryFolder folder;
+    const hostility names{{"KELVANORIX_HOSTILE_NAMES", "A\nB"}};
+    const std::string job = hostileJob(folder, "wav");
+    ASSERT_EQ(cli({"plan", job}).exitCode, 0);
+    const std::string planPath = folder.file("out/.kelvanorix/plan.json");
+    const nlohmann::json good = nlohmann::json::parse(testing::readFile(planPath));
+    const struct {
+        const char* pointer; // into the plan
+        nlohmann::json value;
+        std::string says;
+    } bad[] = {
+        {"/version", 1.5, "a bad \"version\" (1.5)"},
+        {"/version", 1e300, "a bad \"version\" (1e+300)"},
+        {"/version", "1", "a bad \"version\" (\"1\")"},
+        {"/version", 2, "a bad \"version\" (2)"},
+        {"/output", 7, "a bad \"output\" (7)"},
+        {"/plugins", nlohmann::json::object(), "a bad \"plugins\" ({})"},
+        {"/plugins/0/name", "../../elsewhere", "a bad \"name\" (\"../../elsewhere\")"},
+        {"/plugins/0/readable", "yes", "a bad \"readable\" (\"yes\")"},
+        {"/plugins/0/options", {1}, "a bad \"options\" (1)"},
+        {"/plugins/0/program_count", 1ULL << 63, "a bad \"program_count\" (9223372036854775808)"},
+        {"/plugins/0/recorded_programs", {0, -3}, "a bad \"recorded_programs\" (-3)"},
+        {"/plugins/0/takes", 0, "a bad \"takes\" (0)"},
+        {"/units", nullptr, "a bad \"units\" (null)"},
+        {"/units/0/plugin", 1, "a bad \"plugin\" (1)"},
+        {"/units/0/plugin", -1, "a bad \"plugin\" (-1)"},
+        {"/units/0/program", 4294967296LL, "a bad \"program\" (4294967296)"},
+        {"/units/0/base", "../0000", "a bad \"base\" (\"../0000\")"},
+        {"/units/0/base", "", "a bad \"base\" (\"\")"},
+        {"/units/0/recordings", "3", "a bad \"recordings\" (\"3\")"},
+        {"/units/0/sound", "/etc/passwd", "a bad \"sound\" (\"/etc/passwd\")"},
+        {"/units/0/takes", 1.5, "a bad \"takes\" (1.5)"},
+    };
+    for (const auto& row : bad) {
+        nlohmann::json plan = good;
+        plan[nlohmann::json::json_pointer(row.pointer)] = row.value;
+        std::ofstream(planPath, std::ios::binary) << plan.dump(1);
+        for (const char* command : {"run", "merge", "plan"}) {
+            const auto refused = cli({command, job});
+            EXPECT_EQ(refused.exitCode, 1) << command << " " << row.pointer;
+            EXPECT_TRUE(says(refused, "the job's plan has " + row.says +
+                                          ": plan the job again with plan --replace"))
+                << command << " " << refused.err;
+        }
+        EXPECT_FALSE(fs::exists(folder.file("elsewhere"))) << row.pointer;
+    }
+    std::ofstream(planPath, std::ios::binary) << good.dump(1);
+    EXPECT_EQ(cli({"run", job}).exitCode, 0);
 }
 
 } // namespace

@@ -283,5 +283,35 @@ TEST(Slurm, AnArrayJobOfShardsRecordsWhatOneRunRecords) {
     EXPECT_EQ(manifest, lines(single.at("manifest.jsonl")));
 }
 
+// Slurm drops every '\' from a log's path and then expands no '%', so no task of a job whose
+// folder has one could open its log: submit refuses it before it makes anything or calls
+// sbatch (a stand-in here, which would leave a mark).
+TEST(Slurm, AJobFolderWithABackslashIsRefused) {
+    testing::temporaryFolder folder;
+    const fs::path jobFolder = fs::path(folder.file("back\\slash 100%"));
+    fs::create_directories(jobFolder);
+    const std::string job = writeJob(jobFolder, "job.json", "out");
+    const std::string bin = folder.file("bin");
+    fs::create_directories(bin);
+    std::ofstream(bin + "/sbatch") << "#!/bin/sh\ntouch \"$(dirname \"$0\")/called\"\necho 1\n";
+    fs::permissions(bin + "/sbatch", fs::perms::owner_all);
+    const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
+    bool submitted = true;
+    const std::string said =
+        output("PATH=" + shellQuoted(bin) + ":\"$PATH\" KELVANORIX_CLI=" +
+                   shellQuoted((build / "bin" / "kelvanorix-cli").string()) + " " +
+                   shellQuoted(KELVANORIX_SOURCE_DIR "/scripts/slurm/submit") + " " +
+                   shellQuoted(job) + " 2 2>&1",
+               &submitted);
+    EXPECT_FALSE(submitted) << said;
+    EXPECT_NE(said.find("Slurm cannot write logs into \"" + (jobFolder / "slurm-logs").string() +
+                        "\": it drops the '\\' from a log's path; move the job file into a "
+                        "folder whose path has none"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(bin + "/called")) << "sbatch was called";
+    EXPECT_FALSE(fs::exists(jobFolder / "slurm-logs"));
+}
+
 } // namespace
 } // namespace kelvanorix
