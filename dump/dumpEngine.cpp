@@ -146,11 +146,14 @@ dumpResult dumpEngine::runOutput(dumpContext& dump, machineBody& machine) {
     // Notes skipped after the plugin crashed on them, or that came out silent or undefined where
     // the rest of their program sounds, make an instrument with holes, a program of which none
     // sounded an empty one, and a recording with a gap, or with blocks the plugin failed, is no
-    // recording of the instrument: what was written stays, and the dump counts as failed.
+    // recording of the instrument: what was written stays, and the dump counts as failed. A dump
+    // of which no note sounded made no instrument at all.
     const bool spoiled = !dump.skippedRecordings().empty() || !dump.unsoundRecordings().empty() ||
                          !dump.droppedRecordings().empty() || !dump.failedRecordings().empty() ||
                          !dump.soundlessPrograms().empty();
-    return result == dumpResult::written && spoiled ? dumpResult::incomplete : result;
+    if (result != dumpResult::written || !spoiled)
+        return result;
+    return dump.nothingSounded() ? dumpResult::failed : dumpResult::incomplete;
 }
 
 void dumpEngine::report(const dumpContext& dump) {

@@ -142,8 +142,9 @@ TEST(CatalogueTrust, EveryPlannedRecordingIsAccountedFor) {
             {whole + "{\"note\": 60}\n", "line 5 of its entry is not a recording's"},
             {"", "its entry is not one of this version's"},
             {withState(nullptr), "hostile/0000 is recorded again: its sound was not kept"},
-            {withState("hostile/gone.fxp"),
-             "hostile/0000 is recorded again: its sound's file \"hostile/gone.fxp\" is missing"},
+            {withState("hostile/0000_gone.fxp"),
+             "hostile/0000 is recorded again: its sound's file \"hostile/0000_gone.fxp\" is "
+             "missing"},
         };
         for (const auto& row : damaged) {
             std::ofstream(entry, std::ios::binary) << row.text;

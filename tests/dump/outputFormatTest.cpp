@@ -211,7 +211,7 @@ TEST_F(OutputFormats, ASilentGap) {
         settings = shortNotes(false);
         setRange(settings, 48, 49);
         settings.silentGap = true;
-        ASSERT_EQ(run(), recorder ? dumpResult::incomplete : dumpResult::written);
+        ASSERT_EQ(run(), recorder ? dumpResult::failed : dumpResult::written);
         const long long gap = recorder ? 101 * 256 : 1024 * 256;
         EXPECT_EQ(log.framesProcessed, 2 * (128 + gap)) << fixtureName;
     }

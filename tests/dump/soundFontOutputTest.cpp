@@ -349,7 +349,7 @@ TEST_F(SoundFontOutput, RecordingsAreFadedAndLimitedOnBothChannels) {
         settings = shortNotes(true);
         settings.noteTimeMs = r.noteMs;
         const bankContents bank =
-            dumpBank(std::isnan(r.left) ? dumpResult::incomplete : dumpResult::written);
+            dumpBank(std::isnan(r.left) ? dumpResult::failed : dumpResult::written);
         const std::size_t frames = r.noteMs == 2 ? 128 : 192;
         const std::size_t right = frames + 46; // after the left channel and its 46 zero points
         const std::string shown = std::to_string(r.left) + " " + std::to_string(r.noteMs);

@@ -123,7 +123,7 @@ TEST_F(WindowsPlugins, TheWindowsCommandLineRecordsTheSame) {
     EXPECT_EQ(onWindows({"dump", wine::windowsPath(dll("test/crashesOnC4")), "--from", "C4", "--to",
                          "C#4", "--no-detect-end", "--note-ms", "200", "--out",
                          wine::windowsPath(windows.path()), "--name", "take"}),
-              0);
+              1); // C4 is skipped
     EXPECT_NE(testing::readFile(windows.file("err"))
                   .find("The plugin crashed while recording C-4 (exception 0xC0000005); these "
                         "notes were skipped: C-4."),
