@@ -86,7 +86,8 @@ std::vector<kindRow> rowsOf(const std::string& folder, const std::string& librar
                         false,
                         {{"load", "urn:kelvanorix:fixture:noInstance", {}, failedToLoad + "LV2"},
                          {"process", "urn:kelvanorix:fixture:undefined", {}, undefined}}});
-    // A plugin that fails to keep its sound belongs beside these, where the fixtures have one.
+    // Failures in a plugin's state, as its sound is kept, are walked over the kinds by
+    // Sound.ASoundThatCannotBeKeptFailsTheDump (the fixtures' KELVANORIX_FIXTURE_STATE).
     return rows;
 }
 
@@ -199,6 +200,8 @@ TEST_F(EveryKind, FailuresFailTheDumpWithTheirReason) {
                     dump(f.plugin, folder, "n", joined(path, f.options), everyFormat());
                 EXPECT_EQ(said.exitCode, 1) << said.err;
                 EXPECT_NE(said.err.find(f.says), std::string::npos) << said.err;
+                EXPECT_FALSE(fs::exists(folder.file("n.fxp")) ||
+                             fs::exists(folder.file("n.vstpreset")));
             }
     }
 }
