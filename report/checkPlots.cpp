@@ -56,6 +56,7 @@ lineChart velocityChart(const checkNote& note, notePlot plot) {
     chart.empty = "no velocities measured";
     chart.xFrom = 0;
     chart.xTo = 128;
+    chart.legendLeft = true;
     lineChart::curve plugin{"plugin", pluginColour, {}, true};
     lineChart::curve instrument{"instrument", instrumentColour, {}, true};
     for (const checkVelocity& layer : note.velocities) {
@@ -73,7 +74,7 @@ lineChart velocityChart(const checkNote& note, notePlot plot) {
         chart.yAxis = "level (dBFS)";
         chart.fitY(6, 78, -120);
     } else {
-        chart.yAxis = "brightness (dB)";
+        chart.yAxis = "energy above the 4th harmonic (dB)";
         chart.fitY(3, 60, -60);
     }
     return chart;
@@ -104,7 +105,7 @@ QString plotTitle(notePlot plot) {
     case notePlot::velocity:
         return "level against velocity";
     case notePlot::brightness:
-        return "brightness against velocity (energy above the 4th harmonic)";
+        return "brightness against velocity";
     }
     return {};
 }

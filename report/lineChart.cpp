@@ -119,7 +119,8 @@ void lineChart::paint(QPainter& painter, const QRect& area) const {
     for (const mark& each : marks) {
         painter.setPen(QPen(each.colour, 1.5, Qt::DashLine));
         painter.drawLine(at(each.x, yFrom), at(each.x, yTo));
-        painter.drawText(at(each.x, yTo) + QPointF(4, line * 2), each.label);
+        // Below, where the curves seldom are.
+        painter.drawText(at(each.x, yFrom) + QPointF(4, -line / 2.0), each.label);
     }
     // Each curve wider than the next, so that one the next covers shows at its edges.
     bool drawn = false;
@@ -153,8 +154,8 @@ void lineChart::paint(QPainter& painter, const QRect& area) const {
     int width = 0;
     for (const curve& each : curves)
         width = std::max(width, metrics.horizontalAdvance(each.name));
-    const QRect legend(plot.right() - width - 40, plot.top() + 6, width + 32,
-                       line * static_cast<int>(curves.size()) + 6);
+    const QRect legend(legendLeft ? plot.left() + 8 : plot.right() - width - 40, plot.top() + 6,
+                       width + 32, line * static_cast<int>(curves.size()) + 6);
     painter.setPen(QColor(160, 160, 160));
     painter.setBrush(QColor(255, 255, 255, 230));
     painter.drawRect(legend);

@@ -35,7 +35,8 @@ struct lineChart {
     std::vector<curve> curves;
     std::vector<mark> marks;
     std::vector<span> spans;
-    QString empty; // said in the plot when no curve has a point
+    QString empty;           // said in the plot when no curve has a point
+    bool legendLeft = false; // for curves that rise to the right
 
     // Fits the upright axis to the curves' values, in steps of step, no lower than floor below
     // the highest and no lower than lowest.

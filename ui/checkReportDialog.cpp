@@ -98,6 +98,9 @@ void checkReportDialog::show(const checkReport& report) {
         }
     }
     summary->resizeColumnsToContents();
+    // As tall as its rows, the plots taking the rest.
+    summary->setMaximumHeight(summary->horizontalHeader()->height() +
+                              summary->verticalHeader()->length() + 2 * summary->frameWidth() + 2);
 
     for (const checkNote& note : shown.notes)
         notes->addItem(QString::fromStdString(noteHeading(note)));
