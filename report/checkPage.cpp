@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -115,7 +116,8 @@ void noteSection(std::string& html, const checkNote& note, std::size_t index,
                 escaped(criterion) + (passed ? ": passed" : ": failed") + "</span>";
     if (note.pitchCents)
         html += "<br>Pitch: the instrument is " +
-                QString::number(*note.pitchCents, 'f', 1).toStdString() + " cents from the plugin.";
+                QString::number(std::abs(*note.pitchCents), 'f', 1).toStdString() + " cents " +
+                (*note.pitchCents < 0 ? "flat of" : "sharp of") + " the plugin.";
     html += "</p>\n";
     for (const notePlot plot : notePlots)
         html +=

@@ -6,7 +6,9 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kelvanorix {
 
@@ -114,6 +116,15 @@ checkEnvelope envelope(const QJsonObject& note, const char* key, const std::stri
     return read;
 }
 
+// Where a criterion comes in the check's own order; one it does not know comes last.
+std::size_t criterionRank(const std::string& name) {
+    static const char* const order[] = {"pitch",         "level",      "step",        "brightness",
+                                        "held",          "releaseTap", "releaseHold", "loopClicks",
+                                        "stopsSounding", "structure"};
+    const auto found = std::find(std::begin(order), std::end(order), name);
+    return static_cast<std::size_t>(found - std::begin(order));
+}
+
 checkNote note(const QJsonValue& value, const std::string& where) {
     const QJsonObject fields = object(value, where);
     checkNote read;
@@ -148,6 +159,11 @@ checkNote note(const QJsonValue& value, const std::string& where) {
             fail(where + ".verdicts." + it.key().toStdString(), "expected true or false");
         read.verdicts.emplace_back(it.key().toStdString(), it.value().toBool());
     }
+    // A JSON object keeps no order: the verdicts go in the order the check makes them.
+    std::stable_sort(read.verdicts.begin(), read.verdicts.end(),
+                     [](const auto& one, const auto& other) {
+                         return criterionRank(one.first) < criterionRank(other.first);
+                     });
     return read;
 }
 

@@ -59,7 +59,7 @@ struct checkNote {
     std::optional<double> stopsSoundingAt;
     std::vector<checkVelocity> velocities;
     std::optional<checkLoop> loop;
-    std::vector<std::pair<std::string, bool>> verdicts; // in the report's order
+    std::vector<std::pair<std::string, bool>> verdicts; // in the check's order of criteria
 };
 
 struct checkStructure {

@@ -97,6 +97,13 @@ TEST(CheckPage, ShowsTheSummaryAndEscapesTheReportsText) {
     EXPECT_NE(html.find("<h2>E-4 (key 64) sfz</h2>"), std::string::npos);
     EXPECT_NE(html.find("<span class=\"verdict fail\">brightness: failed</span>"),
               std::string::npos);
+    // The verdicts in the check's order, though a JSON object keeps none.
+    EXPECT_NE(html.find("<span class=\"verdict pass\">pitch: passed</span><span class=\"verdict "
+                        "pass\">level: passed</span><span class=\"verdict pass\">step: "
+                        "passed</span><span class=\"verdict fail\">brightness: failed</span>"),
+              std::string::npos);
+    EXPECT_NE(html.find("the instrument is 0.4 cents sharp of the plugin"), std::string::npos);
+    EXPECT_NE(html.find("the instrument is 1.2 cents flat of the plugin"), std::string::npos);
 }
 
 // The loop, taken from the report, is shaded on the hold's plot of the note that has one.
@@ -148,6 +155,15 @@ TEST(CheckPage, ReportsItCannotReadWriteNothing) {
         EXPECT_NE(error.find(each.message), std::string::npos) << error;
         EXPECT_EQ(filesUnder(folder.path()).size(), 2u);
         EXPECT_EQ(readFile(folder.file("Pad.check.html")), "an earlier check's page");
+    }
+    {
+        // The pictures' folder cannot be made: nothing is written, and the folder is named.
+        const temporaryFolder folder;
+        const std::string report = folder.write("Pad.check.json", sample);
+        folder.write("Pad.check", "a file where the pictures' folder goes");
+        const std::string error = writeCheckPage(report);
+        EXPECT_EQ(error.rfind(folder.file("Pad.check") + ": ", 0), 0u) << error;
+        EXPECT_EQ(filesUnder(folder.path()).size(), 2u);
     }
     const temporaryFolder folder;
     const std::string error = writeCheckPage(folder.file("Gone.check.json"));
