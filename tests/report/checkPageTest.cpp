@@ -3,6 +3,7 @@
 // application of its own, as the command line is.
 
 #include "report/checkPage.h"
+#include "tests/report/plotPixels.h"
 #include "tests/support/testSupport.h"
 
 #include <QColor>
@@ -14,6 +15,7 @@ namespace kelvanorix {
 namespace {
 
 using testing::filesUnder;
+using testing::pixelsOf;
 using testing::readFile;
 using testing::temporaryFolder;
 
@@ -32,20 +34,6 @@ std::vector<picture> picturesOf(const std::string& html) {
          it != std::sregex_iterator(); ++it)
         found.push_back({(*it)[1], (*it)[4], std::stoi((*it)[2]), std::stoi((*it)[3])});
     return found;
-}
-
-// Pixels near the colour, the two curves' colours not being used for anything else.
-int pixelsOf(const QImage& image, const QColor& colour, int near = 24) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) < near &&
-                std::abs(pixel.green() - colour.green()) < near &&
-                std::abs(pixel.blue() - colour.blue()) < near)
-                ++count;
-        }
-    return count;
 }
 
 TEST(CheckPage, WritesThePageWithEveryPictureItNames) {

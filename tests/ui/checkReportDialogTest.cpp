@@ -1,9 +1,9 @@
 // The window's check report: the sample report's notes listed and their plots painted.
 
 #include "ui/checkReportDialog.h"
-#include "tests/support/testSupport.h"
-
 #include "report/checkPlots.h"
+#include "tests/report/plotPixels.h"
+#include "tests/support/testSupport.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -13,18 +13,7 @@
 namespace kelvanorix {
 namespace {
 
-int pixelsOf(const QImage& image, const QColor& colour) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) < 24 &&
-                std::abs(pixel.green() - colour.green()) < 24 &&
-                std::abs(pixel.blue() - colour.blue()) < 24)
-                ++count;
-        }
-    return count;
-}
+using testing::pixelsOf;
 
 TEST(CheckReportDialog, ListsTheNotesAndPaintsTheirPlots) {
     testing::messageRecorder messages;
