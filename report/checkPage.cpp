@@ -154,6 +154,21 @@ std::string writePicture(const std::string& folder, const std::string& name, con
     return {};
 }
 
+// The page goes beside its report, named as it is: DIR/BASE.check.json gives DIR and BASE.
+struct pagePlace {
+    std::string folder, base;
+};
+pagePlace placeOf(const std::string& reportJsonPath) {
+    const std::filesystem::path path(reportJsonPath);
+    std::string base = path.filename().string();
+    for (const std::string ending : {".check.json", ".json"})
+        if (base.size() > ending.size() && base.ends_with(ending)) {
+            base.resize(base.size() - ending.size());
+            break;
+        }
+    return {path.parent_path().empty() ? "." : path.parent_path().string(), base};
+}
+
 } // namespace
 
 std::string pictureName(const checkNote& note, std::size_t index, notePlot plot) {
@@ -189,18 +204,16 @@ std::string checkPageHtml(const checkReport& report, const std::string& folder) 
     return html;
 }
 
+std::string checkPagePath(const std::string& reportJsonPath) {
+    const pagePlace place = placeOf(reportJsonPath);
+    return place.folder + "/" + place.base + ".check.html";
+}
+
 std::string writeCheckPage(const std::string& reportJsonPath) {
     const checkReportReading reading = readCheckReport(reportJsonPath);
     if (!reading.error.empty())
         return reading.error;
-    const std::filesystem::path path(reportJsonPath);
-    std::string base = path.filename().string();
-    for (const std::string ending : {".check.json", ".json"})
-        if (base.size() > ending.size() && base.ends_with(ending)) {
-            base.resize(base.size() - ending.size());
-            break;
-        }
-    const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
+    const auto [folder, base] = placeOf(reportJsonPath);
     const std::string pictures = base + ".check";
 
     const guiApplication application;

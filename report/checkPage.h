@@ -16,8 +16,13 @@ namespace kelvanorix {
 // each staged, and the page last, staged, so that a page is there only once everything it
 // shows is. Answers an empty text, or why not (the file and the system's reason, or the field
 // of the report that is missing or wrong). Makes Qt's Gui application itself, on the offscreen
-// platform, when the program has none; call it from the thread that runs Qt's application.
+// platform, when the program has none (call it then from the main thread); in a program with a
+// QGuiApplication or QApplication, call it from the thread that runs it.
 std::string writeCheckPage(const std::string& reportJsonPath);
+
+// Where writeCheckPage puts the page of the report at reportJsonPath: "DIR/BASE.check.html"
+// for "DIR/BASE.check.json".
+std::string checkPagePath(const std::string& reportJsonPath);
 
 // The note's plot, painted at the page's size.
 QImage notePlotImage(const checkNote& note, notePlot plot);

@@ -40,6 +40,7 @@ TEST(CheckPage, WritesThePageWithEveryPictureItNames) {
     const temporaryFolder folder;
     const std::string report = folder.write("Pad.check.json", sample);
     ASSERT_EQ(writeCheckPage(report), "");
+    EXPECT_EQ(checkPagePath(report), folder.file("Pad.check.html"));
 
     const std::string html = readFile(folder.file("Pad.check.html"));
     const std::vector<picture> pictures = picturesOf(html);
