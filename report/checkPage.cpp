@@ -72,7 +72,7 @@ th { background: #eee; }
 .fail { background: #f7cfcc; }
 .none { background: #eee; color: #666; }
 .verdict { display: inline-block; margin: 0 0.3em 0.3em 0; padding: 0.1em 0.5em; border-radius: 0.3em; }
-img { display: block; margin: 0.3em 0 1em; border: 1px solid #ddd; }
+img { display: inline-block; vertical-align: top; margin: 0.3em 0.6em 1em 0; border: 1px solid #ddd; }
 </style>
 )";
 
