@@ -17,13 +17,14 @@ set(allowed_outputs platform kernel vsthost claphost vst3host externalhost lv2ho
 set(allowed_dump platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump)
 set(allowed_catalogue platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record catalogue)
 set(allowed_live platform kernel live)
-set(allowed_cli platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump catalogue cli)
-set(allowed_ui platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump live ui)
+set(allowed_cli platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump catalogue report cli)
+set(allowed_ui platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump live report ui)
+set(allowed_report platform report)
 set(allowed_worker platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers live worker)
 set(allowed_plugins plugins vsthost)
 
 set(failures "")
-foreach(folder platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump catalogue live cli ui
+foreach(folder platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump catalogue live cli report ui
         worker plugins)
     file(GLOB sources "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
     foreach(source ${sources})

@@ -1,0 +1,45 @@
+#include "report/checkSummary.h"
+
+#include <QString>
+#include <cmath>
+
+namespace kelvanorix {
+
+namespace {
+
+std::string figure(double value) {
+    return QString::number(value, 'f', std::abs(value) >= 100 ? 0 : 2).toStdString();
+}
+
+std::string withUnit(double value, const std::string& unit) {
+    return unit.empty() ? figure(value) : figure(value) + " " + unit;
+}
+
+} // namespace
+
+std::vector<checkSummaryRow> summaryRows(const checkReport& report) {
+    std::vector<checkSummaryRow> rows;
+    for (const checkCriterion& each : report.criteria) {
+        checkSummaryRow row{each.criterion, each.format,
+                            std::to_string(each.passed) + " of " + std::to_string(each.checked),
+                            "none checked", checkSummaryRow::state::unchecked};
+        if (each.checked > 0)
+            row.verdict = each.passed >= each.checked ? checkSummaryRow::state::passed
+                                                      : checkSummaryRow::state::failed;
+        if (each.worst) {
+            row.worst = each.worst->note + " v" + std::to_string(each.worst->velocity) + ": " +
+                        withUnit(each.worst->value, each.unit);
+            if (each.tolerance)
+                row.worst += " (tolerance " + withUnit(*each.tolerance, each.unit) + ")";
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string noteHeading(const checkNote& note) {
+    return note.note + " (key " + std::to_string(note.key) + ") " + note.format +
+           (note.root ? ", root" : "");
+}
+
+} // namespace kelvanorix
