@@ -36,6 +36,8 @@ struct instrumentZone {
 struct instrumentZones {
     std::vector<instrumentZone> zones;
     std::string problem;
+    // The keys that choose a program rather than play a note, where the file has such switches.
+    std::optional<valueRange> switches;
 };
 
 // The name a zone is known by in a report: "C-4 v1-127 (Piano_C-4.wav)", with " release" for a

@@ -181,6 +181,16 @@ instrumentZones sfzZones(std::string_view text) {
         (*current)[name] = value;
     }
     closeRegion();
+    const auto lo = global.find("sw_lokey");
+    const auto hi = global.find("sw_hikey");
+    if (lo != global.end() && hi != global.end()) {
+        const auto low = wholeNumber(lo->second, 0, highestMidiValue);
+        const auto high = wholeNumber(hi->second, 0, highestMidiValue);
+        if (low && high && *low <= *high)
+            read.switches = valueRange{static_cast<int>(*low), static_cast<int>(*high)};
+        else if (read.problem.empty())
+            read.problem = "its key switches are no range of keys";
+    }
     if (!read.problem.empty())
         read.zones.clear();
     else if (read.zones.empty())

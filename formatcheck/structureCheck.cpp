@@ -114,6 +114,7 @@ std::vector<std::string> differences(const instrumentZone& z, const instrumentZo
 struct formatZones {
     outputFormat format = outputFormat::sfz;
     std::vector<std::string> files;
+    std::optional<valueRange> switches; // the keys that switch programs, where some do
     // Each zone with the file it came from, by its sample and whether the key-up starts it.
     std::map<std::pair<std::string, bool>, std::pair<instrumentZone, std::string>> zones;
 };
@@ -131,11 +132,11 @@ instrumentZones zonesOfFile(outputFormat format, const std::string& path) {
     std::string problem;
     if (format == outputFormat::multisample) {
         const std::string xml = multisampleXml(path, problem);
-        return problem.empty() ? multisampleZones(xml) : instrumentZones{{}, problem};
+        return problem.empty() ? multisampleZones(xml) : instrumentZones{{}, problem, std::nullopt};
     }
     const std::string text = fileBytes(path, problem);
     if (!problem.empty())
-        return {{}, problem};
+        return {{}, problem, std::nullopt};
     switch (format) {
     case outputFormat::decentSampler:
         return dspresetZones(text);
@@ -144,6 +145,16 @@ instrumentZones zonesOfFile(outputFormat format, const std::string& path) {
     default:
         return sfzZones(text);
     }
+}
+
+// The keys expected of a zone whose keys in the reference stop short of the keys that switch
+// programs there: those it has besides, where they lie within the switch keys.
+valueRange withSwitchKeys(valueRange expected, valueRange found, valueRange switches) {
+    if (found.lo < expected.lo && expected.lo == switches.hi + 1)
+        expected.lo = found.lo;
+    if (found.hi > expected.hi && expected.hi == switches.lo - 1)
+        expected.hi = found.hi;
+    return expected;
 }
 
 // The file of format a problem of a zone in the reference's file names: the one of the same
@@ -171,7 +182,7 @@ bool holds(outputFormat format, const instrumentZone& z) {
 
 // The reference's zones as format can hold them: where the format has no release triggers,
 // a zone followed by a release sample has no release to compare (it only crossfades into the
-// sample); an MPC keygroup has one release for its layers, the longest.
+// sample).
 std::map<std::pair<std::string, bool>, instrumentZone> expected(const formatZones& reference,
                                                                 outputFormat format) {
     std::map<std::pair<std::string, bool>, instrumentZone> zones;
@@ -184,11 +195,6 @@ std::map<std::pair<std::string, bool>, instrumentZone> expected(const formatZone
         instrumentZone z = zone.first;
         if (releaseSamples && !factsOf(format).releaseTriggers)
             z.release60.reset();
-        if (format == outputFormat::mpcKeygroup && z.release60)
-            for (const auto& [otherKey, other] : reference.zones)
-                if (other.first.keys == z.keys && holds(format, other.first) &&
-                    other.first.release60)
-                    z.release60 = std::max(*z.release60, *other.first.release60);
         zones.emplace(key, z);
     }
     return zones;
@@ -210,7 +216,19 @@ void compare(const formatZones& format, const formatZones& reference,
                                     ref.substr(0, ref.size() - 2) + " has"});
             continue;
         }
-        for (std::string& problem : differences(found->second.first, r, ref, tol))
+        instrumentZone want = r;
+        // An MPC keygroup has one release for its layers: the longest of theirs.
+        if (format.format == outputFormat::mpcKeygroup && want.release60)
+            for (const auto& [mateKey, mate] : format.zones)
+                if (mate.second == found->second.second &&
+                    mate.first.keys == found->second.first.keys)
+                    if (const auto theirs = reference.zones.find(mateKey);
+                        theirs != reference.zones.end() && theirs->second.first.release60)
+                        want.release60 = std::max(*want.release60, *theirs->second.first.release60);
+        // Keys that switch programs in the reference play notes in a format without switches.
+        if (!factsOf(format.format).keySwitches && reference.switches)
+            want.keys = withSwitchKeys(want.keys, found->second.first.keys, *reference.switches);
+        for (std::string& problem : differences(found->second.first, want, ref, tol))
             problems.push_back({formatName, found->second.second, zoneName(r), problem});
     }
     if (format.format == outputFormat::wavSeries)
@@ -252,6 +270,8 @@ checkInstrumentFiles(const std::vector<std::string>& instrumentFiles) {
         if (std::ranges::find(folders, folder) == folders.end())
             folders.push_back(folder);
         const instrumentZones read = zonesOfFile(facts->format, file);
+        if (read.switches)
+            into.switches = read.switches;
         if (!read.problem.empty())
             problems.push_back({facts->name, file, "", "it cannot be read: " + read.problem});
         for (const instrumentZone& z : read.zones)
@@ -266,7 +286,7 @@ checkInstrumentFiles(const std::vector<std::string>& instrumentFiles) {
             reference = &formats.at(facts.format);
     if (!reference)
         return problems;
-    formatZones wav{outputFormat::wavSeries, {}, {}};
+    formatZones wav{outputFormat::wavSeries, {}, std::nullopt, {}};
     for (const auto& [key, zone] : reference->zones)
         for (const std::string& folder : folders) {
             const fs::path path = fs::path(folder) / zone.first.sample;

@@ -65,7 +65,7 @@ public:
         if (text.starts_with("\xEF\xBB\xBF"))
             at = 3;
         if (!skipMisc() || !fail.empty()) {
-            document.problem = problem("no root element");
+            document.problem = fail.empty() ? problem("no root element") : fail;
             return document;
         }
         if (!element(document.root, 1)) {

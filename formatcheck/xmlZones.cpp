@@ -77,7 +77,7 @@ public:
 };
 
 instrumentZones refused(std::string problem) {
-    return {{}, std::move(problem)};
+    return {{}, std::move(problem), std::nullopt};
 }
 
 // Decent Sampler's volume: "-3.5dB", or a factor.
