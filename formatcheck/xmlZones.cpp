@@ -143,10 +143,17 @@ instrumentZones dspresetZones(std::string_view text) {
                 }
                 z.release60 =
                     f.decimal(f.find("release"), "release", 0.0) * 60.0 / sfzReleaseDecibels;
+                // A volume makes up for what the group's velocity tracking takes from the
+                // velocity the sample was recorded at, the top of its range: together they are
+                // its level there.
                 if (const std::string* volume = f.find("volume")) {
                     z.gainDb = volumeDb(*volume);
-                    if (!z.gainDb)
+                    const double track = f.decimal(f.find("ampVelTrack"), "ampVelTrack", 1.0);
+                    const double tracked = 1.0 - track + track * z.velocities.hi / 127.0;
+                    if (!z.gainDb || tracked <= 0.0)
                         f.note("volume is \"" + *volume + "\", no level");
+                    else
+                        *z.gainDb += 20.0 * std::log10(tracked);
                 } else {
                     z.gainDb = 0.0;
                 }

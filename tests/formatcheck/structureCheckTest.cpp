@@ -101,6 +101,28 @@ TEST(StructureCheck, MultisampleFolderHoldsTheSameZones) {
     EXPECT_TRUE(problems.empty()) << problemsText(problems);
 }
 
+// Without an SFZ the first format of the table there is stands in for it, and a measured
+// velocity response (each Decent Sampler sample's volume making up for its group's tracking)
+// is still 0 dB at the velocity recorded.
+TEST(StructureCheck, WithoutAnSfzTheFirstFormatThereIsTheReference) {
+    const testing::temporaryFolder folder;
+    testing::dumpWithCli(testing::demoPluginPath(), folder,
+                         {"--name", "Demo", "--format", "xpm,dspreset,wav,multisample", "--from",
+                          "C3", "--to", "C5", "--step", "12", "--velocity-layers", "3", "--loop",
+                          "auto"});
+    ASSERT_NE(testing::readFile(folder.file("Demo.dspreset")).find("dB\""), std::string::npos);
+    const std::vector<std::string> files = instrumentFilesIn(folder.path(), "Demo");
+    ASSERT_EQ(files.size(), 3u);
+    std::vector<structureProblem> problems = checkInstrumentFiles(files);
+    EXPECT_TRUE(problems.empty()) << problemsText(problems);
+    std::string xpm = testing::readFile(folder.file("Demo.xpm"));
+    xpm.replace(xpm.find("<RootNote>61</RootNote>"), 23, "<RootNote>63</RootNote>");
+    folder.write("Demo.xpm", xpm);
+    problems = checkInstrumentFiles(files);
+    ASSERT_EQ(problems.size(), 1u) << problemsText(problems);
+    EXPECT_EQ(problems[0].problem, "its root is D-4 (62), the Decent Sampler preset's C-4 (60)");
+}
+
 // One zone's part of a file: from the last open before the zone's sample name to the first
 // close after it.
 struct block {
@@ -422,6 +444,12 @@ TEST(StructureCheck, HostileWavFilesGiveAReason) {
         const instrumentZones read = wavZones(path, "a.wav");
         EXPECT_NE(read.problem.find(h.expected), std::string::npos) << read.problem;
         EXPECT_TRUE(read.zones.empty());
+    }
+    // Cut anywhere, a WAV file gives a reason or, cut after its chunks, its zone.
+    for (std::size_t cut = 0; cut <= wav.size(); cut += 1 + cut / 16) {
+        const testing::temporaryFolder folder;
+        const instrumentZones read = wavZones(folder.write("a.wav", wav.substr(0, cut)), "a.wav");
+        EXPECT_NE(read.problem.empty(), read.zones.empty()) << "cut at " << cut;
     }
     // A WAV file beside the instrument that cannot be read is a problem of its zone.
     const testing::temporaryFolder folder;
