@@ -20,6 +20,7 @@ struct zoneLoop {
 // back of it. A field a format does not hold is left empty, and is then not compared.
 struct instrumentZone {
     std::string sample;          // its WAV file's name, without folders
+    std::string samplePath;      // as the file names it, from the file's folder; empty: beside it
     bool releaseTrigger = false; // started by the key-up
     int rootKey = 60;
     valueRange keys{0, 127};

@@ -47,6 +47,7 @@ std::string zoneOf(const opcodes& o, int number, instrumentZone& z) {
     if (sample == o.end() || sample->second.empty())
         return where + "it names no sample";
     z.sample = baseNameOf(sample->second);
+    z.samplePath = sample->second;
     const long long key = whole("key", 0, highestMidiValue, -1);
     z.keys.lo = static_cast<int>(whole("lokey", 0, highestMidiValue, key < 0 ? 0 : key));
     z.keys.hi = static_cast<int>(whole("hikey", 0, highestMidiValue, key < 0 ? 127 : key));

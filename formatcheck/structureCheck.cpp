@@ -209,8 +209,6 @@ void compare(const formatZones& format, const formatZones& reference,
         const std::string referenceFile = reference.zones.at(key).second;
         const auto found = format.zones.find(key);
         if (found == format.zones.end()) {
-            if (format.format == outputFormat::wavSeries)
-                continue; // beside a format that plays fewer takes, fewer files are written
             problems.push_back({formatName, fileFor(format, referenceFile), zoneName(r),
                                 "it has no zone of " + r.sample + ", which " +
                                     ref.substr(0, ref.size() - 2) + " has"});
@@ -231,8 +229,6 @@ void compare(const formatZones& format, const formatZones& reference,
         for (std::string& problem : differences(found->second.first, want, ref, tol))
             problems.push_back({formatName, found->second.second, zoneName(r), problem});
     }
-    if (format.format == outputFormat::wavSeries)
-        return; // its files are those the reference names
     for (const auto& [key, z] : format.zones)
         if (!reference.zones.contains(key))
             problems.push_back({formatName, z.second, zoneName(z.first),
@@ -286,22 +282,37 @@ checkInstrumentFiles(const std::vector<std::string>& instrumentFiles) {
             reference = &formats.at(facts.format);
     if (!reference)
         return problems;
-    formatZones wav{outputFormat::wavSeries, {}, std::nullopt, {}};
-    for (const auto& [key, zone] : reference->zones)
-        for (const std::string& folder : folders) {
-            const fs::path path = fs::path(folder) / zone.first.sample;
+    // Each WAV file a zone of the reference plays, where the instrument files lie (a WAV series,
+    // an MPC program's) and where the reference names it (an SFZ's folder).
+    for (const auto& [key, zone] : reference->zones) {
+        if (!holds(outputFormat::wavSeries, zone.first))
+            continue;
+        std::vector<fs::path> paths;
+        for (const std::string& folder : folders)
+            paths.push_back(fs::path(folder) / zone.first.sample);
+        if (!zone.first.samplePath.empty())
+            paths.push_back(fs::path(zone.second).parent_path() / zone.first.samplePath);
+        std::vector<fs::path> seen;
+        for (const fs::path& path : paths) {
             std::error_code error;
-            if (zone.first.releaseTrigger || !fs::is_regular_file(path, error))
+            const fs::path same = fs::weakly_canonical(path, error);
+            if (!fs::is_regular_file(path, error) || std::ranges::find(seen, same) != seen.end())
                 continue;
+            seen.push_back(same);
             const instrumentZones read = wavZones(path.string(), zone.first.sample);
             if (!read.problem.empty())
                 problems.push_back({"wav", path.string(), zoneName(zone.first),
                                     "it cannot be read: " + read.problem});
-            for (const instrumentZone& z : read.zones)
-                wav.zones.emplace(key, std::pair{z, path.string()});
+            for (const instrumentZone& z : read.zones) {
+                instrumentZone want = zone.first;
+                if (reference->switches)
+                    want.keys = withSwitchKeys(want.keys, z.keys, *reference->switches);
+                for (std::string& problem : differences(z, want, referenceName(reference->format),
+                                                        toleranceOf(outputFormat::wavSeries)))
+                    problems.push_back({"wav", path.string(), zoneName(zone.first), problem});
+            }
         }
-    if (!wav.zones.empty())
-        formats[outputFormat::wavSeries] = wav;
+    }
     for (const auto& [format, zones] : formats)
         if (&zones != reference)
             compare(zones, *reference, problems);

@@ -25,12 +25,13 @@ std::vector<std::string> instrumentFilesIn(const std::string& folder,
 // Reads every instrument file of instrumentFiles (of one dump: dumpPlan::instrumentFiles, or
 // instrumentFilesIn) and compares each format's zones with the SFZ's (or, without an SFZ, with
 // those of the first format of the table given), field by field in each format's own units:
-// keys, velocities, root, loop, release, gain, tuning and take. The WAV files beside the
-// instrument files that the zones name (a WAV series, an MPC program's) are compared by their
-// "smpl" and "inst" chunks. A field a format cannot hold is not compared, nor a zone it cannot
-// hold (a release sample where it has no release triggers, a later take where it has no round
-// robins). Answers every difference, and a file that cannot be read as a problem of its own;
-// empty when every format holds the same instrument. Reads files only; any thread.
+// keys, velocities, root, loop, release, gain, tuning and take. The WAV files the zones name,
+// beside the instrument files (a WAV series, an MPC program's) and where the reference names them
+// (an SFZ's folder), are compared by their "smpl" and "inst" chunks. A field a format cannot hold
+// is not compared, nor a zone it cannot hold (a release sample where it has no release triggers, a
+// later take where it has no round robins). Answers every difference, and a file that cannot be
+// read as a problem of its own; empty when every format holds the same instrument. Reads files
+// only; any thread.
 std::vector<structureProblem> checkInstrumentFiles(const std::vector<std::string>& instrumentFiles);
 
 } // namespace kelvanorix

@@ -120,6 +120,7 @@ instrumentZones dspresetZones(std::string_view text) {
                 if (!path || path->empty())
                     return refused(f.where + ": it names no file");
                 z.sample = baseNameOf(*path);
+                z.samplePath = *path;
                 const std::string* trigger = f.find("trigger");
                 z.releaseTrigger = trigger && *trigger == "release";
                 z.rootKey = static_cast<int>(

@@ -294,24 +294,26 @@ TEST(StructureCheck, AFaultInAWavFilesChunksIsNamed) {
         {"loop end", "RIFF:WAVE/smpl", 48, 0x00, "its loop ends before frame"},
         {"tuning", "RIFF:WAVE/inst", 1, 20, "it is tuned 20.0 cents, the SFZ's 0.0 cents"},
     };
-    for (const chunkFault& c : chunkFaults) {
-        SCOPED_TRACE(c.name);
-        const testing::temporaryFolder folder;
-        copyDump(dump.path(), folder.path());
-        std::string bytes = testing::readFile(folder.file("Demo_C-4_v127.wav"));
-        const auto chunks = testing::riffChunks(bytes);
-        ASSERT_TRUE(chunks.contains(c.chunk));
-        bytes[chunks.at(c.chunk).offset + c.offset] = static_cast<char>(c.value);
-        folder.write("Demo_C-4_v127.wav", bytes);
-        const std::vector<structureProblem> problems =
-            checkInstrumentFiles(instrumentFilesIn(folder.path(), "Demo"));
-        bool found = false;
-        for (const structureProblem& p : problems)
-            found = found || (p.format == "wav" && p.file == folder.file("Demo_C-4_v127.wav") &&
-                              p.zone == "C-4 v65-127 (Demo_C-4_v127.wav)" &&
-                              p.problem.find(c.expected) != std::string::npos);
-        EXPECT_TRUE(found) << problemsText(problems);
-    }
+    // Those of the WAV series beside the program, and those of the SFZ's folder.
+    for (const char* const wav : {"Demo_C-4_v127.wav", "Demo/Demo_C-4_v127.wav"})
+        for (const chunkFault& c : chunkFaults) {
+            SCOPED_TRACE(std::string(wav) + " " + c.name);
+            const testing::temporaryFolder folder;
+            copyDump(dump.path(), folder.path());
+            std::string bytes = testing::readFile(folder.file(wav));
+            const auto chunks = testing::riffChunks(bytes);
+            ASSERT_TRUE(chunks.contains(c.chunk));
+            bytes[chunks.at(c.chunk).offset + c.offset] = static_cast<char>(c.value);
+            folder.write(wav, bytes);
+            const std::vector<structureProblem> problems =
+                checkInstrumentFiles(instrumentFilesIn(folder.path(), "Demo"));
+            ASSERT_EQ(problems.size(), 1u) << problemsText(problems);
+            EXPECT_EQ(problems[0].format, "wav");
+            EXPECT_EQ(fs::path(problems[0].file), fs::path(folder.file(wav)));
+            EXPECT_EQ(problems[0].zone, "C-4 v65-127 (Demo_C-4_v127.wav)");
+            EXPECT_NE(problems[0].problem.find(c.expected), std::string::npos)
+                << problems[0].problem;
+        }
 }
 
 // A file's text cut at every place, and changed into what no writer of ours writes: each
