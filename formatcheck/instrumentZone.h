@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvanorix {
@@ -44,5 +45,7 @@ struct instrumentZones {
 // The name a zone is known by in a report: "C-4 v1-127 (Piano_C-4.wav)", with " release" for a
 // zone the key-up starts.
 std::string zoneName(const instrumentZone& zone);
+// The file name a sample's path ends in, after its last '/' or '\\'.
+std::string sampleFileName(std::string_view path);
 
 } // namespace kelvanorix

@@ -11,11 +11,6 @@ namespace {
 
 using opcodes = std::map<std::string, std::string, std::less<>>;
 
-std::string baseNameOf(std::string_view path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 // The region's zone from its opcodes (those of its <global> and <group> beneath its own), or why
 // it has none: "region 3: lokey is 200, beyond 0 to 127".
 std::string zoneOf(const opcodes& o, int number, instrumentZone& z) {
@@ -46,7 +41,7 @@ std::string zoneOf(const opcodes& o, int number, instrumentZone& z) {
     const auto sample = o.find("sample");
     if (sample == o.end() || sample->second.empty())
         return where + "it names no sample";
-    z.sample = baseNameOf(sample->second);
+    z.sample = sampleFileName(sample->second);
     z.samplePath = sample->second;
     const long long key = whole("key", 0, highestMidiValue, -1);
     z.keys.lo = static_cast<int>(whole("lokey", 0, highestMidiValue, key < 0 ? 0 : key));

@@ -15,13 +15,6 @@ namespace kelvanorix {
 
 namespace fs = std::filesystem;
 
-std::string zoneName(const instrumentZone& zone) {
-    const int root = std::clamp(zone.rootKey, 0, 127);
-    return std::string(noteNames[static_cast<std::size_t>(root)].data()) + " v" +
-           std::to_string(zone.velocities.lo) + "-" + std::to_string(zone.velocities.hi) + " (" +
-           zone.sample + ")" + (zone.releaseTrigger ? " release" : "");
-}
-
 namespace {
 
 // What each format's values may differ by and still say the same: the WAV chunks hold whole

@@ -13,11 +13,6 @@ namespace kelvanorix {
 
 namespace {
 
-std::string baseNameOf(std::string_view path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 // The values of one element of a file, each found in it or in those it inherits from (the
 // nearest first), read as numbers with the first problem kept: "sample 3: loNote is ...".
 class fieldReader {
@@ -119,7 +114,7 @@ instrumentZones dspresetZones(std::string_view text) {
                 const std::string* path = f.find("path");
                 if (!path || path->empty())
                     return refused(f.where + ": it names no file");
-                z.sample = baseNameOf(*path);
+                z.sample = sampleFileName(*path);
                 z.samplePath = *path;
                 const std::string* trigger = f.find("trigger");
                 z.releaseTrigger = trigger && *trigger == "release";
@@ -190,7 +185,7 @@ instrumentZones multisampleZones(std::string_view text) {
         const std::string* file = f.find("file");
         if (!file || file->empty())
             return refused(f.where + ": it names no file");
-        z.sample = baseNameOf(*file);
+        z.sample = sampleFileName(*file);
         const xmlElement* key = sample.child("key");
         const xmlElement* velocity = sample.child("velocity");
         const xmlElement* loop = sample.child("loop");
