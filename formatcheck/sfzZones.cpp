@@ -3,6 +3,7 @@
 
 #include "analysis/releaseTime.h"
 
+#include <cmath>
 #include <map>
 
 namespace kelvanorix {
@@ -62,13 +63,18 @@ std::string zoneOf(const opcodes& o, int number, instrumentZone& z) {
         return where + "loop_mode is \"" + mode->second + "\", which no player knows";
     }
     z.release60 = decimal("ampeg_release", 0.0) * 60.0 / sfzReleaseDecibels;
-    // A measured velocity curve and its volume make up the level together; a format without such
-    // a curve cannot say the same in one gain.
+    // A measured velocity curve and its volume make up the level together: at the velocity
+    // recorded, the top of a layer's range, it is the sample's gain. Of a region for every
+    // velocity, that velocity is not in the file.
     bool curve = false;
     for (const auto& [name, value] : o)
         curve = curve || name.starts_with("amp_velcurve_");
+    const std::string top = "amp_velcurve_" + std::to_string(z.velocities.hi);
     if (!curve)
         z.gainDb = decimal("volume", 0.0);
+    else if (const double atTop = decimal(top.c_str(), 0.0);
+             atTop > 0.0 && z.velocities != valueRange{1, 127})
+        z.gainDb = decimal("volume", 0.0) + 20.0 * std::log10(atTop);
     z.tuneCents = decimal("tune", 0.0) + 100.0 * decimal("transpose", 0.0);
     z.seqPosition = static_cast<int>(whole("seq_position", 1, 100, 1));
     return problem;

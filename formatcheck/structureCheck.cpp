@@ -50,6 +50,8 @@ std::string noteText(int key) {
 }
 
 std::string fixed(double value, int decimals) {
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals))
+        value = 0.0; // no "-0.00"
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;

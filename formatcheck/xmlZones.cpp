@@ -140,16 +140,17 @@ instrumentZones dspresetZones(std::string_view text) {
                 z.release60 =
                     f.decimal(f.find("release"), "release", 0.0) * 60.0 / sfzReleaseDecibels;
                 // A volume makes up for what the group's velocity tracking takes from the
-                // velocity the sample was recorded at, the top of its range: together they are
-                // its level there.
+                // velocity the sample was recorded at: together they are its level there. A
+                // layer is recorded at the top of its range; the velocity of a sample for all of
+                // them is not in the file, and its level there not known.
                 if (const std::string* volume = f.find("volume")) {
-                    z.gainDb = volumeDb(*volume);
                     const double track = f.decimal(f.find("ampVelTrack"), "ampVelTrack", 1.0);
                     const double tracked = 1.0 - track + track * z.velocities.hi / 127.0;
-                    if (!z.gainDb || tracked <= 0.0)
+                    const std::optional<double> decibels = volumeDb(*volume);
+                    if (!decibels || tracked <= 0.0)
                         f.note("volume is \"" + *volume + "\", no level");
-                    else
-                        *z.gainDb += 20.0 * std::log10(tracked);
+                    else if (z.velocities != valueRange{1, 127})
+                        z.gainDb = *decibels + 20.0 * std::log10(tracked);
                 } else {
                     z.gainDb = 0.0;
                 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,37 @@ TEST(StructureCheck, WithoutAnSfzTheFirstFormatThereIsTheReference) {
     problems = checkInstrumentFiles(files);
     ASSERT_EQ(problems.size(), 1u) << problemsText(problems);
     EXPECT_EQ(problems[0].problem, "its root is D-4 (62), the Decent Sampler preset's C-4 (60)");
+    // A single velocity below the top: the file does not say which, so its level there is not
+    // compared.
+    const testing::temporaryFolder single;
+    testing::dumpWithCli(testing::demoPluginPath(), single,
+                         {"--name", "Demo", "--format", "xpm,dspreset,multisample", "--from", "C3",
+                          "--to", "C5", "--step", "12", "--velocity", "100"});
+    ASSERT_NE(testing::readFile(single.file("Demo.dspreset")).find("dB\""), std::string::npos);
+    problems = checkInstrumentFiles(instrumentFilesIn(single.path()));
+    EXPECT_TRUE(problems.empty()) << problemsText(problems);
+}
+
+// With a measured velocity response, a layer's level at the top of its range (the SFZ's volume
+// with its curve there, Decent Sampler's volume with its group's tracking) is its gain.
+TEST(StructureCheck, ALayersLevelWithAMeasuredCurveIsItsGain) {
+    const testing::temporaryFolder folder;
+    testing::dumpWithCli(testing::demoPluginPath(), folder,
+                         {"--name", "Demo", "--format", "sfz,dspreset,multisample", "--from", "C4",
+                          "--to", "C5", "--step", "12", "--velocity-layers", "2"});
+    const std::vector<std::string> files = instrumentFilesIn(folder.path(), "Demo");
+    std::string sfz = testing::readFile(folder.file("Demo.sfz"));
+    ASSERT_NE(sfz.find("amp_velcurve_"), std::string::npos);
+    EXPECT_TRUE(checkInstrumentFiles(files).empty());
+    const std::size_t volume = sfz.find(" volume=");
+    ASSERT_NE(volume, std::string::npos);
+    sfz.insert(volume + 8, "1"); // ten dB or more louder
+    folder.write("Demo.sfz", sfz);
+    std::set<std::string> formats;
+    for (const structureProblem& p : checkInstrumentFiles(files))
+        if (p.problem.starts_with("its gain is 0.00 dB, the SFZ's 1"))
+            formats.insert(p.format);
+    EXPECT_EQ(formats, (std::set<std::string>{"dspreset", "multisample", "wav"}));
 }
 
 // One zone's part of a file: from the last open before the zone's sample name to the first
