@@ -95,6 +95,31 @@ TEST(StructureCheck, DumpsIntoEveryFormatHoldTheSameZones) {
     }
 }
 
+// Takes that differ (amsynth's "SynthScream"), each a zone of its turn: the MPC program plays
+// the first alone, Decent Sampler counts the group's turns.
+TEST(StructureCheck, RoundRobinsOfARealPluginHoldTheSameZones) {
+    const testing::temporaryFolder folder;
+    const std::string said =
+        testing::dumpWithCli("/usr/lib/vst/amsynth_vst.so", folder,
+                             {"--program", "114", "--from", "C3", "--to", "C4", "--step", "12",
+                              "--round-robin", "3", "--no-detect-end", "--keydown-ms", "1000",
+                              "--note-ms", "1500", "--format", everyFormat(), "--name", "Organ"});
+    ASSERT_EQ(said.find("alike"), std::string::npos) << said;
+    const std::vector<std::string> files = instrumentFilesIn(folder.path(), "Organ");
+    ASSERT_EQ(files.size(), instrumentFormats());
+    std::vector<structureProblem> problems = checkInstrumentFiles(files);
+    EXPECT_TRUE(problems.empty()) << problemsText(problems);
+    // A take out of its turn is named.
+    std::string dspreset = testing::readFile(folder.file("Organ.dspreset"));
+    const std::size_t take = dspreset.find("seqPosition=\"2\"");
+    ASSERT_NE(take, std::string::npos);
+    dspreset[take + 13] = '3';
+    folder.write("Organ.dspreset", dspreset);
+    problems = checkInstrumentFiles(files);
+    ASSERT_EQ(problems.size(), 1u) << problemsText(problems);
+    EXPECT_EQ(problems[0].problem, "it plays as take 3, the SFZ's as take 2");
+}
+
 TEST(StructureCheck, MultisampleFolderHoldsTheSameZones) {
     const testing::temporaryFolder folder;
     testing::dumpWithCli(testing::demoPluginPath(), folder,
