@@ -171,8 +171,8 @@ bool holds(outputFormat format, const instrumentZone& z) {
     const outputFormatFacts& facts = factsOf(format);
     if (z.releaseTrigger && (!facts.releaseTriggers || format == outputFormat::wavSeries))
         return false;
-    // An MPC program plays the first take of each note only.
-    return !(format == outputFormat::mpcKeygroup && z.seqPosition.value_or(1) > 1);
+    // Without round robins a format plays the first take of each note only.
+    return facts.roundRobins || z.seqPosition.value_or(1) == 1;
 }
 
 // The reference's zones as format can hold them: where the format has no release triggers,
