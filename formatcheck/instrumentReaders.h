@@ -25,6 +25,12 @@ instrumentZones xpmZones(std::string_view text);
 // chunks are looked for within the RIFF size and the file's length, and only they are read.
 instrumentZones wavZones(const std::string& path, const std::string& fileName);
 
+// A SoundFont bank's instrument zones (our bankLayout's: a recording's left and right zones
+// read as one), each named after the WAV file of its recording, PROGRAM_TAG.wav, from its
+// instrument's name and its sample's ("p3 C-4 v80"); only the bank's "pdta" list is read. Its
+// velocity modulators are not read: the gain is left out.
+instrumentZones sf2Zones(const std::string& path);
+
 // The text of multisample.xml in a Bitwig multisample at path: a stored ZIP archive, or a folder
 // holding it. Empty, with problem set, when it cannot be read.
 std::string multisampleXml(const std::string& path, std::string& problem);

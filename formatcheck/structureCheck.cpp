@@ -39,6 +39,8 @@ std::string referenceName(outputFormat format) {
         return "the multisample's";
     case outputFormat::mpcKeygroup:
         return "the MPC program's";
+    case outputFormat::soundFont:
+        return "the bank's";
     default:
         return "the WAV file's";
     }
@@ -117,8 +119,7 @@ struct formatZones {
 const outputFormatFacts* formatOfFile(const fs::path& path) {
     const std::string extension = path.extension().string();
     for (const outputFormatFacts& facts : outputFormats())
-        if (*facts.extension && extension == facts.extension &&
-            facts.format != outputFormat::soundFont)
+        if (*facts.extension && extension == facts.extension)
             return &facts;
     return nullptr;
 }
@@ -129,6 +130,8 @@ instrumentZones zonesOfFile(outputFormat format, const std::string& path) {
         const std::string xml = multisampleXml(path, problem);
         return problem.empty() ? multisampleZones(xml) : instrumentZones{{}, problem, std::nullopt};
     }
+    if (format == outputFormat::soundFont)
+        return sf2Zones(path);
     const std::string text = fileBytes(path, problem);
     if (!problem.empty())
         return {{}, problem, std::nullopt};
@@ -268,13 +271,16 @@ checkInstrumentFiles(const std::vector<std::string>& instrumentFiles) {
         for (const instrumentZone& z : read.zones)
             into.zones.emplace(std::pair{z.sample, z.releaseTrigger}, std::pair{z, file});
     }
-    // The reference: the SFZ, else the first format of the table there is.
+    // The reference: the SFZ, else the first format of the table there is, the bank last (it
+    // holds the fewest fields).
     const formatZones* reference = nullptr;
     if (formats.contains(outputFormat::sfz))
         reference = &formats.at(outputFormat::sfz);
     for (const outputFormatFacts& facts : outputFormats())
-        if (!reference && formats.contains(facts.format))
+        if (!reference && facts.format != outputFormat::soundFont && formats.contains(facts.format))
             reference = &formats.at(facts.format);
+    if (!reference && formats.contains(outputFormat::soundFont))
+        reference = &formats.at(outputFormat::soundFont);
     if (!reference)
         return problems;
     // Each WAV file a zone of the reference plays, where the instrument files lie (a WAV series,

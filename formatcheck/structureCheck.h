@@ -18,7 +18,7 @@ struct structureProblem {
 
 // The instrument files in folder of the formats of the table (record/outputFormats), by their
 // extensions: BASE.EXT for baseName, or every such file when baseName is empty. A multisample
-// is its archive or its folder. The SoundFont bank is left out: its zones are played.
+// is its archive or its folder.
 std::vector<std::string> instrumentFilesIn(const std::string& folder,
                                            const std::string& baseName = {});
 

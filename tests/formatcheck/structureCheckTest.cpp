@@ -31,11 +31,11 @@ std::string everyFormat() {
     return list;
 }
 
-// The instrument files the table says a dump of one program writes, but the bank.
+// The instrument files the table says a dump of one program writes.
 std::size_t instrumentFormats() {
     std::size_t n = 0;
     for (const outputFormatFacts& facts : outputFormats())
-        n += *facts.extension && facts.format != outputFormat::soundFont;
+        n += *facts.extension != '\0';
     return n;
 }
 
@@ -385,6 +385,41 @@ TEST(StructureCheck, AFaultInAWavFilesChunksIsNamed) {
             EXPECT_NE(problems[0].problem.find(c.expected), std::string::npos)
                 << problems[0].problem;
         }
+}
+
+// The bank's zones by their sample headers and generators: a root changed in one, a bank cut
+// anywhere, and records that point outside it.
+TEST(StructureCheck, ABanksZonesAreReadAndCheckedToo) {
+    const testing::temporaryFolder& dump = faultDump();
+    const testing::temporaryFolder folder;
+    copyDump(dump.path(), folder.path());
+    testing::dumpWithCli(testing::demoPluginPath(), folder,
+                         {"--name", "Demo", "--format", "sf2", "--from", "G3", "--to", "C5",
+                          "--step", "5", "--velocities", "64,127", "--loop", "auto",
+                          "--velocity-tracking", "on", "--overwrite"});
+    const std::vector<std::string> files = instrumentFilesIn(folder.path(), "Demo");
+    ASSERT_EQ(files.size(), instrumentFormats());
+    EXPECT_TRUE(checkInstrumentFiles(files).empty()) << problemsText(checkInstrumentFiles(files));
+    const std::string bank = testing::readFile(folder.file("Demo.sf2"));
+    std::string changed = bank;
+    for (const char* side : {"C-4 v127(L)", "C-4 v127(R)"})
+        changed[changed.find(side) + 40] = 61; // the sample header's original pitch
+    folder.write("Demo.sf2", changed);
+    const std::vector<structureProblem> problems = checkInstrumentFiles(files);
+    ASSERT_EQ(problems.size(), 1u) << problemsText(problems);
+    EXPECT_EQ(problems[0].format, "sf2");
+    EXPECT_EQ(problems[0].zone, "C-4 v65-127 (Demo_C-4_v127.wav)");
+    EXPECT_EQ(problems[0].problem, "its root is C#4 (61), the SFZ's C-4 (60)");
+    for (std::size_t cut = 0; cut < bank.size(); cut += 1 + cut / 8) {
+        const instrumentZones read = sf2Zones(folder.write("cut.sf2", bank.substr(0, cut)));
+        EXPECT_FALSE(read.problem.empty()) << "cut at " << cut;
+    }
+    const std::size_t ibag = bank.find("ibag");
+    ASSERT_NE(ibag, std::string::npos);
+    std::string outside = bank;
+    outside.replace(ibag + 8, 2, testing::le16(60000));
+    EXPECT_NE(sf2Zones(folder.write("outside.sf2", outside)).problem.find("lie outside the bank"),
+              std::string::npos);
 }
 
 // A file's text cut at every place, and changed into what no writer of ours writes: each
