@@ -234,6 +234,27 @@ void compare(const formatZones& format, const formatZones& reference,
                                     ref.substr(0, ref.size() - 2) + " does not"});
 }
 
+constexpr std::size_t bankNameCharacters = 20;
+
+void keepToReference(formatZones& bank, const formatZones& reference) {
+    decltype(bank.zones) zones;
+    for (auto& [key, zone] : bank.zones) {
+        auto found = reference.zones.find(key);
+        const std::string& name = key.first;
+        if (found == reference.zones.end() && name.size() > bankNameCharacters &&
+            name[bankNameCharacters] == '_')
+            found = std::ranges::find_if(reference.zones, [&](const auto& r) {
+                return r.first.second == key.second &&
+                       r.first.first.starts_with(name.substr(0, bankNameCharacters)) &&
+                       r.first.first.ends_with(name.substr(bankNameCharacters));
+            });
+        if (found != reference.zones.end())
+            zone.first.sample = found->first.first;
+        zones.emplace(found != reference.zones.end() ? found->first : key, std::move(zone));
+    }
+    bank.zones = std::move(zones);
+}
+
 } // namespace
 
 std::vector<std::string> instrumentFilesIn(const std::string& folder, const std::string& baseName) {
@@ -283,6 +304,10 @@ checkInstrumentFiles(const std::vector<std::string>& instrumentFiles) {
         reference = &formats.at(outputFormat::soundFont);
     if (!reference)
         return problems;
+    // A bank's instrument names are cut at 20 characters: its zones are the reference's that
+    // start so and end in the same recording's tag.
+    if (formats.contains(outputFormat::soundFont) && reference->format != outputFormat::soundFont)
+        keepToReference(formats.at(outputFormat::soundFont), *reference);
     // Each WAV file a zone of the reference plays, where the instrument files lie (a WAV series,
     // an MPC program's) and where the reference names it (an SFZ's folder).
     for (const auto& [key, zone] : reference->zones) {

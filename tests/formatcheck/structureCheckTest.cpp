@@ -422,6 +422,18 @@ TEST(StructureCheck, ABanksZonesAreReadAndCheckedToo) {
               std::string::npos);
 }
 
+// A bank's instrument names hold 20 characters: its zones still find theirs.
+TEST(StructureCheck, ABankOfALongNameHoldsTheSameZones) {
+    const testing::temporaryFolder folder;
+    testing::dumpWithCli(testing::demoPluginPath(), folder,
+                         {"--name", "A very long instrument name indeed", "--format", "sf2,sfz",
+                          "--from", "C3", "--to", "C4", "--step", "12", "--velocities", "64,127"});
+    const std::vector<std::string> files = instrumentFilesIn(folder.path());
+    ASSERT_EQ(files.size(), 2u);
+    const std::vector<structureProblem> problems = checkInstrumentFiles(files);
+    EXPECT_TRUE(problems.empty()) << problemsText(problems);
+}
+
 // A file's text cut at every place, and changed into what no writer of ours writes: each
 // reader answers why, and reads nothing beyond what it was given.
 TEST(StructureCheck, HostileAndTruncatedFilesGiveAReason) {
