@@ -10,6 +10,7 @@
 #include "audiofile/wavWriter.h"
 #include "catalogue/catalogueUnits.h"
 #include "cli/catalogueCommands.h"
+#include "cli/checkFiles.h"
 #include "cli/cliObserver.h"
 #include "cli/dumpManifest.h"
 #include "cli/terminalText.h"
@@ -1034,6 +1035,13 @@ int main(int argc, char** argv) {
     soundOptions(saveCommand);
     saveCommand->add_flag("--in-process", o.inProcess, "load the plugin here, not in a worker");
     saveCommand->add_option("--wine", o.wine, wineHelp);
+    std::string checkFolder;
+    std::string checkBase;
+    CLI::App* checkCommand = app.add_subcommand(
+        "check-files", "compare a dump's instrument files with its SFZ, zone by zone");
+    checkCommand->add_option("FOLDER", checkFolder, "the dump's output folder")->required();
+    checkCommand->add_option("BASE", checkBase,
+                             "the base name of the files (default: every instrument file there)");
     for (CLI::App* command : {infoCommand, dumpCommand, saveCommand})
         command->add_flag("--verbose", verbose, "show the host's diagnostic lines");
 
@@ -1073,6 +1081,8 @@ int main(int argc, char** argv) {
             return mergeCatalogue(jobFile, mergePartial, ownOutput);
         if (*saveCommand)
             return saveSound(o, soundOut);
+        if (*checkCommand)
+            return checkFiles(checkFolder, checkBase, ownOutput);
         if (noteMs->count() > 0 && o.detectEnd)
             printMessage("--note-ms has no effect while note-end detection is on; add "
                          "--no-detect-end to use it",

@@ -33,6 +33,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT KELVANORIX_SANITIZE AND NOT KELVAN
                            kelvanorix_lv2 kelvanorix_formats kelvanorix_analysis
                            kelvanorix_platform)
     target_link_libraries(kelvanorix_outputs_check PRIVATE PkgConfig::LIBZIP)
+    kelvanorix_layer_check(kelvanorix_formatcheck kelvanorix_outputs kelvanorix_record
+                           kelvanorix_machines kelvanorix_lv2 kelvanorix_formats
+                           kelvanorix_analysis kelvanorix_platform)
+    target_link_libraries(kelvanorix_formatcheck_check PRIVATE PkgConfig::LIBZIP)
     kelvanorix_layer_check(kelvanorix_catalogue kelvanorix_record kelvanorix_machines
                            kelvanorix_lv2 kelvanorix_formats kelvanorix_analysis
                            kelvanorix_platform)
