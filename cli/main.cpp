@@ -9,6 +9,8 @@
 
 #include "audiofile/wavWriter.h"
 #include "catalogue/catalogueUnits.h"
+#include "check/checkReport.h"
+#include "check/instrumentCheck.h"
 #include "cli/catalogueCommands.h"
 #include "cli/cliObserver.h"
 #include "cli/dumpManifest.h"
@@ -148,6 +150,9 @@ struct dumpOptions {
     // A catalogue's unit: its plan says what the folder's files are, and its shards write into
     // one folder at once, so the folder's record of writers is neither read nor written.
     bool planned = false;
+    bool check = false;       // after the dump, play its instruments beside the plugin
+    bool checkStrict = false; // a criterion the check fails fails the run
+    bool checkOnly = false;   // `check`: the instruments a dump of these options wrote, no dump
 };
 
 // Every line of a message to the user, after the program's name, as GNU tools write them. A
@@ -594,6 +599,35 @@ void sayResumable(const finishedRecordings& record, std::size_t planned) {
                      "");
 }
 
+// The check of the instruments a dump of settings wrote, against the plugin in slot 0 of host:
+// its summary on standard error, its report beside them. A run that could not check exits 1, as
+// does a failed criterion with --check-strict.
+int checkMade(machineHost& host, spareWorkers& spares, const dumpSettings& settings,
+              const dumpOptions& options, int program, const std::string& programName) {
+    checkResult result;
+    std::string error;
+    const bool checked = checkInstruments(host, &spares, settings,
+                                          {options.plugin, program, programName}, result, error);
+    // A line at a time: the text's own line ends are no controls to escape.
+    const std::string summary = checkSummaryText(result);
+    for (std::size_t from = 0; from < summary.size();) {
+        const std::size_t end = std::min(summary.find('\n', from), summary.size());
+        std::fprintf(stderr, "%s\n", terminalText(summary.substr(from, end - from)).c_str());
+        from = end + 1;
+    }
+    if (!checked) {
+        printMessage("the check failed: " + error, "");
+        return exitFailed;
+    }
+    const bool passed = result.passed();
+    std::fprintf(stderr, "check: %s; the report is in \"%s\"\n",
+                 passed ? "the instrument plays like the plugin"
+                        : "the instrument differs from the plugin",
+                 terminalText(joinPath(settings.outDirectory, settings.outBaseName + ".check.json"))
+                     .c_str());
+    return passed || !options.checkStrict ? 0 : exitFailed;
+}
+
 int dump(dumpOptions options) {
     const bool external = options.plugin == "external";
     if (options.rateGiven)
@@ -654,6 +688,10 @@ int dump(dumpOptions options) {
     if (const std::string problem = refusalOf(settings); !problem.empty())
         throw usageError{problem};
     const dumpPlan plan = planOf(settings, machine);
+    if (options.checkOnly)
+        return checkMade(
+            host, spares, settings, options, program,
+            program >= 0 ? machine.programNames[static_cast<std::size_t>(program)].data() : "");
     if (options.manifest)
         refuseManifestAmongFiles(*options.manifest, settings, plan);
     const std::vector<std::string> files = filesOfDump(settings, plan);
@@ -711,6 +749,8 @@ int dump(dumpOptions options) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     if (made || result == dumpResult::stopped || result == dumpResult::failed)
         std::fprintf(stderr, "%s\n", observer.summary(settings.outDirectory, took.count()).c_str());
+    if (result == dumpResult::written && !soundLost && options.check)
+        return checkMade(host, spares, settings, options, program, facts.programName);
     switch (result) {
     case dumpResult::written:
         return soundLost ? exitFailed : 0;
@@ -991,6 +1031,13 @@ int main(int argc, char** argv) {
     dumpCommand->add_flag("--catalogue-unit", o.planned)->group("");
     dumpCommand->add_flag("--dry-run", o.dryRun,
                           "say how many recordings the dump makes, and record none");
+    dumpCommand->add_flag("--check", o.check,
+                          "then play the instruments it wrote in a player beside the plugin, note "
+                          "by note, and write BASE.check.json (kelvanorix-cli check does this "
+                          "alone)");
+    dumpCommand->add_flag("--check-strict", o.checkStrict,
+                          "with --check or check: exit 1 when a criterion fails");
+    dumpCommand->add_flag("--check-only", o.checkOnly)->group("");
 
     std::string jobFile;
     int shardCount = 1;
@@ -1037,8 +1084,17 @@ int main(int argc, char** argv) {
     for (CLI::App* command : {infoCommand, dumpCommand, saveCommand})
         command->add_flag("--verbose", verbose, "show the host's diagnostic lines");
 
+    // `check PLUGIN [the dump's options]` checks what a dump of those options wrote.
+    std::vector<std::string> arguments(argv, argv + argc);
+    if (arguments.size() > 1 && arguments[1] == "check") {
+        arguments[1] = "dump";
+        arguments.insert(arguments.begin() + 2, "--check-only");
+    }
     try {
-        app.parse(argc, argv);
+        std::vector<const char*> given;
+        for (const std::string& a : arguments)
+            given.push_back(a.c_str());
+        app.parse(static_cast<int>(given.size()), given.data());
     } catch (const CLI::Success& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {

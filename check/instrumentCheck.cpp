@@ -1,0 +1,79 @@
+#include "check/instrumentCheck.h"
+
+#include "check/checkEngine.h"
+#include "check/checkReport.h"
+#include "check/dumpedReference.h"
+#include "check/soundFontPlayer.h"
+#include "platform/paths.h"
+#include "platform/stagedFile.h"
+#include "record/outputFormats.h"
+
+#include <filesystem>
+
+namespace kelvanorix {
+
+std::vector<int> recordedRoots(const dumpSettings& settings) {
+    std::vector<int> roots;
+    const int end = settings.singleNote ? settings.startNote() : settings.endNote();
+    for (int note = settings.startNote(); note <= end; note += std::max(1, settings.noteStep))
+        roots.push_back(note);
+    if (roots.empty() || roots.back() != end)
+        roots.push_back(end);
+    return roots;
+}
+
+bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSettings& settings,
+                      const checkedDump& made, checkResult& result, std::string& error) {
+    result.plugin = made.plugin;
+    result.program = made.program;
+    result.programName = made.programName;
+    result.rate = settings.sampleRate;
+    const checkPlan plan = planFor(recordedRoots(settings), settings.sampleRate);
+    std::vector<std::pair<outputFormat, std::string>> playable;
+    for (const outputFormat format : formatsOf(settings)) {
+        const outputFormatFacts& facts = factsOf(format);
+        const std::string file = settings.outBaseName + facts.extension;
+        if (format == outputFormat::soundFont && !instrumentPerProgram(settings))
+            playable.emplace_back(format, file);
+        else if (format == outputFormat::wavSeries)
+            result.skipped.push_back({facts.name, "WAV files are recordings, not an instrument"});
+        else
+            result.skipped.push_back(
+                {facts.name, "no player here; checked against the instrument map"});
+    }
+    if (playable.empty()) {
+        error = "no instrument of the dump can be played here";
+        return false;
+    }
+    dumpedReference plugin(host, spares, settings);
+    const std::optional<std::vector<keyTakes>> takes = recordReference(plan, plugin, error);
+    if (!takes)
+        return false;
+    for (const auto& [format, file] : playable) {
+        const std::string path = joinPath(settings.outDirectory, file);
+        std::string why;
+        std::unique_ptr<soundFontPlayer> player =
+            soundFontPlayer::open(path, settings.sampleRate, why);
+        if (!player || !checkFormat(plan, *takes, *player, factsOf(format).name, result, why)) {
+            result.skipped.push_back({factsOf(format).name, why});
+            continue;
+        }
+        result.played.push_back({factsOf(format).name, player->name(), file});
+        if (result.instrument.empty())
+            result.instrument = file;
+    }
+    summarize(result);
+    if (result.played.empty()) {
+        error = "no instrument of the dump could be played";
+        return false;
+    }
+    const std::string report = settings.outBaseName + ".check.json";
+    if (const std::string why = writeStaged(settings.outDirectory, report, checkReportJson(result));
+        !why.empty()) {
+        error = "Cannot write the file \"" + joinPath(settings.outDirectory, report) + "\": " + why;
+        return false;
+    }
+    return true;
+}
+
+} // namespace kelvanorix
