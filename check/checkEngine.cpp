@@ -159,7 +159,9 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
                                 levelOf(i.samples, 0, length) + gainDb};
         const double brightnessHz = pluginHz.value_or(keyHz(key));
         figures.pluginBrightness = brightnessShare(p.samples, 0, length, rate, brightnessHz);
-        figures.instrumentBrightness = brightnessShare(i.samples, 0, length, rate, brightnessHz);
+        // Each at its own fundamental: a zone off in pitch is not also called dull.
+        figures.instrumentBrightness =
+            brightnessShare(i.samples, 0, length, rate, instrumentHz.value_or(brightnessHz));
         note.velocities.push_back(figures);
         if (figures.pluginDb <= silentDb || figures.velocity < tolerances.lowestLevelVelocity)
             continue;
@@ -189,8 +191,9 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
         judge(note, "held", *note.heldP95Db <= tolerances.heldDb, *note.heldP95Db);
     judgeRelease(note, "releaseTap", note.tap, tolerances);
     judgeRelease(note, "releaseHold", note.hold, tolerances);
+    // While the key is held: a release that ends too soon is the releases' to judge.
     const std::optional<std::size_t> stopped =
-        stopsSoundingAt(note.hold.plugin, note.hold.instrument, 0, note.hold.plugin.size());
+        stopsSoundingAt(note.hold.plugin, note.hold.instrument, 0, keyUp);
     if (stopped)
         note.stopsSoundingAt = static_cast<double>(*stopped) * windowSeconds;
     judge(note, "stopsSounding", !stopped, note.stopsSoundingAt.value_or(0.0));
