@@ -44,12 +44,17 @@ double fallOf(const std::vector<float>& x, std::size_t keyUp, double dropDb) {
 
 TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth) {
     testing::temporaryFolder folder;
-    const testing::commandResult run =
-        testing::cli({"dump",   sineFixture(), "--id",    "kelvanorix.fixture.sine",
-                      "--from", "C4",          "--to",    "E4",
-                      "--step", "4",           "--loop",  "auto",
-                      "--name", "Sine",        "--out",   folder.path(),
-                      "--jobs", "2",           "--check", "--check-strict"});
+    const testing::commandResult run = testing::cli({"dump",     sineFixture(),
+                                                     "--id",     "kelvanorix.fixture.sine",
+                                                     "--from",   "C4",
+                                                     "--to",     "E4",
+                                                     "--step",   "4",
+                                                     "--loop",   "auto",
+                                                     "--format", "sf2,dspreset",
+                                                     "--name",   "Sine",
+                                                     "--out",    folder.path(),
+                                                     "--jobs",   "2",
+                                                     "--check",  "--check-strict"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("check Sine.sf2 (FluidSynth "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("  releaseTap    ok   3 of 3 pass; worst "), std::string::npos)
