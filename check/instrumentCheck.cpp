@@ -3,6 +3,7 @@
 #include "check/checkEngine.h"
 #include "check/checkReport.h"
 #include "check/dumpedReference.h"
+#include "check/sfzPlayer.h"
 #include "check/soundFontPlayer.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
@@ -33,7 +34,8 @@ bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSetting
     for (const outputFormat format : formatsOf(settings)) {
         const outputFormatFacts& facts = factsOf(format);
         const std::string file = settings.outBaseName + facts.extension;
-        if (format == outputFormat::soundFont && !instrumentPerProgram(settings))
+        const bool played = format == outputFormat::soundFont || format == outputFormat::sfz;
+        if (played && !instrumentPerProgram(settings))
             playable.emplace_back(format, file);
         else if (format == outputFormat::wavSeries)
             result.skipped.push_back({facts.name, "WAV files are recordings, not an instrument"});
@@ -52,8 +54,12 @@ bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSetting
     for (const auto& [format, file] : playable) {
         const std::string path = joinPath(settings.outDirectory, file);
         std::string why;
-        std::unique_ptr<soundFontPlayer> player =
-            soundFontPlayer::open(path, settings.sampleRate, why);
+        std::unique_ptr<notePlayer> player;
+        if (format == outputFormat::sfz)
+            player = sfzPlayer::open(path, made.sfizz.empty() ? sfzPlayer::onPath() : made.sfizz,
+                                     settings.sampleRate, why);
+        else
+            player = soundFontPlayer::open(path, settings.sampleRate, why);
         if (!player || !checkFormat(plan, *takes, *player, factsOf(format).name, result, why)) {
             result.skipped.push_back({factsOf(format).name, why});
             continue;

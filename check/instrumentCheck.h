@@ -15,6 +15,7 @@ struct checkedDump {
     std::string plugin; // as the user named it
     int program = -1;
     std::string programName;
+    std::string sfizz; // sfizz_render, which plays SFZ files; empty: the first on the PATH
 };
 
 // Checks the instruments a dump of settings wrote (BASE.sf2, BASE.sfz, ... in its folder)

@@ -153,6 +153,7 @@ struct dumpOptions {
     bool check = false;       // after the dump, play its instruments beside the plugin
     bool checkStrict = false; // a criterion the check fails fails the run
     bool checkOnly = false;   // `check`: the instruments a dump of these options wrote, no dump
+    std::string sfizz;        // the SFZ player; empty: sfizz_render on the PATH
 };
 
 // Every line of a message to the user, after the program's name, as GNU tools write them. A
@@ -606,8 +607,9 @@ int checkMade(machineHost& host, spareWorkers& spares, const dumpSettings& setti
               const dumpOptions& options, int program, const std::string& programName) {
     checkResult result;
     std::string error;
-    const bool checked = checkInstruments(host, &spares, settings,
-                                          {options.plugin, program, programName}, result, error);
+    const bool checked =
+        checkInstruments(host, &spares, settings,
+                         {options.plugin, program, programName, options.sfizz}, result, error);
     // A line at a time: the text's own line ends are no controls to escape.
     const std::string summary = checkSummaryText(result);
     for (std::size_t from = 0; from < summary.size();) {
@@ -1037,6 +1039,9 @@ int main(int argc, char** argv) {
                           "alone)");
     dumpCommand->add_flag("--check-strict", o.checkStrict,
                           "with --check or check: exit 1 when a criterion fails");
+    dumpCommand->add_option("--sfizz", o.sfizz,
+                            "with --check or check: the sfizz_render that plays SFZ files "
+                            "(default: sfizz_render on the PATH)");
     dumpCommand->add_flag("--check-only", o.checkOnly)->group("");
 
     std::string jobFile;

@@ -26,7 +26,7 @@ nlohmann::json reportIn(const testing::temporaryFolder& folder, const std::strin
 
 const nlohmann::json& noteOf(const nlohmann::json& report, int key) {
     for (const nlohmann::json& note : report["notes"])
-        if (note["key"] == key)
+        if (note["key"] == key && note["format"] == "sf2")
             return note;
     throw std::runtime_error("no note " + std::to_string(key));
 }
@@ -44,17 +44,19 @@ double fallOf(const std::vector<float>& x, std::size_t keyUp, double dropDb) {
 
 TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth) {
     testing::temporaryFolder folder;
-    const testing::commandResult run = testing::cli({"dump",     sineFixture(),
-                                                     "--id",     "kelvanorix.fixture.sine",
-                                                     "--from",   "C4",
-                                                     "--to",     "E4",
-                                                     "--step",   "4",
-                                                     "--loop",   "auto",
-                                                     "--format", "sf2,dspreset",
-                                                     "--name",   "Sine",
-                                                     "--out",    folder.path(),
-                                                     "--jobs",   "2",
-                                                     "--check",  "--check-strict"});
+    const std::vector<std::string> arguments = {"dump",     sineFixture(),
+                                                "--id",     "kelvanorix.fixture.sine",
+                                                "--from",   "C4",
+                                                "--to",     "E4",
+                                                "--step",   "4",
+                                                "--loop",   "auto",
+                                                "--format", "sf2,sfz,dspreset",
+                                                "--name",   "Sine",
+                                                "--out",    folder.path(),
+                                                "--jobs",   "2",
+                                                "--check",  "--check-strict",
+                                                "--sfizz",  KELVANORIX_SFIZZ_RENDER};
+    const testing::commandResult run = testing::cli(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("check Sine.sf2 (FluidSynth "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("  releaseTap    ok   3 of 3 pass; worst "), std::string::npos)
@@ -65,11 +67,16 @@ TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth
         << run.err;
     const nlohmann::json report = reportIn(folder, "Sine");
     EXPECT_EQ(report["instrument"], "Sine.sf2");
+    ASSERT_EQ(report["played"].size(), 2u);
     EXPECT_EQ(report["played"][0]["format"], "sf2");
+    EXPECT_EQ(report["played"][1]["format"], "sfz");
+    EXPECT_EQ(report["played"][1]["player"], "sfizz_render");
+    EXPECT_NE(run.err.find("check Sine.sfz (sfizz_render):"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("freewheeling"), std::string::npos) << run.err;
     EXPECT_EQ(report["skipped"][0]["format"], "dspreset");
     for (const nlohmann::json& c : report["criteria"])
         EXPECT_EQ(c["passed"], c["checked"]) << c.dump();
-    ASSERT_EQ(report["notes"].size(), 3u); // C-4, D-4 between the roots, E-4
+    ASSERT_EQ(report["notes"].size(), 6u); // C-4, D-4 between the roots, E-4; of each format
 
     // The same notes played here: the release's fall, the step between velocities, the pitch.
     bankPlayer bank(folder.file("Sine.sf2"));
