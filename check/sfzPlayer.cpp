@@ -69,7 +69,7 @@ std::string sfzPlayer::onPath() {
     std::istringstream folders(path ? path : "");
     for (std::string folder; std::getline(folders, folder, ':');) {
         const fs::path candidate = fs::path(folder.empty() ? "." : folder) / "sfizz_render";
-        if (::access(candidate.c_str(), X_OK) == 0)
+        if (::access(candidate.string().c_str(), X_OK) == 0)
             return candidate.string();
     }
     return {};
