@@ -80,7 +80,7 @@ void judgeRelease(checkedNote& note, const std::string& criterion, const takeFig
 
 } // namespace
 
-checkPlan planFor(const std::vector<int>& roots, int rate) {
+checkPlan planFor(const std::vector<int>& roots, int rate, int loudest) {
     checkPlan plan;
     plan.rate = rate;
     for (std::size_t i = 0; i < roots.size(); ++i) {
@@ -94,6 +94,12 @@ checkPlan planFor(const std::vector<int>& roots, int rate) {
     for (int velocity = 1; velocity < 127; velocity += 8)
         plan.velocities.push_back(velocity);
     plan.velocities.push_back(127);
+    plan.calibrationVelocity = std::clamp(loudest, 1, 127);
+    if (std::find(plan.velocities.begin(), plan.velocities.end(), plan.calibrationVelocity) ==
+        plan.velocities.end())
+        plan.velocities.insert(std::upper_bound(plan.velocities.begin(), plan.velocities.end(),
+                                                plan.calibrationVelocity),
+                               plan.calibrationVelocity);
     return plan;
 }
 
@@ -230,9 +236,13 @@ bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, not
     const auto root = static_cast<std::size_t>(
         std::find(plan.roots.begin(), plan.roots.end(), true) - plan.roots.begin());
     const std::size_t calibration = root < plan.keys.size() ? root : 0;
-    const noteTake& reference = plugin[calibration].taps.back();
+    const auto loudest = static_cast<std::size_t>(
+        std::find(plan.velocities.begin(), plan.velocities.end(), plan.calibrationVelocity) -
+        plan.velocities.begin());
+    const std::size_t at = loudest < plan.velocities.size() ? loudest : plan.velocities.size() - 1;
+    const noteTake& reference = plugin[calibration].taps[at];
     const auto length = static_cast<std::size_t>(reference.noteOffFrame);
-    const double instrumentDb = levelOf(instrument[calibration].taps.back().samples, 0, length);
+    const double instrumentDb = levelOf(instrument[calibration].taps[at].samples, 0, length);
     const double gainDb =
         instrumentDb > levelFloorDb ? levelOf(reference.samples, 0, length) - instrumentDb : 0.0;
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {

@@ -20,8 +20,9 @@ std::optional<std::vector<keyTakes>> recordReference(const checkPlan& plan, refe
                                                      std::string& error);
 
 // Plays every key of plan through player as the plugin was played and adds a checked note for
-// each to result. The player's own gain is taken out: the level of the loudest velocity at the
-// first root is made the plugin's. false, with error set, when the player failed.
+// each to result. The player's own gain is taken out: the level of the loudest velocity recorded
+// (calibrationVelocity) at the first root is made the plugin's. false, with error set, when the
+// player failed.
 bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, notePlayer& player,
                  const std::string& format, checkResult& result, std::string& error);
 

@@ -19,14 +19,17 @@ struct checkPlan {
     std::vector<int> keys;       // rising
     std::vector<bool> roots;     // of each key: a sampled root, or a key between roots
     std::vector<int> velocities; // rising, the last the loudest
+    // The loudest velocity recorded, among velocities: where the player's gain is calibrated.
+    int calibrationVelocity = 127;
     double tapSeconds = 0.3;
     double holdSeconds = 8.0;
     int rate = 44100;
 };
 
 // The test keys of a dump's recorded roots: each root, and the key halfway between two
-// neighbours more than a semitone apart. Velocities 1, 9, 17, ... and 127.
-checkPlan planFor(const std::vector<int>& roots, int rate);
+// neighbours more than a semitone apart. Velocities 1, 9, 17, ... and 127, and the loudest the
+// dump recorded.
+checkPlan planFor(const std::vector<int>& roots, int rate, int loudest = 127);
 
 // The plugin's takes at a key, in the order of the plan's velocities, and its hold.
 struct keyTakes {

@@ -29,7 +29,9 @@ bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSetting
     result.program = made.program;
     result.programName = made.programName;
     result.rate = settings.sampleRate;
-    const checkPlan plan = planFor(recordedRoots(settings), settings.sampleRate);
+    const std::vector<int> layers = settings.layers();
+    const checkPlan plan =
+        planFor(recordedRoots(settings), settings.sampleRate, layers.empty() ? 127 : layers.back());
     std::vector<std::pair<outputFormat, std::string>> playable;
     for (const outputFormat format : formatsOf(settings)) {
         const outputFormatFacts& facts = factsOf(format);

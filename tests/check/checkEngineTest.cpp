@@ -92,8 +92,8 @@ private:
 };
 
 checkResult checked(const voice& plugin, const voice& instrument, const voice& wrong = {},
-                    int faultKey = -1) {
-    checkPlan plan = planFor({60, 64}, rate);
+                    int faultKey = -1, int loudest = 127) {
+    checkPlan plan = planFor({60, 64}, rate, loudest);
     plan.holdSeconds = 2.0;
     synthReference reference(plugin);
     std::string error;
@@ -229,4 +229,19 @@ TEST(CheckEngine, TheJsonReportHoldsEveryFigureOfTheResult) {
     const std::string summary = checkSummaryText(result);
     EXPECT_NE(summary.find("pitch         FAIL 2 of 3 pass; worst D-4: +99.9"), std::string::npos)
         << summary;
+}
+
+// A dump whose loudest layer is 100 is calibrated there: the velocities it recorded play as loud
+// as the plugin's, and only those above it, which it never recorded, differ.
+TEST(CheckEngine, ThePlayersGainIsCalibratedAtTheLoudestVelocityRecorded) {
+    voice topAt100;
+    topAt100.layerFrom = 101;
+    topAt100.layerVelocity = 100;
+    const checkResult result = checked(voice{}, topAt100, voice{}, -1, 100);
+    for (const velocityFigures& v : result.notes[0].velocities)
+        if (v.velocity <= 100)
+            EXPECT_NEAR(v.instrumentDb, v.pluginDb, 0.05) << v.velocity;
+        else
+            EXPECT_LT(v.instrumentDb, v.pluginDb - 0.3) << v.velocity;
+    EXPECT_EQ(criterionOf(result, "level").worst->velocity, 127);
 }
