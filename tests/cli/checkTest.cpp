@@ -151,3 +151,28 @@ TEST(CliCheck, ACheckOfNoInstrumentFails) {
 
 } // namespace
 } // namespace kelvanorix
+
+namespace kelvanorix {
+namespace {
+
+// Without sfizz_render on the PATH or named, an SFZ file is skipped with the reason; with
+// nothing else to play the check fails.
+TEST(CliCheck, AnSfzFileWithoutItsPlayerIsSkippedWithTheReason) {
+    testing::temporaryFolder folder;
+    const std::string path = testing::environmentValue("PATH");
+    ::setenv("PATH", "/nonexistent", 1);
+    const testing::commandResult run =
+        testing::cli({"dump", testing::demoPluginPath(), "--from", "C4", "--format", "sfz",
+                      "--name", "Lone", "--out", folder.path(), "--in-process", "--check"});
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("check skipped sfz: no sfizz_render on the PATH (--sfizz names one)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the check failed: no instrument of the dump could be played"),
+              std::string::npos)
+        << run.err;
+}
+
+} // namespace
+} // namespace kelvanorix
