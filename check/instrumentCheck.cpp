@@ -30,8 +30,11 @@ bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSetting
     result.programName = made.programName;
     result.rate = settings.sampleRate;
     const std::vector<int> layers = settings.layers();
-    const checkPlan plan =
+    checkPlan plan =
         planFor(recordedRoots(settings), settings.sampleRate, layers.empty() ? 127 : layers.back());
+    // Held longer than the recordings were, so that what a loop or its absence does shows.
+    plan.holdSeconds =
+        std::max(plan.holdSeconds, static_cast<double>(settings.keyDownMs) / 1000.0 + 2.0);
     std::vector<std::pair<outputFormat, std::string>> playable;
     for (const outputFormat format : formatsOf(settings)) {
         const outputFormatFacts& facts = factsOf(format);

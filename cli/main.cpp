@@ -1044,6 +1044,10 @@ int main(int argc, char** argv) {
                             "(default: sfizz_render on the PATH)");
     dumpCommand->add_flag("--check-only", o.checkOnly)->group("");
 
+    // For the list of commands alone: `check` is parsed as `dump --check-only` (above).
+    app.add_subcommand("check", "play the instruments a dump of the same options wrote beside "
+                                "the plugin, note by note (the options of dump)");
+
     std::string jobFile;
     int shardCount = 1;
     CLI::App* planCommand = app.add_subcommand(
@@ -1089,11 +1093,16 @@ int main(int argc, char** argv) {
     for (CLI::App* command : {infoCommand, dumpCommand, saveCommand})
         command->add_flag("--verbose", verbose, "show the host's diagnostic lines");
 
-    // `check PLUGIN [the dump's options]` checks what a dump of those options wrote.
+    // `check PLUGIN [the dump's options]` checks what a dump of those options wrote: the dump's
+    // own options, parsed as the dump parses them.
     std::vector<std::string> arguments(argv, argv + argc);
-    if (arguments.size() > 1 && arguments[1] == "check") {
-        arguments[1] = "dump";
-        arguments.insert(arguments.begin() + 2, "--check-only");
+    std::size_t command = 1;
+    while (command < arguments.size() && arguments[command] == "--verbose")
+        ++command;
+    if (command < arguments.size() && arguments[command] == "check") {
+        arguments[command] = "dump";
+        arguments.insert(arguments.begin() + static_cast<std::ptrdiff_t>(command) + 1,
+                         "--check-only");
     }
     try {
         std::vector<const char*> given;
