@@ -64,6 +64,7 @@ dumpedReference::dumpedReference(machineHost& host, spareWorkers* spares, const 
     settings.outDirectory = folder.string();
     settings.outBaseName = "reference";
     settings.texts = {};
+    settings.keepWorkers = true;
 }
 
 dumpedReference::~dumpedReference() {

@@ -643,6 +643,8 @@ int dump(dumpOptions options) {
                         ? options.jobs
                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     settings.pluginTimeoutSeconds = options.pluginTimeout;
+    // The check records the plugin again in the dump's workers.
+    settings.keepWorkers = options.check || options.checkOnly;
     // Its stop handlers are in place before the plugin loads: a Ctrl+C while a worker loads it
     // stops the dump as cleanly as one while it records.
     cliObserver observer(ownOutput);
