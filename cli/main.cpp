@@ -2,10 +2,11 @@
 //   kelvanorix-cli list [--all] [--in-process]
 //   kelvanorix-cli info PLUGIN [--params]
 //   kelvanorix-cli dump PLUGIN [options]     (kelvanorix-cli dump --help lists them)
+//   kelvanorix-cli check PLUGIN [the options of the dump]   (its instruments beside the plugin)
 //   kelvanorix-cli save-sound PLUGIN OUT.fxp [--program P] [--sound FILE] [--param NAME=VALUE]
 // A Windows plugin (a PE file, whatever its name) is loaded by the Windows worker under Wine.
-// Exit codes: 0 done, 1 the dump or the plugin failed, 2 a usage error, 128 + N when signal N
-// stopped the dump.
+// Exit codes: 0 done, 1 the dump or the plugin failed (or the check could not check, or with
+// --check-strict found a difference), 2 a usage error, 128 + N when signal N stopped the dump.
 
 #include "audiofile/wavWriter.h"
 #include "catalogue/catalogueUnits.h"
