@@ -40,18 +40,22 @@ double goertzelPower(std::span<const float> samples, double frequency, double ra
 
 } // namespace
 
-std::vector<float> levelEnvelope(std::span<const float> samples, std::size_t windowFrames) {
+std::vector<float> levelEnvelope(std::span<const float> samples, std::size_t windowFrames,
+                                 std::span<const float> second) {
     std::vector<float> levels;
     if (windowFrames == 0)
         return levels;
     for (std::size_t from = 0; from < samples.size(); from += windowFrames)
-        levels.push_back(
-            static_cast<float>(decibelsOfPower(meanSquare(samples, from, windowFrames))));
+        levels.push_back(static_cast<float>(levelOf(samples, from, windowFrames, second)));
     return levels;
 }
 
-double levelOf(std::span<const float> samples, std::size_t from, std::size_t count) {
-    return decibelsOfPower(meanSquare(samples, from, count));
+double levelOf(std::span<const float> samples, std::size_t from, std::size_t count,
+               std::span<const float> second) {
+    if (second.empty())
+        return decibelsOfPower(meanSquare(samples, from, count));
+    return decibelsOfPower(0.5 *
+                           (meanSquare(samples, from, count) + meanSquare(second, from, count)));
 }
 
 std::optional<double> fallSeconds(const std::vector<float>& envelope, std::size_t from,

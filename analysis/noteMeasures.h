@@ -14,11 +14,15 @@ namespace kelvanorix {
 inline constexpr double levelFloorDb = -120.0;
 
 // The RMS level of each window of windowFrames, in dBFS, floored at levelFloorDb; a last
-// partial window counts too.
-std::vector<float> levelEnvelope(std::span<const float> samples, std::size_t windowFrames);
+// partial window counts too. With a second channel, of both (their mean power): a stereo sound
+// whose channels differ (a detuned pad) is heard as both, not as their sum, which may beat.
+std::vector<float> levelEnvelope(std::span<const float> samples, std::size_t windowFrames,
+                                 std::span<const float> second = {});
 
-// The RMS level of samples[from, from + count) (cut at the end), in dBFS, floored.
-double levelOf(std::span<const float> samples, std::size_t from, std::size_t count);
+// The RMS level of samples[from, from + count) (cut at the end), in dBFS, floored; with a second
+// channel, of both.
+double levelOf(std::span<const float> samples, std::size_t from, std::size_t count,
+               std::span<const float> second = {});
 
 // The time from window `from` of an envelope (windowSeconds apart) until it first lies dropDb
 // below its level in the window before `from` (where the key went up); none when it never does.

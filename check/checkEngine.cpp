@@ -36,8 +36,9 @@ takeFigures figuresOf(const noteTake& plugin, const noteTake& instrument, double
     takeFigures figures;
     const std::size_t window = windowFramesAt(rate);
     figures.seconds = static_cast<double>(plugin.noteOffFrame) / rate;
-    figures.plugin = levelEnvelope(plugin.samples, window);
-    figures.instrument = shifted(levelEnvelope(instrument.samples, window), gainDb);
+    figures.plugin = levelEnvelope(plugin.samples, window, plugin.second);
+    figures.instrument =
+        shifted(levelEnvelope(instrument.samples, window, instrument.second), gainDb);
     const std::size_t from = static_cast<std::size_t>(plugin.noteOffFrame) / window + 1;
     figures.release20 = {fallSeconds(figures.plugin, from, 20.0, windowSeconds),
                          fallSeconds(figures.instrument, from, 20.0, windowSeconds)};
@@ -161,8 +162,8 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
         const noteTake& p = plugin.taps[v];
         const noteTake& i = instrument.taps[v];
         const auto length = static_cast<std::size_t>(p.noteOffFrame);
-        velocityFigures figures{plan.velocities[v], levelOf(p.samples, 0, length),
-                                levelOf(i.samples, 0, length) + gainDb};
+        velocityFigures figures{plan.velocities[v], levelOf(p.samples, 0, length, p.second),
+                                levelOf(i.samples, 0, length, i.second) + gainDb};
         const double brightnessHz = pluginHz.value_or(keyHz(key));
         figures.pluginBrightness = brightnessShare(p.samples, 0, length, rate, brightnessHz);
         // Each at its own fundamental: a zone off in pitch is not also called dull.
@@ -242,9 +243,12 @@ bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, not
     const std::size_t at = loudest < plan.velocities.size() ? loudest : plan.velocities.size() - 1;
     const noteTake& reference = plugin[calibration].taps[at];
     const auto length = static_cast<std::size_t>(reference.noteOffFrame);
-    const double instrumentDb = levelOf(instrument[calibration].taps[at].samples, 0, length);
+    const double instrumentDb = levelOf(instrument[calibration].taps[at].samples, 0, length,
+                                        instrument[calibration].taps[at].second);
     const double gainDb =
-        instrumentDb > levelFloorDb ? levelOf(reference.samples, 0, length) - instrumentDb : 0.0;
+        instrumentDb > levelFloorDb
+            ? levelOf(reference.samples, 0, length, reference.second) - instrumentDb
+            : 0.0;
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
         checkedNote note = compareKey(plan, k, plugin[k], instrument[k], gainDb, result.tolerances);
         note.format = format;

@@ -6,10 +6,12 @@
 
 namespace kelvanorix {
 
-// One note as heard, the plugin's or a player's: mono samples (the mean of the channels) at the
-// check's rate, and where its key went up.
+// One note as heard, the plugin's or a player's, at the check's rate: its first channel, its
+// second (none for a mono sound), and where its key went up. Levels are of both channels;
+// pitch and brightness of the first.
 struct noteTake {
     std::vector<float> samples;
+    std::vector<float> second;
     long long noteOffFrame = 0;
 };
 

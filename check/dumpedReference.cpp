@@ -2,6 +2,7 @@
 
 #include "audiofile/recordedWavReader.h"
 #include "audiofile/wavWriter.h"
+#include "check/sampleTake.h"
 #include "dump/dumpEngine.h"
 #include "kernel/machineHost.h"
 #include "platform/temporaryFile.h"
@@ -107,16 +108,7 @@ dumpedReference::record(int key, const std::vector<int>& velocities, double keyD
             problem = "cannot read \"" + path + "\": " + reader.errorText;
             return std::nullopt;
         }
-        noteTake take;
-        take.noteOffFrame = observer.keyUps[static_cast<int>(i)];
-        take.samples.resize(static_cast<std::size_t>(sample.frames));
-        for (std::size_t f = 0; f < take.samples.size(); ++f) {
-            float sum = 0.0f;
-            for (int c = 0; c < sample.channels; ++c)
-                sum += sample.channelData[c][f];
-            take.samples[f] = sum / static_cast<float>(sample.channels);
-        }
-        takes.push_back(std::move(take));
+        takes.push_back(takeOf(sample, observer.keyUps[static_cast<int>(i)]));
     }
     return takes;
 }

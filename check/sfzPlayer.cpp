@@ -1,6 +1,7 @@
 #include "check/sfzPlayer.h"
 
 #include "audiofile/recordedWavReader.h"
+#include "check/sampleTake.h"
 #include "platform/childProcess.h"
 #include "platform/temporaryFile.h"
 #include "soundfont/h8v2_sample.h"
@@ -155,18 +156,7 @@ std::optional<noteTake> sfzPlayer::play(int key, int velocity, long long noteOff
         problem = "cannot read what it played: " + reader.errorText;
         return std::nullopt;
     }
-    noteTake take;
-    take.noteOffFrame = noteOffFrame;
-    take.samples.assign(static_cast<std::size_t>(std::max(0LL, frames)), 0.0f);
-    const auto heard =
-        std::min<std::size_t>(take.samples.size(), static_cast<std::size_t>(sample.frames));
-    for (std::size_t f = 0; f < heard; ++f) {
-        float sum = 0.0f;
-        for (int c = 0; c < sample.channels; ++c)
-            sum += sample.channelData[c][f];
-        take.samples[f] = sum / static_cast<float>(sample.channels);
-    }
-    return take;
+    return takeOf(sample, noteOffFrame, frames);
 }
 
 } // namespace kelvanorix

@@ -81,9 +81,8 @@ std::optional<noteTake> soundFontPlayer::play(int key, int velocity, long long n
     fluid_synth_all_sounds_off(s, -1);
     std::vector<float> rest(4096);
     fluid_synth_write_float(s, 4096, rest.data(), 0, 1, rest.data(), 0, 1);
-    take.samples.resize(total);
-    for (std::size_t i = 0; i < total; ++i)
-        take.samples[i] = 0.5f * (left[i] + right[i]);
+    take.samples = std::move(left);
+    take.second = std::move(right);
     return take;
 }
 

@@ -37,6 +37,20 @@ TEST(NoteMeasures, LevelsAreTheRmsOfTenMillisecondWindowsFlooredAtSilence) {
     EXPECT_NEAR(levelOf(x, 0, 4410), levels[3], 0.01);
 }
 
+// Two channels' level is of both, not of their sum: a pad detuned across the channels, whose sum
+// beats down to silence, sounds as loud throughout.
+TEST(NoteMeasures, AStereoLevelIsOfBothChannels) {
+    const std::vector<float> left = tone(500.0, 0.1, 0.5);
+    std::vector<float> right = left;
+    for (float& x : right)
+        x = -x; // their sum is silence
+    EXPECT_NEAR(levelOf(left, 0, 4410, right), levelOf(left, 0, 4410), 1e-9);
+    const std::vector<float> levels = levelEnvelope(left, 441, right);
+    EXPECT_NEAR(levels[5], levelOf(left, 0, 4410), 0.01);
+    EXPECT_NEAR(levelOf(left, 0, 4410, std::vector<float>(4410, 0.0f)),
+                levelOf(left, 0, 4410) - 3.0103, 0.001);
+}
+
 TEST(NoteMeasures, FallTimesCountFromTheKeyUpWindow) {
     // Steady at -20 dB for 10 windows, then falling 1 dB a window.
     std::vector<float> levels(10, -20.0f);
