@@ -40,10 +40,13 @@ bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSetting
         const outputFormatFacts& facts = factsOf(format);
         const std::string file = settings.outBaseName + facts.extension;
         const bool played = format == outputFormat::soundFont || format == outputFormat::sfz;
-        if (played && !instrumentPerProgram(settings))
-            playable.emplace_back(format, file);
-        else if (format == outputFormat::wavSeries)
+        if (format == outputFormat::wavSeries)
             result.skipped.push_back({facts.name, "WAV files are recordings, not an instrument"});
+        else if (played && settings.programs.size() > 1)
+            result.skipped.push_back(
+                {facts.name, "a dump of several programs; the check plays a dump of one"});
+        else if (played)
+            playable.emplace_back(format, file);
         else
             result.skipped.push_back(
                 {facts.name, "no player here; checked against the instrument map"});
