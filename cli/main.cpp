@@ -2,13 +2,16 @@
 //   kelvanorix-cli list [--all] [--in-process]
 //   kelvanorix-cli info PLUGIN [--params]
 //   kelvanorix-cli dump PLUGIN [options]     (kelvanorix-cli dump --help lists them)
+//   kelvanorix-cli check PLUGIN [the options of the dump]   (its instruments beside the plugin)
 //   kelvanorix-cli save-sound PLUGIN OUT.fxp [--program P] [--sound FILE] [--param NAME=VALUE]
 // A Windows plugin (a PE file, whatever its name) is loaded by the Windows worker under Wine.
-// Exit codes: 0 done, 1 the dump or the plugin failed, 2 a usage error, 128 + N when signal N
-// stopped the dump.
+// Exit codes: 0 done, 1 the dump or the plugin failed (or the check could not check, or with
+// --check-strict found a difference), 2 a usage error, 128 + N when signal N stopped the dump.
 
 #include "audiofile/wavWriter.h"
 #include "catalogue/catalogueUnits.h"
+#include "check/checkReport.h"
+#include "check/instrumentCheck.h"
 #include "cli/catalogueCommands.h"
 #include "cli/checkFiles.h"
 #include "cli/cliObserver.h"
@@ -149,6 +152,10 @@ struct dumpOptions {
     // A catalogue's unit: its plan says what the folder's files are, and its shards write into
     // one folder at once, so the folder's record of writers is neither read nor written.
     bool planned = false;
+    bool check = false;       // after the dump, play its instruments beside the plugin
+    bool checkStrict = false; // a criterion the check fails fails the run
+    bool checkOnly = false;   // `check`: the instruments a dump of these options wrote, no dump
+    std::string sfizz;        // the SFZ player; empty: sfizz_render on the PATH
 };
 
 // Every line of a message to the user, after the program's name, as GNU tools write them. A
@@ -595,6 +602,36 @@ void sayResumable(const finishedRecordings& record, std::size_t planned) {
                      "");
 }
 
+// The check of the instruments a dump of settings wrote, against the plugin in slot 0 of host:
+// its summary on standard error, its report beside them. A run that could not check exits 1, as
+// does a failed criterion with --check-strict.
+int checkMade(machineHost& host, spareWorkers& spares, const dumpSettings& settings,
+              const dumpOptions& options, int program, const std::string& programName) {
+    checkResult result;
+    std::string error;
+    const bool checked =
+        checkInstruments(host, &spares, settings,
+                         {options.plugin, program, programName, options.sfizz}, result, error);
+    // A line at a time: the text's own line ends are no controls to escape.
+    const std::string summary = checkSummaryText(result);
+    for (std::size_t from = 0; from < summary.size();) {
+        const std::size_t end = std::min(summary.find('\n', from), summary.size());
+        std::fprintf(stderr, "%s\n", terminalText(summary.substr(from, end - from)).c_str());
+        from = end + 1;
+    }
+    if (!checked) {
+        printMessage("the check failed: " + error, "");
+        return exitFailed;
+    }
+    const bool passed = result.passed();
+    std::fprintf(stderr, "check: %s; the report is in \"%s\"\n",
+                 passed ? "the instrument plays like the plugin"
+                        : "the instrument differs from the plugin",
+                 terminalText(joinPath(settings.outDirectory, settings.outBaseName + ".check.json"))
+                     .c_str());
+    return passed || !options.checkStrict ? 0 : exitFailed;
+}
+
 int dump(dumpOptions options) {
     const bool external = options.plugin == "external";
     if (options.rateGiven)
@@ -608,6 +645,8 @@ int dump(dumpOptions options) {
                         ? options.jobs
                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     settings.pluginTimeoutSeconds = options.pluginTimeout;
+    // The check records the plugin again in the dump's workers.
+    settings.keepWorkers = options.check || options.checkOnly;
     // Its stop handlers are in place before the plugin loads: a Ctrl+C while a worker loads it
     // stops the dump as cleanly as one while it records.
     cliObserver observer(ownOutput);
@@ -655,6 +694,10 @@ int dump(dumpOptions options) {
     if (const std::string problem = refusalOf(settings); !problem.empty())
         throw usageError{problem};
     const dumpPlan plan = planOf(settings, machine);
+    if (options.checkOnly)
+        return checkMade(
+            host, spares, settings, options, program,
+            program >= 0 ? machine.programNames[static_cast<std::size_t>(program)].data() : "");
     if (options.manifest)
         refuseManifestAmongFiles(*options.manifest, settings, plan);
     const std::vector<std::string> files = filesOfDump(settings, plan);
@@ -712,6 +755,8 @@ int dump(dumpOptions options) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     if (made || result == dumpResult::stopped || result == dumpResult::failed)
         std::fprintf(stderr, "%s\n", observer.summary(settings.outDirectory, took.count()).c_str());
+    if (result == dumpResult::written && !soundLost && options.check)
+        return checkMade(host, spares, settings, options, program, facts.programName);
     switch (result) {
     case dumpResult::written:
         return soundLost ? exitFailed : 0;
@@ -992,6 +1037,20 @@ int main(int argc, char** argv) {
     dumpCommand->add_flag("--catalogue-unit", o.planned)->group("");
     dumpCommand->add_flag("--dry-run", o.dryRun,
                           "say how many recordings the dump makes, and record none");
+    dumpCommand->add_flag("--check", o.check,
+                          "then play the instruments it wrote in a player beside the plugin, note "
+                          "by note, and write BASE.check.json (kelvanorix-cli check does this "
+                          "alone)");
+    dumpCommand->add_flag("--check-strict", o.checkStrict,
+                          "with --check or check: exit 1 when a criterion fails");
+    dumpCommand->add_option("--sfizz", o.sfizz,
+                            "with --check or check: the sfizz_render that plays SFZ files "
+                            "(default: sfizz_render on the PATH)");
+    dumpCommand->add_flag("--check-only", o.checkOnly)->group("");
+
+    // For the list of commands alone: `check` is parsed as `dump --check-only` (above).
+    app.add_subcommand("check", "play the instruments a dump of the same options wrote beside "
+                                "the plugin, note by note (the options of dump)");
 
     std::string jobFile;
     int shardCount = 1;
@@ -1045,8 +1104,22 @@ int main(int argc, char** argv) {
     for (CLI::App* command : {infoCommand, dumpCommand, saveCommand})
         command->add_flag("--verbose", verbose, "show the host's diagnostic lines");
 
+    // `check PLUGIN [the dump's options]` checks what a dump of those options wrote: the dump's
+    // own options, parsed as the dump parses them.
+    std::vector<std::string> arguments(argv, argv + argc);
+    std::size_t command = 1;
+    while (command < arguments.size() && arguments[command] == "--verbose")
+        ++command;
+    if (command < arguments.size() && arguments[command] == "check") {
+        arguments[command] = "dump";
+        arguments.insert(arguments.begin() + static_cast<std::ptrdiff_t>(command) + 1,
+                         "--check-only");
+    }
     try {
-        app.parse(argc, argv);
+        std::vector<const char*> given;
+        for (const std::string& a : arguments)
+            given.push_back(a.c_str());
+        app.parse(static_cast<int>(given.size()), given.data());
     } catch (const CLI::Success& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {

@@ -138,6 +138,9 @@ struct dumpSettings {
     pluginReference plugin;
     int jobs = 1;
     int pluginTimeoutSeconds = 60;
+    // After a dump that went through, its idle workers wait among the spare workers it was given
+    // for the next dump of the same plugin (the check's recordings), rather than ending.
+    bool keepWorkers = false;
 
     int startNote() const { return noteNumber(startNoteIndex, startOctaveIndex); }
     int endNote() const { return noteNumber(endNoteIndex, endOctaveIndex); }

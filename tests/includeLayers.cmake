@@ -17,15 +17,16 @@ set(allowed_outputs platform kernel vsthost claphost vst3host externalhost lv2ho
 set(allowed_formatcheck platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record outputs formatcheck)
 set(allowed_dump platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump)
 set(allowed_catalogue platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record catalogue)
+set(allowed_check platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump check)
 set(allowed_live platform kernel live)
-set(allowed_cli platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs formatcheck dump catalogue report cli)
+set(allowed_cli platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs formatcheck dump catalogue check report cli)
 set(allowed_ui platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump live report ui)
 set(allowed_report platform report)
 set(allowed_worker platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers live worker)
 set(allowed_plugins plugins vsthost)
 
 set(failures "")
-foreach(folder platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs formatcheck dump catalogue live cli report ui
+foreach(folder platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs formatcheck dump catalogue check live cli report ui
         worker plugins)
     file(GLOB sources "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
     foreach(source ${sources})

@@ -22,7 +22,13 @@ workerPool::workerPool(const dumpSettings& settings, const dumpPlan& plan, dumpO
     : settings(settings), plan(plan), observer(observer), currentProgram(currentProgram),
       spares(spares) {}
 
-workerPool::~workerPool() = default;
+workerPool::~workerPool() {
+    if (!settings.keepWorkers || !spares || stopped || !refusal.empty())
+        return;
+    for (worker& w : workers)
+        if (w.client && w.current.index < 0 && w.next.index < 0 && !w.client->wasStopped())
+            spares->keep(settings, std::move(w.client));
+}
 
 void workerPool::watch(workerClient& client) {
     client.stopRequested = [this] { return observer.stopRequested(); };
@@ -314,6 +320,16 @@ std::string spareWorkers::saveSound(const dumpSettings& settings, int programNum
     if (ended)
         workers.erase(workers.begin());
     return whyNot;
+}
+
+void spareWorkers::keep(const dumpSettings& settings, std::unique_ptr<workerClient> worker) {
+    if (workers.empty()) {
+        program = settings.workerProgram;
+        plugin = settings.plugin;
+    } else if (settings.workerProgram != program || settings.plugin != plugin) {
+        return;
+    }
+    workers.push_back(std::move(worker));
 }
 
 std::unique_ptr<workerClient> spareWorkers::take(const dumpSettings& settings) {

@@ -139,6 +139,9 @@ public:
 
     // A kept worker of the program and plugin of settings, if there is one.
     std::unique_ptr<workerClient> take(const dumpSettings& settings);
+    // Keeps worker, which has loaded the plugin of settings and is idle, for the next dump of
+    // it; a worker of another plugin than those kept is ended.
+    void keep(const dumpSettings& settings, std::unique_ptr<workerClient> worker);
 
 private:
     std::string program;

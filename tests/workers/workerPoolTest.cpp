@@ -145,5 +145,23 @@ TEST_F(WorkerPool, AStopDuringARelaunch) {
     EXPECT_FALSE(exists("woke")) << "the loading worker was waited for";
 }
 
+// A dump whose settings keep its workers leaves them idle among the spares, and the next dump
+// of the same plugin takes them rather than starting any; without, each dump starts its own.
+TEST_F(WorkerPool, KeptWorkersServeTheNextDump) {
+    for (const bool keep : {true, false}) {
+        std::filesystem::remove(folder.file("launches"));
+        setUp({}, 2, 3);
+        settings.keepWorkers = keep;
+        spareWorkers spares;
+        dumpObserver quiet;
+        for (int dump = 0; dump < 2; ++dump) {
+            workerPool pool(settings, *plan, quiet, 0, &spares);
+            ASSERT_TRUE(pool.start()) << pool.failure();
+            EXPECT_EQ(takeAll(pool), std::vector<noteOutcome>(3, done)) << keep;
+        }
+        EXPECT_EQ(testing::readFile(folder.file("launches")), keep ? "2\n" : "4\n") << keep;
+    }
+}
+
 } // namespace
 } // namespace kelvanorix

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace kelvanorix {
+
+// What the check measures of one note, the plugin's or a player's, from its mono samples: the
+// same measure on both sides, so that a difference is the instrument's and not the method's.
+
+// The floor of every level below: silence reads as this, never as minus infinity.
+inline constexpr double levelFloorDb = -120.0;
+
+// The RMS level of each window of windowFrames, in dBFS, floored at levelFloorDb; a last
+// partial window counts too. With a second channel, of both (their mean power): a stereo sound
+// whose channels differ (a detuned pad) is heard as both, not as their sum, which may beat.
+std::vector<float> levelEnvelope(std::span<const float> samples, std::size_t windowFrames,
+                                 std::span<const float> second = {});
+
+// The RMS level of samples[from, from + count) (cut at the end), in dBFS, floored; with a second
+// channel, of both.
+double levelOf(std::span<const float> samples, std::size_t from, std::size_t count,
+               std::span<const float> second = {});
+
+// The time from window `from` of an envelope (windowSeconds apart) until it first lies dropDb
+// below its level in the window before `from` (where the key went up); none when it never does.
+std::optional<double> fallSeconds(const std::vector<float>& envelope, std::size_t from,
+                                  double dropDb, double windowSeconds);
+
+// The fundamental of samples[from, from + count) near expectedHz (within two semitones), from
+// the lag whose normalised autocorrelation is highest, refined between lags; none when the
+// stretch is silent or too short for two periods.
+std::optional<double> fundamentalHz(std::span<const float> samples, std::size_t from,
+                                    std::size_t count, double rate, double expectedHz);
+
+// The share of the energy of samples[from, from + count) above the 4th harmonic of
+// fundamentalHz, from 0 to 1: a bank of Goertzel filters at the harmonics and between them, up
+// to the Nyquist frequency. none when the stretch is silent.
+std::optional<double> brightnessShare(std::span<const float> samples, std::size_t from,
+                                      std::size_t count, double rate, double fundamentalHz);
+
+// The 95th percentile of |instrument - plugin| (dB) over the windows [from, to) where the plugin
+// lies within audibleDb of its peak over them; none when no window does.
+std::optional<double> heldDifferenceP95(const std::vector<float>& plugin,
+                                        const std::vector<float>& instrument, std::size_t from,
+                                        std::size_t to, double audibleDb = 50.0);
+
+// The first window of [from, to) where the instrument has fallen silentDb below the plugin while
+// the plugin still lies within audibleDb of its peak over them, and stays below until the plugin
+// falls out of that range or to ends; none when it sounds as long as the plugin does.
+std::optional<std::size_t> stopsSoundingAt(const std::vector<float>& plugin,
+                                           const std::vector<float>& instrument, std::size_t from,
+                                           std::size_t to, double silentDb = 40.0,
+                                           double audibleDb = 40.0);
+
+} // namespace kelvanorix

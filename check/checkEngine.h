@@ -1,0 +1,41 @@
+#pragma once
+
+#include "check/checkResult.h"
+#include "check/checkTakes.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+// The check: the plugin played at the plan's keys as a musician plays it (a tap, a hold, every
+// velocity), the instrument played the same way in a player, and the two compared note by note.
+//
+// Call recordReference once, then checkFormat for each format a player plays (the reference is
+// recorded once for them all), then summarize.
+
+// The plugin's takes at every key of plan; none, with error set, when one could not be recorded.
+std::optional<std::vector<keyTakes>> recordReference(const checkPlan& plan, referenceSource& plugin,
+                                                     std::string& error);
+
+// Plays every key of plan through player as the plugin was played and adds a checked note for
+// each to result. The player's own gain is taken out: the level of the loudest velocity recorded
+// (calibrationVelocity) at the first root is made the plugin's. false, with error set, when the
+// player failed.
+bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, notePlayer& player,
+                 const std::string& format, checkResult& result, std::string& error);
+
+// Compares one key's takes, the instrument's levels moved by gainDb.
+checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTakes& plugin,
+                       const keyTakes& instrument, double gainDb,
+                       const checkTolerances& tolerances);
+
+// Each criterion's tally over the notes of each format played.
+void summarize(checkResult& result);
+
+// Whether a release the instrument took is within tolerances of the plugin's, both ways;
+// left: the seconds the takes hold after the key-up, which a release never reached outlasts.
+bool releaseAgrees(const releasePair& release, double left, const checkTolerances& tolerances);
+
+} // namespace kelvanorix

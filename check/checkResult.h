@@ -1,0 +1,107 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+
+// The named tolerances a check judges by, as the README states them.
+struct checkTolerances {
+    double pitchCents = 3.0;
+    double levelDb = 1.5;
+    double stepDb = 1.0;
+    double brightnessDb = 2.0;
+    double heldDb = 3.0;
+    double releaseFactor = 1.5;
+    double releaseSlackSeconds = 0.1;
+    int lowestLevelVelocity = 20; // level and step are judged from this velocity up
+};
+
+// The criteria a check judges, in the order the report gives them.
+inline const std::vector<std::string> checkCriteria = {
+    "pitch", "level", "step", "brightness", "held", "releaseTap", "releaseHold", "stopsSounding"};
+
+struct releasePair {
+    std::optional<double> plugin; // seconds after the key-up, none: never within the take
+    std::optional<double> instrument;
+};
+
+struct takeFigures {
+    double seconds = 0.0; // the key-down time
+    std::vector<float> plugin;
+    std::vector<float> instrument; // with the player's gain taken out
+    releasePair release20;
+    releasePair release60;
+};
+
+struct velocityFigures {
+    int velocity = 0;
+    double pluginDb = 0.0;
+    double instrumentDb = 0.0;
+    std::optional<double> pluginBrightness;
+    std::optional<double> instrumentBrightness;
+};
+
+// One test key of one format, and each criterion's verdict on it (none: not judged there).
+struct checkedNote {
+    std::string format;
+    int key = 0;
+    bool root = false;
+    std::optional<double> pitchCents;
+    takeFigures tap;
+    takeFigures hold;
+    std::optional<double> heldP95Db;
+    std::optional<double> stopsSoundingAt;
+    std::vector<velocityFigures> velocities;
+    // Of each criterion: the verdict, and the figure it was judged by (the worst of the note's).
+    struct verdict {
+        std::string criterion;
+        bool passed = true;
+        double value = 0.0;
+        int velocity = 0;
+    };
+    std::vector<verdict> verdicts;
+};
+
+struct criterionSummary {
+    std::string criterion;
+    std::string format;
+    std::string unit;
+    double tolerance = 0.0;
+    int passed = 0;
+    int checked = 0;
+    // The note that did worst: the key, its velocity and the figure.
+    std::optional<checkedNote::verdict> worst;
+    int worstKey = 0;
+};
+
+struct playedFormat {
+    std::string format;
+    std::string player;
+    std::string file;
+};
+struct skippedFormat {
+    std::string format;
+    std::string reason;
+};
+
+// What a check found: the formats played and skipped, every note, each criterion's tally.
+struct checkResult {
+    std::string instrument;
+    std::string plugin;
+    int program = -1;
+    std::string programName;
+    int rate = 44100;
+    checkTolerances tolerances;
+    std::vector<playedFormat> played;
+    std::vector<skippedFormat> skipped;
+    std::vector<checkedNote> notes;
+    std::vector<criterionSummary> criteria;
+    double envelopeStepSeconds = 0.01;
+
+    // Whether every criterion checked passed everywhere.
+    bool passed() const;
+};
+
+} // namespace kelvanorix

@@ -1,0 +1,93 @@
+#include "check/instrumentCheck.h"
+
+#include "check/checkEngine.h"
+#include "check/checkReport.h"
+#include "check/dumpedReference.h"
+#include "check/sfzPlayer.h"
+#include "check/soundFontPlayer.h"
+#include "platform/paths.h"
+#include "platform/stagedFile.h"
+#include "record/outputFormats.h"
+
+#include <filesystem>
+
+namespace kelvanorix {
+
+std::vector<int> recordedRoots(const dumpSettings& settings) {
+    std::vector<int> roots;
+    const int end = settings.singleNote ? settings.startNote() : settings.endNote();
+    for (int note = settings.startNote(); note <= end; note += std::max(1, settings.noteStep))
+        roots.push_back(note);
+    if (roots.empty() || roots.back() != end)
+        roots.push_back(end);
+    return roots;
+}
+
+bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSettings& settings,
+                      const checkedDump& made, checkResult& result, std::string& error) {
+    result.plugin = made.plugin;
+    result.program = made.program;
+    result.programName = made.programName;
+    result.rate = settings.sampleRate;
+    const std::vector<int> layers = settings.layers();
+    checkPlan plan =
+        planFor(recordedRoots(settings), settings.sampleRate, layers.empty() ? 127 : layers.back());
+    // Held longer than the recordings were, so that what a loop or its absence does shows.
+    plan.holdSeconds =
+        std::max(plan.holdSeconds, static_cast<double>(settings.keyDownMs) / 1000.0 + 2.0);
+    std::vector<std::pair<outputFormat, std::string>> playable;
+    for (const outputFormat format : formatsOf(settings)) {
+        const outputFormatFacts& facts = factsOf(format);
+        const std::string file = settings.outBaseName + facts.extension;
+        const bool played = format == outputFormat::soundFont || format == outputFormat::sfz;
+        if (format == outputFormat::wavSeries)
+            result.skipped.push_back({facts.name, "WAV files are recordings, not an instrument"});
+        else if (played && settings.programs.size() > 1)
+            result.skipped.push_back(
+                {facts.name, "a dump of several programs; the check plays a dump of one"});
+        else if (played)
+            playable.emplace_back(format, file);
+        else
+            result.skipped.push_back(
+                {facts.name, "no player here; checked against the instrument map"});
+    }
+    if (playable.empty()) {
+        error = "no instrument of the dump can be played here";
+        return false;
+    }
+    dumpedReference plugin(host, spares, settings);
+    const std::optional<std::vector<keyTakes>> takes = recordReference(plan, plugin, error);
+    if (!takes)
+        return false;
+    for (const auto& [format, file] : playable) {
+        const std::string path = joinPath(settings.outDirectory, file);
+        std::string why;
+        std::unique_ptr<notePlayer> player;
+        if (format == outputFormat::sfz)
+            player = sfzPlayer::open(path, made.sfizz.empty() ? sfzPlayer::onPath() : made.sfizz,
+                                     settings.sampleRate, why);
+        else
+            player = soundFontPlayer::open(path, settings.sampleRate, why);
+        if (!player || !checkFormat(plan, *takes, *player, factsOf(format).name, result, why)) {
+            result.skipped.push_back({factsOf(format).name, why});
+            continue;
+        }
+        result.played.push_back({factsOf(format).name, player->name(), file});
+        if (result.instrument.empty())
+            result.instrument = file;
+    }
+    summarize(result);
+    if (result.played.empty()) {
+        error = "no instrument of the dump could be played";
+        return false;
+    }
+    const std::string report = settings.outBaseName + ".check.json";
+    if (const std::string why = writeStaged(settings.outDirectory, report, checkReportJson(result));
+        !why.empty()) {
+        error = "Cannot write the file \"" + joinPath(settings.outDirectory, report) + "\": " + why;
+        return false;
+    }
+    return true;
+}
+
+} // namespace kelvanorix

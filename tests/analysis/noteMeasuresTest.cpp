@@ -1,0 +1,116 @@
+#include "analysis/noteMeasures.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <vector>
+
+using namespace kelvanorix;
+
+namespace {
+
+constexpr double rate = 44100.0;
+
+// amplitude * sin at hz, with partials of the harmonics given, for seconds.
+std::vector<float> tone(double hz, double seconds, double amplitude = 0.5,
+                        const std::vector<std::pair<int, double>>& partials = {}) {
+    std::vector<float> x(static_cast<std::size_t>(seconds * rate));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double value = std::sin(2.0 * std::numbers::pi * hz * t);
+        for (const auto& [harmonic, weight] : partials)
+            value += weight * std::sin(2.0 * std::numbers::pi * hz * harmonic * t);
+        x[i] = static_cast<float>(amplitude * value);
+    }
+    return x;
+}
+
+} // namespace
+
+TEST(NoteMeasures, LevelsAreTheRmsOfTenMillisecondWindowsFlooredAtSilence) {
+    std::vector<float> x = tone(500.0, 0.1, 0.5); // whole periods in each window
+    x.resize(x.size() + 4410, 0.0f);
+    const std::vector<float> levels = levelEnvelope(x, 441);
+    ASSERT_EQ(levels.size(), 20u);
+    EXPECT_NEAR(levels[3], 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.01);
+    EXPECT_EQ(levels[15], levelFloorDb);
+    EXPECT_NEAR(levelOf(x, 0, 4410), levels[3], 0.01);
+}
+
+// Two channels' level is of both, not of their sum: a pad detuned across the channels, whose sum
+// beats down to silence, sounds as loud throughout.
+TEST(NoteMeasures, AStereoLevelIsOfBothChannels) {
+    const std::vector<float> left = tone(500.0, 0.1, 0.5);
+    std::vector<float> right = left;
+    for (float& x : right)
+        x = -x; // their sum is silence
+    EXPECT_NEAR(levelOf(left, 0, 4410, right), levelOf(left, 0, 4410), 1e-9);
+    const std::vector<float> levels = levelEnvelope(left, 441, right);
+    EXPECT_NEAR(levels[5], levelOf(left, 0, 4410), 0.01);
+    EXPECT_NEAR(levelOf(left, 0, 4410, std::vector<float>(4410, 0.0f)),
+                levelOf(left, 0, 4410) - 3.0103, 0.001);
+}
+
+TEST(NoteMeasures, FallTimesCountFromTheKeyUpWindow) {
+    // Steady at -20 dB for 10 windows, then falling 1 dB a window.
+    std::vector<float> levels(10, -20.0f);
+    for (int i = 1; i <= 80; ++i)
+        levels.push_back(static_cast<float>(-20.0 - i));
+    EXPECT_NEAR(*fallSeconds(levels, 10, 20.0, 0.01), 0.20, 1e-9);
+    EXPECT_NEAR(*fallSeconds(levels, 10, 60.0, 0.01), 0.60, 1e-9);
+    EXPECT_FALSE(fallSeconds(levels, 10, 90.0, 0.01));
+}
+
+TEST(NoteMeasures, TheFundamentalIsFoundToATenthOfACentBetweenLags) {
+    struct testCase {
+        double hz;
+        std::vector<std::pair<int, double>> partials;
+    };
+    for (const testCase& c : std::vector<testCase>{
+             {261.6256, {}}, {277.1826, {{2, 0.5}, {3, 0.3}}}, {65.4064, {{5, 0.8}}}}) {
+        const std::vector<float> x = tone(c.hz, 0.6, 0.3, c.partials);
+        // Asked near the semitone below, as a zone a semitone off would be heard.
+        const std::optional<double> found =
+            fundamentalHz(x, 4410, 22050, rate, c.hz / std::pow(2.0, 1.0 / 12.0));
+        ASSERT_TRUE(found) << c.hz;
+        EXPECT_NEAR(1200.0 * std::log2(*found / c.hz), 0.0, 0.1) << c.hz;
+    }
+    EXPECT_FALSE(fundamentalHz(std::vector<float>(30000, 0.0f), 0, 22050, rate, 440.0));
+}
+
+TEST(NoteMeasures, BrightnessIsTheShareOfEnergyAboveTheFourthHarmonic) {
+    const std::vector<float> sine = tone(220.0, 0.3);
+    EXPECT_NEAR(*brightnessShare(sine, 0, sine.size(), rate, 220.0), 0.0, 1e-3);
+    // Equal amplitudes at the fundamental and the 6th harmonic: half the energy above.
+    const std::vector<float> bright = tone(220.0, 0.3, 0.3, {{6, 1.0}});
+    EXPECT_NEAR(*brightnessShare(bright, 0, bright.size(), rate, 220.0), 0.5, 0.02);
+    // The 3rd harmonic is below the line.
+    const std::vector<float> low = tone(220.0, 0.3, 0.3, {{3, 1.0}});
+    EXPECT_NEAR(*brightnessShare(low, 0, low.size(), rate, 220.0), 0.0, 0.01);
+}
+
+TEST(NoteMeasures, HeldDifferenceIsThe95thPercentileWhereThePluginIsAudible) {
+    std::vector<float> plugin(100, -20.0f);
+    std::vector<float> instrument(100, -21.0f);
+    for (int i = 0; i < 4; ++i)
+        instrument[static_cast<std::size_t>(i)] = -40.0f; // 4% of the windows far off
+    plugin[99] = -90.0f;                                  // inaudible: not counted however far off
+    instrument[99] = -20.0f;
+    EXPECT_NEAR(*heldDifferenceP95(plugin, instrument, 0, 100), 1.0, 1e-6);
+    for (int i = 4; i < 10; ++i)
+        instrument[static_cast<std::size_t>(i)] = -40.0f;
+    EXPECT_NEAR(*heldDifferenceP95(plugin, instrument, 0, 100), 20.0, 1e-6);
+}
+
+TEST(NoteMeasures, ANoteStopsSoundingWhereItFallsSilentWhileThePluginSounds) {
+    std::vector<float> plugin(200, -20.0f);
+    std::vector<float> instrument(200, -20.0f);
+    EXPECT_FALSE(stopsSoundingAt(plugin, instrument, 0, 200));
+    for (std::size_t i = 120; i < 200; ++i)
+        instrument[i] = -120.0f;
+    EXPECT_EQ(stopsSoundingAt(plugin, instrument, 0, 200), 120u);
+    // The plugin falling silent with it is no fault.
+    for (std::size_t i = 120; i < 200; ++i)
+        plugin[i] = -120.0f;
+    EXPECT_FALSE(stopsSoundingAt(plugin, instrument, 0, 200));
+}

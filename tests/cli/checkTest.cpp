@@ -1,0 +1,178 @@
+// The check from the command line: a dump's instruments played by FluidSynth beside the plugin,
+// its summary on the terminal, its report read back and its figures measured again here, with
+// FluidSynth and our own measures of the test's support.
+
+#include "tests/support/audioSupport.h"
+#include "tests/support/testSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace kelvanorix {
+namespace {
+
+using testing::bankPlayer;
+using testing::levelDb;
+constexpr int rate = testing::testRate;
+
+std::string sineFixture() {
+    return testing::pluginFolder() + "/test/clap/fixtures.clap";
+}
+
+nlohmann::json reportIn(const testing::temporaryFolder& folder, const std::string& base) {
+    return nlohmann::json::parse(testing::readFile(folder.file(base + ".check.json")));
+}
+
+const nlohmann::json& noteOf(const nlohmann::json& report, int key) {
+    for (const nlohmann::json& note : report["notes"])
+        if (note["key"] == key && note["format"] == "sf2")
+            return note;
+    throw std::runtime_error("no note " + std::to_string(key));
+}
+
+// How long x takes after keyUp to fall dropDb below its level in the 10 ms window before.
+double fallOf(const std::vector<float>& x, std::size_t keyUp, double dropDb) {
+    constexpr std::size_t window = rate / 100;
+    const std::size_t first = keyUp / window + 1;
+    const double before = levelDb(x, (first - 1) * window, window);
+    for (std::size_t w = first; (w + 1) * window <= x.size(); ++w)
+        if (levelDb(x, w * window, window) <= before - dropDb)
+            return static_cast<double>(w - first + 1) * 0.01;
+    return -1.0;
+}
+
+TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth) {
+    testing::temporaryFolder folder;
+    const std::vector<std::string> arguments = {"dump",     sineFixture(),
+                                                "--id",     "kelvanorix.fixture.sine",
+                                                "--from",   "C4",
+                                                "--to",     "E4",
+                                                "--step",   "4",
+                                                "--loop",   "auto",
+                                                "--format", "sf2,sfz,dspreset",
+                                                "--name",   "Sine",
+                                                "--out",    folder.path(),
+                                                "--jobs",   "2",
+                                                "--check",  "--check-strict",
+                                                "--sfizz",  KELVANORIX_SFIZZ_RENDER};
+    const testing::commandResult run = testing::cli(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("check Sine.sf2 (FluidSynth "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("  releaseTap    ok   3 of 3 pass; worst "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("check skipped dspreset: no player here; checked against the "
+                           "instrument map"),
+              std::string::npos)
+        << run.err;
+    const nlohmann::json report = reportIn(folder, "Sine");
+    EXPECT_EQ(report["instrument"], "Sine.sf2");
+    ASSERT_EQ(report["played"].size(), 2u);
+    EXPECT_EQ(report["played"][0]["format"], "sf2");
+    EXPECT_EQ(report["played"][1]["format"], "sfz");
+    EXPECT_EQ(report["played"][1]["player"], "sfizz_render");
+    EXPECT_NE(run.err.find("check Sine.sfz (sfizz_render):"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("freewheeling"), std::string::npos) << run.err;
+    EXPECT_EQ(report["skipped"][0]["format"], "dspreset");
+    for (const nlohmann::json& c : report["criteria"])
+        EXPECT_EQ(c["passed"], c["checked"]) << c.dump();
+    ASSERT_EQ(report["notes"].size(), 6u); // C-4, D-4 between the roots, E-4; of each format
+
+    // The same notes played here: the release's fall, the step between velocities, the pitch.
+    bankPlayer bank(folder.file("Sine.sf2"));
+    ASSERT_TRUE(bank.loaded);
+    const nlohmann::json& c4 = noteOf(report, 60);
+    const auto tapFrames = static_cast<int>(std::lround(c4["tap"]["seconds"].get<double>() * rate));
+    const testing::stereo tap = bank.play(60, tapFrames, 127, 0, rate);
+    std::vector<float> mono(tap.left.size());
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        mono[i] = 0.5f * (tap.left[i] + tap.right[i]);
+    EXPECT_NEAR(c4["tap"]["release20"]["instrument"].get<double>(),
+                fallOf(mono, static_cast<std::size_t>(tapFrames), 20.0), 0.011);
+    EXPECT_NEAR(c4["tap"]["release60"]["instrument"].get<double>(),
+                fallOf(mono, static_cast<std::size_t>(tapFrames), 60.0), 0.011);
+    const nlohmann::json& velocities = c4["velocities"];
+    const nlohmann::json& soft = velocities[8]; // 65
+    const nlohmann::json& loud = velocities[velocities.size() - 1];
+    ASSERT_EQ(soft["velocity"], 65);
+    const auto frames = static_cast<std::size_t>(tapFrames);
+    const double measured = levelDb(bank.play(60, tapFrames, 65, 0, 0), 0, frames) -
+                            levelDb(bank.play(60, tapFrames, 127, 0, 0), 0, frames);
+    EXPECT_NEAR(soft["instrumentDb"].get<double>() - loud["instrumentDb"].get<double>(), measured,
+                0.05);
+    const nlohmann::json& d4 = noteOf(report, 62);
+    const testing::stereo held = bank.play(62, rate, 127, 0, 0);
+    const double hz = testing::fundamental(held.left, rate / 10, rate / 2, 293.6648);
+    EXPECT_NEAR(d4["pitchCents"].get<double>(), 1200.0 * std::log2(hz / 293.6648), 0.3);
+}
+
+// A bank of notes recorded for a second and not looped stops sounding under a held key: the
+// check says so, naming the criterion, and --check-strict makes that fail the run. `check`
+// checks what a dump wrote without recording it again.
+TEST(CliCheck, ANoteThatStopsSoundingFailsTheStrictCheck) {
+    testing::temporaryFolder folder;
+    const std::vector<std::string> options = {"--from", "C4",          "--keydown-ms",
+                                              "1000",   "--name",      "Short",
+                                              "--out",  folder.path(), "--in-process"};
+    std::vector<std::string> dump = {"dump", testing::demoPluginPath()};
+    dump.insert(dump.end(), options.begin(), options.end());
+    dump.push_back("--check");
+    const testing::commandResult informed = testing::cli(dump);
+    ASSERT_EQ(informed.exitCode, 0) << informed.err;
+    EXPECT_NE(informed.err.find("  stopsSounding FAIL 0 of 1 pass; worst C-4: +1."),
+              std::string::npos)
+        << informed.err;
+    EXPECT_NE(informed.err.find("check: the instrument differs from the plugin"), std::string::npos)
+        << informed.err;
+    const nlohmann::json report = reportIn(folder, "Short");
+    const nlohmann::json& c4 = noteOf(report, 60);
+    EXPECT_FALSE(c4["verdicts"]["stopsSounding"]);
+    EXPECT_NEAR(c4["hold"]["stopsSoundingAt"].get<double>(), 1.0, 0.15);
+
+    const std::string bank = testing::readFile(folder.file("Short.sf2"));
+    std::vector<std::string> check = {"check", testing::demoPluginPath(), "--check-strict"};
+    check.insert(check.end(), options.begin(), options.end());
+    const testing::commandResult strict = testing::cli(check);
+    EXPECT_EQ(strict.exitCode, 1) << strict.err;
+    EXPECT_NE(strict.err.find("  stopsSounding FAIL"), std::string::npos) << strict.err;
+    EXPECT_EQ(strict.err.find("recording C-4"), std::string::npos) << strict.err;
+    EXPECT_EQ(testing::readFile(folder.file("Short.sf2")), bank);
+}
+
+// A check of a folder without the dump's instrument fails, saying what it could not play.
+TEST(CliCheck, ACheckOfNoInstrumentFails) {
+    testing::temporaryFolder folder;
+    const testing::commandResult run =
+        testing::cli({"check", testing::demoPluginPath(), "--from", "C4", "--name", "Missing",
+                      "--out", folder.path(), "--in-process"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("could not load"), std::string::npos) << run.err;
+}
+
+} // namespace
+} // namespace kelvanorix
+
+namespace kelvanorix {
+namespace {
+
+// Without sfizz_render on the PATH or named, an SFZ file is skipped with the reason; with
+// nothing else to play the check fails.
+TEST(CliCheck, AnSfzFileWithoutItsPlayerIsSkippedWithTheReason) {
+    testing::temporaryFolder folder;
+    const std::string path = testing::environmentValue("PATH");
+    ::setenv("PATH", "/nonexistent", 1);
+    const testing::commandResult run =
+        testing::cli({"dump", testing::demoPluginPath(), "--from", "C4", "--format", "sfz",
+                      "--name", "Lone", "--out", folder.path(), "--in-process", "--check"});
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("check skipped sfz: no sfizz_render on the PATH (--sfizz names one)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the check failed: no instrument of the dump could be played"),
+              std::string::npos)
+        << run.err;
+}
+
+} // namespace
+} // namespace kelvanorix
