@@ -292,7 +292,8 @@ void summarize(checkResult& result) {
 }
 
 bool checkResult::passed() const {
-    return std::all_of(criteria.begin(), criteria.end(),
+    return structure.empty() &&
+           std::all_of(criteria.begin(), criteria.end(),
                        [](const criterionSummary& c) { return c.passed == c.checked; });
 }
 

@@ -119,7 +119,11 @@ std::string checkReportJson(const checkResult& result) {
     report["skipped"] = skipped;
     report["criteria"] = criteria;
     report["notes"] = notes;
-    report["structure"] = json::array();
+    json structure = json::array();
+    for (const structureFinding& s : result.structure)
+        structure.push_back(
+            {{"format", s.format}, {"file", s.file}, {"zone", s.zone}, {"problem", s.problem}});
+    report["structure"] = structure;
     return report.dump(1) + "\n";
 }
 
@@ -150,6 +154,19 @@ std::string checkSummaryText(const checkResult& result) {
                       s.reason.c_str());
         text += line;
     }
+    if (result.structureFiles > 1 && result.structure.empty())
+        text += "check zones: the " + std::to_string(result.structureFiles) +
+                " instrument files hold the same zones\n";
+    // The first differences in full, the rest counted: the report holds them all.
+    constexpr std::size_t shown = 8;
+    for (std::size_t i = 0; i < std::min(shown, result.structure.size()); ++i) {
+        const structureFinding& s = result.structure[i];
+        text += "check zones FAIL " + s.format + " " + s.file + (s.zone.empty() ? "" : ": ") +
+                s.zone + ": " + s.problem + "\n";
+    }
+    if (result.structure.size() > shown)
+        text += "check zones FAIL: " + std::to_string(result.structure.size() - shown) +
+                " more differences in the report\n";
     return text;
 }
 

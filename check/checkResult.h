@@ -85,6 +85,13 @@ struct skippedFormat {
     std::string format;
     std::string reason;
 };
+// A zone of an instrument file that differs from the same zone of the others (the SFZ's).
+struct structureFinding {
+    std::string format;
+    std::string file; // from the dump's folder
+    std::string zone;
+    std::string problem;
+};
 
 // What a check found: the formats played and skipped, every note, each criterion's tally.
 struct checkResult {
@@ -98,9 +105,12 @@ struct checkResult {
     std::vector<skippedFormat> skipped;
     std::vector<checkedNote> notes;
     std::vector<criterionSummary> criteria;
+    // Every format's zones against the others': none when they hold the same instrument.
+    std::vector<structureFinding> structure;
+    int structureFiles = 0; // the instrument files compared
     double envelopeStepSeconds = 0.01;
 
-    // Whether every criterion checked passed everywhere.
+    // Whether every criterion checked passed everywhere, and every format holds the same zones.
     bool passed() const;
 };
 

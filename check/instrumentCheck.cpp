@@ -5,6 +5,7 @@
 #include "check/dumpedReference.h"
 #include "check/sfzPlayer.h"
 #include "check/soundFontPlayer.h"
+#include "formatcheck/structureCheck.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
 #include "record/outputFormats.h"
@@ -21,6 +22,22 @@ std::vector<int> recordedRoots(const dumpSettings& settings) {
     if (roots.empty() || roots.back() != end)
         roots.push_back(end);
     return roots;
+}
+
+// Every instrument file of the dump against the others, zone by zone: what the formats without
+// a player here are checked by, and what tells a format that holds another instrument.
+void compareStructure(const dumpSettings& settings, checkResult& result) {
+    const std::vector<std::string> present = instrumentFilesIn(
+        settings.outDirectory.empty() ? "." : settings.outDirectory, settings.outBaseName);
+    result.structureFiles = static_cast<int>(present.size());
+    if (present.size() < 2)
+        return;
+    for (const structureProblem& p : checkInstrumentFiles(present))
+        result.structure.push_back({p.format,
+                                    std::filesystem::path(p.file)
+                                        .lexically_relative(settings.outDirectory)
+                                        .generic_string(),
+                                    p.zone, p.problem});
 }
 
 bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSettings& settings,
@@ -77,6 +94,7 @@ bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSetting
             result.instrument = file;
     }
     summarize(result);
+    compareStructure(settings, result);
     if (result.played.empty()) {
         error = "no instrument of the dump could be played";
         return false;

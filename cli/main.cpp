@@ -45,6 +45,7 @@
 #include "record/soundFile.h"
 #include "record/valueLists.h"
 #include "record/velocityLayers.h"
+#include "report/checkPageFile.h"
 #include "workers/pluginScan.h"
 #include "workers/workerPool.h"
 
@@ -624,11 +625,18 @@ int checkMade(machineHost& host, spareWorkers& spares, const dumpSettings& setti
         return exitFailed;
     }
     const bool passed = result.passed();
+    const std::string report =
+        joinPath(settings.outDirectory, settings.outBaseName + ".check.json");
     std::fprintf(stderr, "check: %s; the report is in \"%s\"\n",
                  passed ? "the instrument plays like the plugin"
                         : "the instrument differs from the plugin",
-                 terminalText(joinPath(settings.outDirectory, settings.outBaseName + ".check.json"))
-                     .c_str());
+                 terminalText(report).c_str());
+    if (const std::string why = writeCheckPage(report); !why.empty()) {
+        printMessage("the check's page cannot be written: " + why, "");
+        return exitFailed;
+    }
+    if (const std::string page = checkPagePath(report); !page.empty())
+        std::fprintf(stderr, "check: its page is \"%s\"\n", terminalText(page).c_str());
     return passed || !options.checkStrict ? 0 : exitFailed;
 }
 

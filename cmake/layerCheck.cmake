@@ -43,9 +43,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT KELVANORIX_SANITIZE AND NOT KELVAN
     kelvanorix_layer_check(kelvanorix_dump kelvanorix_workers kelvanorix_outputs
                            kelvanorix_record kelvanorix_machines kelvanorix_lv2
                            kelvanorix_formats kelvanorix_analysis kelvanorix_platform)
-    kelvanorix_layer_check(kelvanorix_check kelvanorix_dump kelvanorix_workers
-                           kelvanorix_outputs kelvanorix_record kelvanorix_machines kelvanorix_lv2
+    kelvanorix_layer_check(kelvanorix_check kelvanorix_dump kelvanorix_formatcheck
+                           kelvanorix_workers kelvanorix_outputs kelvanorix_record kelvanorix_machines kelvanorix_lv2
                            kelvanorix_formats kelvanorix_analysis kelvanorix_platform)
+    target_link_libraries(kelvanorix_check_check PRIVATE PkgConfig::LIBZIP)
     if(TARGET PkgConfig::CHECK_FLUIDSYNTH)
         target_link_libraries(kelvanorix_check_check PRIVATE PkgConfig::CHECK_FLUIDSYNTH)
     endif()

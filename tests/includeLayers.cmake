@@ -17,7 +17,7 @@ set(allowed_outputs platform kernel vsthost claphost vst3host externalhost lv2ho
 set(allowed_formatcheck platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record outputs formatcheck)
 set(allowed_dump platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump)
 set(allowed_catalogue platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record catalogue)
-set(allowed_check platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump check)
+set(allowed_check platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs formatcheck dump check)
 set(allowed_live platform kernel live)
 set(allowed_cli platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs formatcheck dump catalogue check report cli)
 set(allowed_ui platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump live report ui)

@@ -5,7 +5,10 @@
 #include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -104,6 +107,37 @@ TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth
     const testing::stereo held = bank.play(62, rate, 127, 0, 0);
     const double hz = testing::fundamental(held.left, rate / 10, rate / 2, 293.6648);
     EXPECT_NEAR(d4["pitchCents"].get<double>(), 1200.0 * std::log2(hz / 293.6648), 0.3);
+
+    // Every format holds the same zones, and the page shows each picture it names.
+    EXPECT_NE(run.err.find("check zones: the 3 instrument files hold the same zones"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(report["structure"].empty()) << report["structure"].dump();
+    const std::string page = testing::readFile(folder.file("Sine.check.html"));
+    std::size_t pictures = 0;
+    for (std::size_t at = page.find("<img src=\""); at != std::string::npos;
+         at = page.find("<img src=\"", at + 1), ++pictures) {
+        const std::size_t from = at + 10;
+        const std::string picture = page.substr(from, page.find('"', from) - from);
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder.file(picture))) << picture;
+    }
+    EXPECT_EQ(pictures, 4 * report["notes"].size());
+
+    // A Decent Sampler file that no longer holds the SFZ's zones fails the check, named.
+    const std::string dspreset = folder.file("Sine.dspreset");
+    std::string text = testing::readFile(dspreset);
+    const std::size_t root = text.find("rootNote=\"60\"");
+    ASSERT_NE(root, std::string::npos) << text;
+    text.replace(root, 14, "rootNote=\"61\"");
+    std::ofstream(dspreset, std::ios::binary) << text;
+    std::vector<std::string> again = arguments;
+    again.front() = "check";
+    again.erase(std::find(again.begin(), again.end(), "--check"));
+    const testing::commandResult changed = testing::cli(again);
+    EXPECT_EQ(changed.exitCode, 1) << changed.err;
+    EXPECT_NE(changed.err.find("check zones FAIL dspreset Sine.dspreset: C-4"), std::string::npos)
+        << changed.err;
+    EXPECT_FALSE(reportIn(folder, "Sine")["structure"].empty());
 }
 
 // A bank of notes recorded for a second and not looped stops sounding under a held key: the
