@@ -20,7 +20,7 @@ set(allowed_catalogue platform kernel vsthost claphost vst3host externalhost lv2
 set(allowed_check platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs formatcheck dump check)
 set(allowed_live platform kernel live)
 set(allowed_cli platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs formatcheck dump catalogue check report cli)
-set(allowed_ui platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs dump live report ui)
+set(allowed_ui platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers outputs formatcheck dump check live report ui)
 set(allowed_report platform report)
 set(allowed_worker platform kernel vsthost claphost vst3host externalhost lv2host audiofile soundfont analysis record workers live worker)
 set(allowed_plugins plugins vsthost)

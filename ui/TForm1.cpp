@@ -221,6 +221,8 @@ void TForm1::connectControls() {
     connect(MultisampleButton, &QPushButton::clicked, this, &TForm1::MultisampleButtonClick);
     connect(OpenFolderButton, &QPushButton::clicked, this,
             [this] { openFolder(QString::fromStdString(lastFolder)); });
+    connect(CheckButton, &QPushButton::clicked, this,
+            [this] { showingErrors([this] { checkLastDump(); }); });
     connect(Strip, &keyboardStrip::recordingClicked, this, &TForm1::showRecording);
     connect(Strip, &keyboardStrip::keyPressed, this, [this](int note) { playKey(note, true); });
     connect(Strip, &keyboardStrip::keyReleased, this, [this](int note) { playKey(note, false); });
@@ -322,6 +324,8 @@ void TForm1::loadPlugin(const QString& path) {
     ResultLabel->clear();
     ResultLabel->hide();
     OpenFolderButton->hide();
+    CheckButton->hide();
+    lastCheckable.reset();
     lastPlugin = path;
     std::string whyNot;
     const pluginKind* const kind = kindOf(referenceFor(file, whyNot));
@@ -577,6 +581,18 @@ void TForm1::runDump(const dumpSettings& asked) {
                                      static_cast<double>(took.elapsed()) / 1000.0, result));
         ResultLabel->show();
         OpenFolderButton->setVisible(!observer.files.empty());
+        lastCheckable.reset();
+        if (made && settings.programs.size() <= 1 &&
+            (writes(settings, outputFormat::soundFont) || writes(settings, outputFormat::sfz))) {
+            lastCheckable = settings;
+            lastCheckable->previewBank.clear();
+            lastProgram = machine && machine->nPrograms > 0 ? machine->currentProgram : -1;
+            lastProgramName =
+                lastProgram >= 0
+                    ? machine->programNames[static_cast<std::size_t>(lastProgram)].data()
+                    : "";
+        }
+        CheckButton->setVisible(lastCheckable.has_value());
         std::string bank;
         if (writes(settings, outputFormat::soundFont) && made)
             for (const std::string& file : observer.files)

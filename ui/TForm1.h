@@ -117,6 +117,7 @@ public:
     keyboardStrip* Strip;           // what each recording covers, and after a dump its outline
     QLabel* ResultLabel;            // what the last dump wrote, and what went wrong in it
     QPushButton* OpenFolderButton;  // "&Open folder" of the last dump
+    QPushButton* CheckButton;       // "&Check against the plugin": the last dump's instrument
     soundPanel* SoundBox; // "Sound": the plugin's editor, playing it live, playing the bank made
 
     std::optional<machineHost> host; // slot 0 holds the loaded plugin; built after the controls
@@ -277,10 +278,18 @@ private:
     bool closeAfterDump = false;
     QMessageBox* closeQuestion = nullptr; // while askToStopAndClose waits for its answer
     std::string lastFolder;               // of the last dump, for OpenFolderButton
-    recordingDialog* bigger = nullptr;    // one recording, large, once one was clicked
-    howToPage* howTo = nullptr;           // Help's page, once it was asked for
-    std::vector<QString> recordingFiles;  // of the last dump's recordings, in the plan's order
-    QMediaPlayer* player = nullptr;       // made on the first play
+    // The last dump, when it made an instrument of one program that a player here plays, and
+    // what it was made of: what CheckButton checks.
+    std::optional<dumpSettings> lastCheckable;
+    int lastProgram = -1;
+    std::string lastProgramName;
+    // Plays the last dump's instrument beside its plugin, writes the report and its page, and
+    // shows the report.
+    void checkLastDump();
+    recordingDialog* bigger = nullptr;   // one recording, large, once one was clicked
+    howToPage* howTo = nullptr;          // Help's page, once it was asked for
+    std::vector<QString> recordingFiles; // of the last dump's recordings, in the plan's order
+    QMediaPlayer* player = nullptr;      // made on the first play
     // The output dialog's last formats.
     std::vector<outputFormat> lastFormats = {outputFormat::soundFont};
 };

@@ -227,8 +227,10 @@ void TForm1::buildControls() {
     ResultLabel->setWordWrap(true);
     ResultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     OpenFolderButton = new QPushButton("&Open folder", client);
+    CheckButton = new QPushButton("&Check against the plugin", client);
     ResultLabel->hide();
     OpenFolderButton->hide();
+    CheckButton->hide();
 
     SoundBox = new soundPanel(client);
     auto* buttons = new QHBoxLayout;
@@ -239,6 +241,7 @@ void TForm1::buildControls() {
     auto* result = new QHBoxLayout;
     result->addWidget(ResultLabel, 1);
     result->addWidget(OpenFolderButton, 0, Qt::AlignTop);
+    result->addWidget(CheckButton, 0, Qt::AlignTop);
     auto* whole = new QVBoxLayout(client);
     settingsArea = new QVBoxLayout;
     whole->addLayout(settingsArea);
@@ -354,6 +357,8 @@ void TForm1::explainControls() {
                             "to -60 dB below each note, the loudest note at -1 dB, every core"},
         {Button1, "Choose the folder, name and format, then record"},
         {OpenFolderButton, "Show the folder of the last dump"},
+        {CheckButton, "Play the last dump's instrument beside the plugin, note by note, and show "
+                      "where they differ"},
         {Strip, "What each recording covers: keys across, velocity upwards. Notes are named as in "
                 "the files, tracker style: C-3 is C3, C#3 is C#3, middle C is C-4. Click a "
                 "recording to hear or see it"},
@@ -415,6 +420,7 @@ void TForm1::nameControls() {
                                                       {DefaultsButton, "DefaultsButton"},
                                                       {ResultLabel, "ResultLabel"},
                                                       {OpenFolderButton, "OpenFolderButton"},
+                                                      {CheckButton, "CheckButton"},
                                                       {GroupBox6, "GroupBox6"},
                                                       {SoundBox, "SoundBox"},
                                                       {Strip, "Strip"}};
@@ -459,7 +465,8 @@ void TForm1::orderTabs() {
                               SoundBox->EditButton,
                               SoundBox->PlayButton,
                               SoundBox->InstrumentButton,
-                              OpenFolderButton};
+                              OpenFolderButton,
+                              CheckButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

@@ -1,15 +1,18 @@
 #include "dump/writerRecord.h"
 #include "tests/support/audioSupport.h"
 #include "tests/ui/uiTestSupport.h"
+#include "ui/checkReportDialog.h"
 #include "ui/soundPanel.h"
 #include "vsthost/vstPresetFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -56,6 +59,34 @@ protected:
         return names;
     }
 };
+
+// After a dump that made a bank, "Check against the plugin" plays it beside the plugin, writes
+// the report and its page beside the bank and shows the report; a WAV series is no instrument to
+// check, and loading another plugin forgets the dump.
+TEST_F(DumpButton, TheLastDumpIsCheckedAgainstThePlugin) {
+    window.confirmReplace = [](const QString&) { return true; };
+    load(testing::demoPluginPath());
+    saveAs("Series", false);
+    window.Button1Click();
+    EXPECT_TRUE(window.CheckButton->isHidden());
+    saveAs("Pad", true);
+    window.Button1Click();
+    ASSERT_FALSE(window.CheckButton->isHidden()) << window.ResultLabel->text().toStdString();
+    messages.messages.clear();
+    window.CheckButton->click();
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts().front();
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("Pad.check.json")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("Pad.check.html")));
+    checkReportDialog* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<checkReportDialog*>(widget); dialog && dialog->isVisible())
+            shown = dialog;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GT(shown->notes->count(), 0);
+    shown->close();
+    load(testing::demoPluginPath());
+    EXPECT_TRUE(window.CheckButton->isHidden());
+}
 
 // A sound opened from a preset file is what the dump records (the recorder's parameters are
 // its levels): its preset shows "(edited)" until another is picked, the dump keeps the sound
