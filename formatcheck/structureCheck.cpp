@@ -238,7 +238,11 @@ constexpr std::size_t bankNameCharacters = 20;
 
 void keepToReference(formatZones& bank, const formatZones& reference) {
     decltype(bank.zones) zones;
-    for (auto& [key, zone] : bank.zones) {
+    // Named, not bound: a lambda below takes the key, which clang 14 cannot capture as a
+    // structured binding.
+    for (auto& entry : bank.zones) {
+        const auto& key = entry.first;
+        auto& zone = entry.second;
         auto found = reference.zones.find(key);
         const std::string& name = key.first;
         if (found == reference.zones.end() && name.size() > bankNameCharacters &&
