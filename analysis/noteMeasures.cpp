@@ -62,10 +62,19 @@ std::optional<double> fallSeconds(const std::vector<float>& envelope, std::size_
                                   double dropDb, double windowSeconds) {
     if (from == 0 || from > envelope.size())
         return std::nullopt;
-    const double start = envelope[from - 1];
-    for (std::size_t i = from; i < envelope.size(); ++i)
-        if (envelope[i] <= start - dropDb)
-            return static_cast<double>(i - from + 1) * windowSeconds;
+    const double target = static_cast<double>(envelope[from - 1]) - dropDb;
+    for (std::size_t i = from; i < envelope.size(); ++i) {
+        const double level = envelope[i];
+        // Silence has fallen any depth, though the floor lies above the target.
+        if (level > target && level > levelFloorDb)
+            continue;
+        // Between windows, where the line through their levels crosses the target: a fall is
+        // timed to a fraction of a window, as a player's key-up a few frames later moves it.
+        const double before = envelope[i - 1];
+        const double part =
+            before > level ? std::clamp((before - target) / (before - level), 0.0, 1.0) : 1.0;
+        return (static_cast<double>(i - from) + part) * windowSeconds;
+    }
     return std::nullopt;
 }
 

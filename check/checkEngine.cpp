@@ -26,9 +26,12 @@ double keyHz(int key) {
     return 440.0 * std::pow(2.0, (key - 69) / 12.0);
 }
 
+// Silence stays silence whatever the player's gain: lifted above the floor, a note cut to
+// nothing would never seem to fall 60 dB.
 std::vector<float> shifted(std::vector<float> levels, double gainDb) {
     for (float& level : levels)
-        level = static_cast<float>(std::max(levelFloorDb, static_cast<double>(level) + gainDb));
+        if (level > levelFloorDb)
+            level = static_cast<float>(std::max(levelFloorDb, static_cast<double>(level) + gainDb));
     return levels;
 }
 

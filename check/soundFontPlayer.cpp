@@ -33,6 +33,9 @@ std::unique_ptr<soundFontPlayer> soundFontPlayer::open(const std::string& path, 
     fluid_settings_setint(made->settings, "synth.reverb.active", 0);
     fluid_settings_setint(made->settings, "synth.chorus.active", 0);
     fluid_settings_setint(made->settings, "synth.polyphony", 256);
+    // Every controller stays as a fresh player has it (the channel's volume at 100, not full):
+    // at full volume a zone's velocity curve that asks for more than unity gain is clamped,
+    // and the check would hear a bank other than the one a player plays.
     // Its warning that the bank has no drum kit for channel 10, which the check never plays,
     // would only puzzle the reader of the check's summary.
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
@@ -66,7 +69,6 @@ std::optional<noteTake> soundFontPlayer::play(int key, int velocity, long long n
     std::vector<float> left(total);
     std::vector<float> right(total);
     const auto held = static_cast<std::size_t>(std::clamp(noteOffFrame, 0LL, frames));
-    fluid_synth_cc(s, 0, 7, 127);
     if (fluid_synth_noteon(s, 0, key, velocity) == FLUID_FAILED) {
         problem = "it refused the key";
         return std::nullopt;

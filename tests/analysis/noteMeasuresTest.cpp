@@ -61,6 +61,25 @@ TEST(NoteMeasures, FallTimesCountFromTheKeyUpWindow) {
     EXPECT_FALSE(fallSeconds(levels, 10, 90.0, 0.01));
 }
 
+TEST(NoteMeasures, AFallIsTimedBetweenWindowsAndSilenceHasFallenAnyDepth) {
+    struct testCase {
+        const char* what;
+        std::vector<float> levels; // the key went up in the first window
+        double dropDb;
+        double seconds;
+    };
+    const std::vector<testCase> cases = {
+        {"crossing halfway to the next window", {-20, -30, -36, -44}, 20, 0.025},
+        {"crossing in the first window after the key-up", {-20, -60}, 20, 0.005},
+        {"silent before the target, which lies below the floor", {-70, -80, -120}, 60, 0.02},
+    };
+    for (const testCase& c : cases) {
+        const std::optional<double> fell = fallSeconds(c.levels, 1, c.dropDb, 0.01);
+        ASSERT_TRUE(fell) << c.what;
+        EXPECT_NEAR(*fell, c.seconds, 1e-9) << c.what;
+    }
+}
+
 TEST(NoteMeasures, TheFundamentalIsFoundToATenthOfACentBetweenLags) {
     struct testCase {
         double hz;

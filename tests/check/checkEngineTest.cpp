@@ -245,3 +245,18 @@ TEST(CheckEngine, ThePlayersGainIsCalibratedAtTheLoudestVelocityRecorded) {
             EXPECT_LT(v.instrumentDb, v.pluginDb - 0.3) << v.velocity;
     EXPECT_EQ(criterionOf(result, "level").worst->velocity, 127);
 }
+
+TEST(CheckEngine, ANoteCutToSilenceHasFallenWhateverThePlayersGain) {
+    // A quiet plugin, and a player quieter still, whose gain the check lifts by 6 dB: the
+    // instrument's silence after its cut must not be lifted with it above the fall's target.
+    voice quiet;
+    quiet.gain = 0.001;
+    voice cut = quiet;
+    cut.gain = 0.0005;
+    cut.release60 = 0.003;
+    const checkResult result = checked(quiet, cut);
+    for (const checkedNote& note : result.notes) {
+        ASSERT_TRUE(note.tap.release60.instrument) << note.key;
+        EXPECT_LT(*note.tap.release60.instrument, 0.03) << note.key;
+    }
+}
