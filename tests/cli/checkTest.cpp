@@ -84,6 +84,7 @@ TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth
     // The same notes played here: the release's fall, the step between velocities, the pitch.
     bankPlayer bank(folder.file("Sine.sf2"));
     ASSERT_TRUE(bank.loaded);
+    bank.channelVolume = 100; // as the check plays it: as a fresh player does
     const nlohmann::json& c4 = noteOf(report, 60);
     const auto tapFrames = static_cast<int>(std::lround(c4["tap"]["seconds"].get<double>() * rate));
     const testing::stereo tap = bank.play(60, tapFrames, 127, 0, rate);

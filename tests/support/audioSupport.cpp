@@ -62,7 +62,7 @@ stereo bankPlayer::play(int key, int heldFrames, int velocity, int program, int 
     stereo r{std::vector<float>(total), std::vector<float>(total)};
     // Full channel volume: MIDI's default of 100 would play everything 3 dB below the
     // recordings.
-    fluid_synth_cc(synth, 0, 7, 127);
+    fluid_synth_cc(synth, 0, 7, channelVolume);
     fluid_synth_bank_select(synth, 0, static_cast<unsigned>(program / 128));
     fluid_synth_program_change(synth, 0, program % 128);
     fluid_synth_noteon(synth, 0, key, velocity);

@@ -30,13 +30,15 @@ public:
     bankPlayer(const bankPlayer&) = delete;
     bankPlayer& operator=(const bankPlayer&) = delete;
 
-    // Plays key at velocity from program N (preset N % 128 of bank N / 128), at full channel
-    // volume, for heldFrames, lets it go and goes on for releaseFrames; then silences
+    // Plays key at velocity from program N (preset N % 128 of bank N / 128), at channelVolume,
+    // for heldFrames, lets it go and goes on for releaseFrames; then silences
     // everything.
     stereo play(int key, int heldFrames, int velocity = 127, int program = 0,
                 int releaseFrames = 0);
 
     bool loaded = false;
+    // Full, so that levels compare with the recordings; 100 is a fresh player's.
+    int channelVolume = 127;
 
 private:
     fluid_settings_t* settings = nullptr;
