@@ -79,7 +79,8 @@ std::optional<double> fallSeconds(const std::vector<float>& envelope, std::size_
 }
 
 std::optional<double> fundamentalHz(std::span<const float> samples, std::size_t from,
-                                    std::size_t count, double rate, double expectedHz) {
+                                    std::size_t count, double rate, double expectedHz,
+                                    double periodicity) {
     if (expectedHz <= 0.0 || from >= samples.size())
         return std::nullopt;
     count = std::min(count, samples.size() - from);
@@ -110,6 +111,8 @@ std::optional<double> fundamentalHz(std::span<const float> samples, std::size_t 
             bestValue = values[lag];
             best = lag;
         }
+    if (bestValue < periodicity)
+        return std::nullopt;
     const double before = values[best - 1];
     const double at = values[best];
     const double after = values[best + 1];

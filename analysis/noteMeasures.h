@@ -33,9 +33,11 @@ std::optional<double> fallSeconds(const std::vector<float>& envelope, std::size_
 
 // The fundamental of samples[from, from + count) near expectedHz (within two semitones), from
 // the lag whose normalised autocorrelation is highest, refined between lags; none when the
-// stretch is silent or too short for two periods.
+// stretch is silent or too short for two periods, or when that correlation is below
+// periodicity (a hit of noise, a pitch that sweeps, has no fundamental to compare).
 std::optional<double> fundamentalHz(std::span<const float> samples, std::size_t from,
-                                    std::size_t count, double rate, double expectedHz);
+                                    std::size_t count, double rate, double expectedHz,
+                                    double periodicity = -1.0);
 
 // The share of the energy of samples[from, from + count) above the 4th harmonic of
 // fundamentalHz, from 0 to 1: a bank of Goertzel filters at the harmonics and between them, up

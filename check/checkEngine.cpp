@@ -13,6 +13,8 @@ namespace {
 
 constexpr double windowSeconds = 0.01;
 constexpr double silentDb = -100.0; // a velocity the plugin does not sound at is not judged
+// Below this, the plugin's note has no steady pitch to compare (noise, a sweep).
+constexpr double pitchedCorrelation = 0.8;
 
 std::size_t windowFramesAt(int rate) {
     return static_cast<std::size_t>(std::lround(windowSeconds * rate));
@@ -48,6 +50,30 @@ takeFigures figuresOf(const noteTake& plugin, const noteTake& instrument, double
     figures.release60 = {fallSeconds(figures.plugin, from, 60.0, windowSeconds),
                          fallSeconds(figures.instrument, from, 60.0, windowSeconds)};
     return figures;
+}
+
+// Where a note's pitch is compared: 0.5 s of the hold from 0.1 s, past the attack; but where
+// the plugin has fallen 20 dB below its peak by then (a hit, a pluck), from just after the peak
+// until it has, so that a percussive note is heard where it sounds.
+std::pair<std::size_t, std::size_t> pitchStretch(const std::vector<float>& envelope,
+                                                 long long noteOffFrame, int rate) {
+    const std::size_t window = windowFramesAt(rate);
+    const std::size_t held =
+        std::min(envelope.size(), static_cast<std::size_t>(std::max(0LL, noteOffFrame)) / window);
+    if (held == 0)
+        return {0, 0};
+    const auto peak = static_cast<std::size_t>(
+        std::max_element(envelope.begin(), envelope.begin() + static_cast<std::ptrdiff_t>(held)) -
+        envelope.begin());
+    const double audible = static_cast<double>(envelope[peak]) - 20.0;
+    std::size_t first = std::lround(0.1 / windowSeconds);
+    if (first >= held || envelope[first] < audible)
+        first = std::min(peak + 2, held - 1);
+    std::size_t last = first;
+    while (last < held && last - first < std::lround(0.5 / windowSeconds) &&
+           envelope[last] >= audible)
+        ++last;
+    return {first * window, (std::max(last, first + 5) - first) * window};
 }
 
 double leftAfterKeyUp(const takeFigures& take) {
@@ -146,12 +172,9 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
     note.tap = figuresOf(plugin.taps.back(), instrument.taps.back(), gainDb, plan.rate);
     note.hold = figuresOf(plugin.hold, instrument.hold, gainDb, plan.rate);
 
-    // Pitch over a steady stretch of the hold, past the attack.
-    const auto from = static_cast<std::size_t>(0.1 * rate);
-    const auto count = static_cast<std::size_t>(
-        std::min(0.5 * rate, std::max(0.0, static_cast<double>(plugin.hold.noteOffFrame) - from)));
+    const auto [from, count] = pitchStretch(note.hold.plugin, plugin.hold.noteOffFrame, plan.rate);
     const std::optional<double> pluginHz =
-        fundamentalHz(plugin.hold.samples, from, count, rate, keyHz(key));
+        fundamentalHz(plugin.hold.samples, from, count, rate, keyHz(key), pitchedCorrelation);
     const std::optional<double> instrumentHz =
         pluginHz ? fundamentalHz(instrument.hold.samples, from, count, rate, *pluginHz)
                  : std::nullopt;

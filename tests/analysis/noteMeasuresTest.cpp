@@ -95,6 +95,18 @@ TEST(NoteMeasures, TheFundamentalIsFoundToATenthOfACentBetweenLags) {
         EXPECT_NEAR(1200.0 * std::log2(*found / c.hz), 0.0, 0.1) << c.hz;
     }
     EXPECT_FALSE(fundamentalHz(std::vector<float>(30000, 0.0f), 0, 22050, rate, 440.0));
+    // Noise has no fundamental worth the name; a tone has one whatever the periodicity asked.
+    std::vector<float> noise(30000);
+    unsigned state = 7;
+    for (float& x : noise) {
+        state = state * 1664525u + 1013904223u;
+        x = static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+    }
+    EXPECT_FALSE(fundamentalHz(noise, 0, 22050, rate, 440.0, 0.8));
+    std::vector<float> tone(30000);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * i / rate));
+    EXPECT_TRUE(fundamentalHz(tone, 0, 22050, rate, 440.0, 0.8));
 }
 
 TEST(NoteMeasures, BrightnessIsTheShareOfEnergyAboveTheFourthHarmonic) {

@@ -24,6 +24,22 @@ struct voice {
     int layerFrom = 128;          // velocities from here ...
     int layerTo = 128;            // ... to before here play ...
     int layerVelocity = 0;        // ... at this one's level and brightness
+    double noise = 0.0;           // the share of noise in the sound, from 0 to 1 ...
+    unsigned seed = 1;            // ... and which noise: another take of a noisy plugin
+};
+
+// Noise of its own for each voice, key and velocity, the same each time it is played.
+class noiseSource {
+public:
+    noiseSource(unsigned seed, int key, int velocity)
+        : state(seed * 2654435761u + static_cast<unsigned>(key * 131 + velocity)) {}
+    double next() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+    }
+
+private:
+    unsigned state;
 };
 
 noteTake render(const voice& v, int key, int velocity, long long noteOff, long long frames) {
@@ -37,6 +53,7 @@ noteTake render(const voice& v, int key, int velocity, long long noteOff, long l
     take.noteOffFrame = noteOff;
     take.samples.resize(static_cast<std::size_t>(frames));
     double heldDb = 0.0;
+    noiseSource noise(v.seed, key, velocity);
     for (long long i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
         const double held = std::min(t, static_cast<double>(noteOff) / rate);
@@ -46,8 +63,9 @@ noteTake render(const voice& v, int key, int velocity, long long noteOff, long l
         if (i >= noteOff)
             envelope *= std::pow(10.0, -3.0 * (t - held) / v.release60);
         const double phase = 2.0 * std::numbers::pi * hz * t;
+        const double tone = std::sin(phase) + bright * std::sin(6.0 * phase);
         take.samples[static_cast<std::size_t>(i)] = static_cast<float>(
-            amplitude * envelope * (std::sin(phase) + bright * std::sin(6.0 * phase)));
+            amplitude * envelope * ((1.0 - v.noise) * tone + v.noise * noise.next()));
     }
     return take;
 }
@@ -259,4 +277,24 @@ TEST(CheckEngine, ANoteCutToSilenceHasFallenWhateverThePlayersGain) {
         ASSERT_TRUE(note.tap.release60.instrument) << note.key;
         EXPECT_LT(*note.tap.release60.instrument, 0.03) << note.key;
     }
+}
+
+TEST(CheckEngine, AHitsPitchIsHeardWhereItSoundsAndNoiseHasNone) {
+    voice hit;
+    hit.fallDbPerSecond = 200.0; // 20 dB down by 0.1 s
+    voice hitOff = hit;
+    hitOff.semitoneUpAt = 64;
+    const checkResult off = checked(hit, hit, hitOff, 64);
+    EXPECT_EQ(failing(off), std::set<std::string>{"pitch"});
+    EXPECT_EQ(criterionOf(off, "pitch").worstKey, 64);
+    EXPECT_NEAR(criterionOf(off, "pitch").worst->value, 100.0, 1.0);
+
+    // A hit of noise, recorded once and played from another take: no pitch to compare.
+    voice noise = hit;
+    noise.noise = 1.0;
+    voice otherTake = noise;
+    otherTake.seed = 2;
+    const checkResult noisy = checked(noise, otherTake);
+    EXPECT_EQ(criterionOf(noisy, "pitch").checked, 0);
+    EXPECT_EQ(failing(noisy).count("pitch"), 0u);
 }
