@@ -38,6 +38,17 @@ double goertzelPower(std::span<const float> samples, double frequency, double ra
            coefficient * previous * beforePrevious;
 }
 
+// The energy of the second difference over [from, from + count), within samples.
+double curvatureEnergy(std::span<const float> samples, std::size_t from, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t i = std::max<std::size_t>(from, 2); i < from + count && i < samples.size();
+         ++i) {
+        const double bend = static_cast<double>(samples[i]) - 2.0 * samples[i - 1] + samples[i - 2];
+        sum += bend * bend;
+    }
+    return sum;
+}
+
 } // namespace
 
 std::vector<float> levelEnvelope(std::span<const float> samples, std::size_t windowFrames,
@@ -165,6 +176,41 @@ std::optional<std::size_t> stopsSoundingAt(const std::vector<float>& plugin,
         }
     }
     return since;
+}
+
+std::optional<double> wrapClickDb(std::span<const float> samples, std::span<const double> wraps,
+                                  std::size_t from, std::size_t to, std::size_t windowFrames) {
+    to = std::min(to, samples.size());
+    if (windowFrames < 4 || to <= from + 2 * windowFrames)
+        return std::nullopt;
+    const auto nearWrap = [&](double centre) {
+        return std::any_of(wraps.begin(), wraps.end(), [&](double wrap) {
+            return std::fabs(centre - wrap) < static_cast<double>(windowFrames);
+        });
+    };
+    std::vector<double> away;
+    for (std::size_t at = from; at + windowFrames <= to; at += windowFrames)
+        if (!nearWrap(static_cast<double>(at) + 0.5 * static_cast<double>(windowFrames)))
+            away.push_back(curvatureEnergy(samples, at, windowFrames));
+    if (away.empty())
+        return std::nullopt;
+    const auto middle = away.begin() + static_cast<std::ptrdiff_t>(away.size() / 2);
+    std::nth_element(away.begin(), middle, away.end());
+    const double typical = *middle;
+    if (typical <= 0.0)
+        return std::nullopt;
+    std::optional<double> worst;
+    for (const double wrap : wraps) {
+        const double first = std::round(wrap - 0.5 * static_cast<double>(windowFrames));
+        if (first < static_cast<double>(from) ||
+            first + static_cast<double>(windowFrames) > static_cast<double>(to))
+            continue;
+        const double energy =
+            curvatureEnergy(samples, static_cast<std::size_t>(first), windowFrames);
+        const double clickDb = 10.0 * std::log10(std::max(energy, 1e-30) / typical);
+        worst = std::max(worst.value_or(clickDb), clickDb);
+    }
+    return worst;
 }
 
 } // namespace kelvanorix

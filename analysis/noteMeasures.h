@@ -55,4 +55,14 @@ std::optional<std::size_t> stopsSoundingAt(const std::vector<float>& plugin,
                                            std::size_t to, double silentDb = 40.0,
                                            double audibleDb = 40.0);
 
+// The click a loop makes where it wraps: the energy of the second difference of samples in a
+// window of windowFrames centred on each wrap (frames, fractional where a pitched playback puts
+// them), against the median of the same over the windows that tile [from, to) away from every
+// wrap, in dB; the worst wrap's. A crossfaded or period-aligned loop reads near 0 dB, a step at
+// the wrap far above: the second difference is steep where the wave breaks and small where it
+// runs smooth, whatever its level. none when no wrap lies whole within [from, to), or the
+// stretch is silent.
+std::optional<double> wrapClickDb(std::span<const float> samples, std::span<const double> wraps,
+                                  std::size_t from, std::size_t to, std::size_t windowFrames);
+
 } // namespace kelvanorix

@@ -79,6 +79,44 @@ void judgeRelease(checkedNote& note, const std::string& criterion, const takeFig
                   worstRelease(*release));
 }
 
+constexpr double clickWindowSeconds = 0.0015;
+constexpr double aroundWrapSeconds = 0.02;
+
+// The hold's loop in the hold's own frames: the player reads the sample at ratio.
+loopFigures loopFiguresOf(const heldLoop& loop, int key, const noteTake& hold, double gainDb,
+                          int rate) {
+    const double ratio = std::pow(2.0, (key - loop.rootKey) / 12.0 + loop.tuneCents / 1200.0);
+    const double start = static_cast<double>(loop.start) / ratio;
+    const double end = static_cast<double>(loop.end) / ratio;
+    const double length = end - start;
+    loopFigures figures;
+    figures.startSeconds = start / rate;
+    figures.endSeconds = end / rate;
+    const auto window = static_cast<std::size_t>(std::lround(clickWindowSeconds * rate));
+    // Only while the key is held: after it the release, not the loop, shapes the wave.
+    const auto keyUp = static_cast<std::size_t>(std::max(0LL, hold.noteOffFrame));
+    std::vector<double> wraps;
+    for (double wrap = end; length >= 1.0 && wrap + static_cast<double>(window) < keyUp;
+         wrap += length)
+        wraps.push_back(wrap);
+    const auto from = static_cast<std::size_t>(std::ceil(start));
+    for (const std::vector<float>* channel : {&hold.samples, &hold.second})
+        if (!channel->empty())
+            if (const std::optional<double> clickDb =
+                    wrapClickDb(*channel, wraps, from, keyUp, window))
+                figures.clickDb = std::max(figures.clickDb.value_or(*clickDb), *clickDb);
+    const auto around = static_cast<long long>(std::lround(aroundWrapSeconds * rate));
+    const long long first = std::llround(end) - around;
+    if (first >= 0 && first + 2 * around <= static_cast<long long>(hold.samples.size())) {
+        const double gain = std::pow(10.0, gainDb / 20.0);
+        figures.aroundFromSeconds = static_cast<double>(first) / rate;
+        for (long long i = first; i < first + 2 * around; ++i)
+            figures.aroundWrap.push_back(
+                static_cast<float>(gain * hold.samples[static_cast<std::size_t>(i)]));
+    }
+    return figures;
+}
+
 } // namespace
 
 checkPlan planFor(const std::vector<int>& roots, int rate, int loudest) {
@@ -133,8 +171,8 @@ std::optional<std::vector<keyTakes>> recordReference(const checkPlan& plan, refe
 }
 
 checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTakes& plugin,
-                       const keyTakes& instrument, double gainDb,
-                       const checkTolerances& tolerances) {
+                       const keyTakes& instrument, double gainDb, const checkTolerances& tolerances,
+                       const std::optional<heldLoop>& loop) {
     const int key = plan.keys[keyIndex];
     const double rate = plan.rate;
     checkedNote note;
@@ -198,6 +236,12 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
         judge(note, "held", *note.heldP95Db <= tolerances.heldDb, *note.heldP95Db);
     judgeRelease(note, "releaseTap", note.tap, tolerances);
     judgeRelease(note, "releaseHold", note.hold, tolerances);
+    if (loop) {
+        note.loop = loopFiguresOf(*loop, key, instrument.hold, gainDb, plan.rate);
+        if (note.loop->clickDb)
+            judge(note, "loopClicks", *note.loop->clickDb <= tolerances.loopClickDb,
+                  *note.loop->clickDb);
+    }
     // While the key is held: a release that ends too soon is the releases' to judge.
     const std::optional<std::size_t> stopped =
         stopsSoundingAt(note.hold.plugin, note.hold.instrument, 0, keyUp);
@@ -208,7 +252,8 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
 }
 
 bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, notePlayer& player,
-                 const std::string& format, checkResult& result, std::string& error) {
+                 const std::string& format, checkResult& result, std::string& error,
+                 const std::vector<std::optional<heldLoop>>& loops) {
     std::vector<keyTakes> instrument;
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
         keyTakes played;
@@ -250,7 +295,8 @@ bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, not
             ? levelOf(reference.samples, 0, length, reference.second) - instrumentDb
             : 0.0;
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
-        checkedNote note = compareKey(plan, k, plugin[k], instrument[k], gainDb, result.tolerances);
+        checkedNote note = compareKey(plan, k, plugin[k], instrument[k], gainDb, result.tolerances,
+                                      k < loops.size() ? loops[k] : std::nullopt);
         note.format = format;
         result.notes.push_back(std::move(note));
     }
@@ -259,13 +305,19 @@ bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, not
 
 void summarize(checkResult& result) {
     static const std::map<std::string, std::string> units = {
-        {"pitch", "cents"}, {"level", "dB"},     {"step", "dB"},       {"brightness", "dB"},
-        {"held", "dB"},     {"releaseTap", "s"}, {"releaseHold", "s"}, {"stopsSounding", "s"}};
+        {"pitch", "cents"},   {"level", "dB"},      {"step", "dB"},
+        {"brightness", "dB"}, {"held", "dB"},       {"releaseTap", "s"},
+        {"releaseHold", "s"}, {"loopClicks", "dB"}, {"stopsSounding", "s"}};
     const checkTolerances& t = result.tolerances;
-    const std::map<std::string, double> tolerances = {
-        {"pitch", t.pitchCents},          {"level", t.levelDb},  {"step", t.stepDb},
-        {"brightness", t.brightnessDb},   {"held", t.heldDb},    {"releaseTap", t.releaseFactor},
-        {"releaseHold", t.releaseFactor}, {"stopsSounding", 0.0}};
+    const std::map<std::string, double> tolerances = {{"pitch", t.pitchCents},
+                                                      {"level", t.levelDb},
+                                                      {"step", t.stepDb},
+                                                      {"brightness", t.brightnessDb},
+                                                      {"held", t.heldDb},
+                                                      {"releaseTap", t.releaseFactor},
+                                                      {"releaseHold", t.releaseFactor},
+                                                      {"loopClicks", t.loopClickDb},
+                                                      {"stopsSounding", 0.0}};
     result.criteria.clear();
     for (const playedFormat& format : result.played)
         for (const std::string& criterion : checkCriteria) {

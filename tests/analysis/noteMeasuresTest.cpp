@@ -114,3 +114,72 @@ TEST(NoteMeasures, ANoteStopsSoundingWhereItFallsSilentWhileThePluginSounds) {
         plugin[i] = -120.0f;
     EXPECT_FALSE(stopsSoundingAt(plugin, instrument, 0, 200));
 }
+
+namespace {
+
+// sample played for frames, looping [start, end) once it reaches end; the wraps where it jumps.
+std::vector<float> looped(const std::vector<float>& sample, std::size_t start, std::size_t end,
+                          std::size_t frames, std::vector<double>& wraps) {
+    std::vector<float> played;
+    std::size_t at = 0;
+    while (played.size() < frames) {
+        if (at == end) {
+            wraps.push_back(static_cast<double>(played.size()));
+            at = start;
+        }
+        played.push_back(sample[at++]);
+    }
+    return played;
+}
+
+// The loop's last crossfade frames blended into those before its start, as a loop finder does.
+std::vector<float> crossfaded(std::vector<float> sample, std::size_t start, std::size_t end,
+                              std::size_t crossfade) {
+    for (std::size_t i = 0; i < crossfade; ++i) {
+        const double in = static_cast<double>(i + 1) / static_cast<double>(crossfade + 1);
+        const std::size_t at = end - crossfade + i;
+        sample[at] =
+            static_cast<float>((1.0 - in) * sample[at] + in * sample[start - crossfade + i]);
+    }
+    return sample;
+}
+
+} // namespace
+
+// A loop of whole periods, or one whose end is crossfaded into its start, wraps without a click;
+// one cut half a period off jumps, as does a crossfade into the wrong place.
+TEST(NoteMeasures, ALoopThatStepsAtItsWrapClicksAndASmoothOneDoesNot) {
+    const std::size_t window = 66;                                        // 1.5 ms
+    const std::vector<float> aligned = tone(441.0, 1.0, 0.5, {{3, 0.3}}); // 100 frames a period
+    const std::vector<float> pad = tone(261.63, 1.0, 0.5, {{2, 0.4}, {5, 0.2}});
+    struct testCase {
+        const char* loop;
+        std::vector<float> sample;
+        std::size_t start, end;
+        bool clicks;
+    };
+    const std::vector<testCase> cases = {
+        {"of whole periods", aligned, 10000, 30000, false},
+        {"cut half a period off", aligned, 10000, 30050, true},
+        {"cut a quarter period off", aligned, 10000, 30025, true},
+        {"crossfaded", crossfaded(pad, 10000, 30000, 2000), 10000, 30000, false},
+        {"not crossfaded", pad, 10000, 30000, true},
+    };
+    for (const testCase& c : cases) {
+        std::vector<double> wraps;
+        const std::vector<float> played = looped(c.sample, c.start, c.end, 88200, wraps);
+        ASSERT_EQ(wraps.size(), 3u) << c.loop;
+        const std::optional<double> clickDb =
+            wrapClickDb(played, wraps, c.start, played.size(), window);
+        ASSERT_TRUE(clickDb) << c.loop;
+        // A window shorter than a period sees more or less of the wave's bend by its phase: a
+        // smooth wrap reads within a few dB of the stretch's median, either way.
+        if (c.clicks)
+            EXPECT_GT(*clickDb, 10.0) << c.loop;
+        else
+            EXPECT_LT(*clickDb, 3.0) << c.loop;
+    }
+    const std::vector<float> silence(88200, 0.0f);
+    EXPECT_FALSE(wrapClickDb(silence, std::vector<double>{40000.0}, 0, silence.size(), window));
+    EXPECT_FALSE(wrapClickDb(aligned, std::vector<double>{}, 0, aligned.size(), window));
+}
