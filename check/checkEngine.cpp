@@ -51,17 +51,28 @@ double leftAfterKeyUp(const takeFigures& take) {
     return std::max(0.0, static_cast<double>(take.plugin.size()) * windowSeconds - take.seconds);
 }
 
+// How far a figure lies from the plugin's: a click below the looped stretch's bend is none.
+double badness(const checkedNote::verdict& v) {
+    return v.criterion == "loopClicks" ? v.value : std::fabs(v.value);
+}
+
+// Whether one verdict is worse than another: a failure, else the larger figure.
+bool worse(const checkedNote::verdict& one, const checkedNote::verdict& other) {
+    return (!one.passed && other.passed) ||
+           (one.passed == other.passed && badness(one) > badness(other));
+}
+
 void judge(checkedNote& note, const std::string& criterion, bool passed, double value,
            int velocity = 0) {
+    const checkedNote::verdict judged{criterion, passed, value, velocity};
     for (checkedNote::verdict& v : note.verdicts)
         if (v.criterion == criterion) {
-            // The note's verdict is its worst figure's: a failure, else the largest.
-            if ((!passed && v.passed) ||
-                (passed == v.passed && std::fabs(value) > std::fabs(v.value)))
-                v = {criterion, passed, value, velocity};
+            // The note's verdict is its worst figure's.
+            if (worse(judged, v))
+                v = judged;
             return;
         }
-    note.verdicts.push_back({criterion, passed, value, velocity});
+    note.verdicts.push_back(judged);
 }
 
 double worstRelease(const releasePair& release) {
@@ -83,8 +94,8 @@ constexpr double clickWindowSeconds = 0.0015;
 constexpr double aroundWrapSeconds = 0.02;
 
 // The hold's loop in the hold's own frames: the player reads the sample at ratio.
-loopFigures loopFiguresOf(const heldLoop& loop, int key, const noteTake& hold, double gainDb,
-                          int rate) {
+loopFigures loopFiguresOf(const heldLoop& loop, int key, const noteTake& plugin,
+                          const noteTake& hold, double gainDb, int rate) {
     const double ratio = std::pow(2.0, (key - loop.rootKey) / 12.0 + loop.tuneCents / 1200.0);
     const double start = static_cast<double>(loop.start) / ratio;
     const double end = static_cast<double>(loop.end) / ratio;
@@ -107,12 +118,15 @@ loopFigures loopFiguresOf(const heldLoop& loop, int key, const noteTake& hold, d
                 figures.clickDb = std::max(figures.clickDb.value_or(*clickDb), *clickDb);
     const auto around = static_cast<long long>(std::lround(aroundWrapSeconds * rate));
     const long long first = std::llround(end) - around;
-    if (first >= 0 && first + 2 * around <= static_cast<long long>(hold.samples.size())) {
+    const auto last = static_cast<long long>(std::min(hold.samples.size(), plugin.samples.size()));
+    if (first >= 0 && first + 2 * around <= last) {
         const double gain = std::pow(10.0, gainDb / 20.0);
         figures.aroundFromSeconds = static_cast<double>(first) / rate;
-        for (long long i = first; i < first + 2 * around; ++i)
-            figures.aroundWrap.push_back(
-                static_cast<float>(gain * hold.samples[static_cast<std::size_t>(i)]));
+        for (auto i = static_cast<std::size_t>(first);
+             i < static_cast<std::size_t>(first + 2 * around); ++i) {
+            figures.pluginAround.push_back(plugin.samples[i]);
+            figures.instrumentAround.push_back(static_cast<float>(gain * hold.samples[i]));
+        }
     }
     return figures;
 }
@@ -237,7 +251,7 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
     judgeRelease(note, "releaseTap", note.tap, tolerances);
     judgeRelease(note, "releaseHold", note.hold, tolerances);
     if (loop) {
-        note.loop = loopFiguresOf(*loop, key, instrument.hold, gainDb, plan.rate);
+        note.loop = loopFiguresOf(*loop, key, plugin.hold, instrument.hold, gainDb, plan.rate);
         if (note.loop->clickDb)
             judge(note, "loopClicks", *note.loop->clickDb <= tolerances.loopClickDb,
                   *note.loop->clickDb);
@@ -331,9 +345,7 @@ void summarize(checkResult& result) {
                         continue;
                     ++summary.checked;
                     summary.passed += v.passed ? 1 : 0;
-                    if (!summary.worst || (!v.passed && summary.worst->passed) ||
-                        (v.passed == summary.worst->passed &&
-                         std::fabs(v.value) > std::fabs(summary.worst->value))) {
+                    if (!summary.worst || worse(v, *summary.worst)) {
                         summary.worst = v;
                         summary.worstKey = note.key;
                     }

@@ -45,19 +45,26 @@ json takeJson(const takeFigures& take) {
             {"release60", releaseJson(take.release60)}};
 }
 
+json waveJson(const std::vector<float>& samples) {
+    json wave = json::array();
+    for (const float sample : samples)
+        wave.push_back(rounded(sample, 0.00001));
+    return wave;
+}
+
 json loopJson(const std::optional<loopFigures>& loop, int rate) {
     if (!loop)
         return nullptr;
-    json wave = json::array();
-    for (const float sample : loop->aroundWrap)
-        wave.push_back(rounded(sample, 0.00001));
+    json around = nullptr;
+    if (!loop->instrumentAround.empty())
+        around = {{"fromSeconds", rounded(loop->aroundFromSeconds, 0.00001)},
+                  {"stepSeconds", 1.0 / rate},
+                  {"plugin", waveJson(loop->pluginAround)},
+                  {"instrument", waveJson(loop->instrumentAround)}};
     return {{"startSeconds", rounded(loop->startSeconds, 0.00001)},
             {"endSeconds", rounded(loop->endSeconds, 0.00001)},
             {"clickDb", optionalJson(loop->clickDb)},
-            {"aroundWrap",
-             {{"fromSeconds", rounded(loop->aroundFromSeconds, 0.00001)},
-              {"stepSeconds", 1.0 / rate},
-              {"samples", wave}}}};
+            {"aroundWrap", around}};
 }
 
 json noteJson(const checkedNote& note, double envelopeStep, int rate) {

@@ -46,14 +46,16 @@ struct velocityFigures {
 };
 
 // The loop a note's hold plays: its first pass, in seconds of the hold, the click at its wraps
-// while the key is held (none: no wrap there to judge), and the instrument's wave around the first
-// wrap, at the check's rate, with the player's gain taken out.
+// while the key is held (none: no wrap there to judge), and the wave around the first wrap, the
+// instrument's (the player's gain taken out) and the plugin's at the same time, at the check's
+// rate; no wave when the hold ends first.
 struct loopFigures {
     double startSeconds = 0.0;
     double endSeconds = 0.0;
     std::optional<double> clickDb;
-    double aroundFromSeconds = 0.0; // where aroundWrap starts
-    std::vector<float> aroundWrap;
+    double aroundFromSeconds = 0.0; // where the waves start
+    std::vector<float> pluginAround;
+    std::vector<float> instrumentAround;
 };
 
 // One test key of one format, and each criterion's verdict on it (none: not judged there).
