@@ -95,7 +95,7 @@ constexpr double aroundWrapSeconds = 0.02;
 
 // The hold's loop in the hold's own frames: the player reads the sample at ratio.
 loopFigures loopFiguresOf(const heldLoop& loop, int key, const noteTake& plugin,
-                          const noteTake& hold, double gainDb, int rate) {
+                          const noteTake& hold, double gainDb, int rate, std::optional<double> hz) {
     const double ratio = std::pow(2.0, (key - loop.rootKey) / 12.0 + loop.tuneCents / 1200.0);
     const double start = static_cast<double>(loop.start) / ratio;
     const double end = static_cast<double>(loop.end) / ratio;
@@ -114,7 +114,8 @@ loopFigures loopFiguresOf(const heldLoop& loop, int key, const noteTake& plugin,
     for (const std::vector<float>* channel : {&hold.samples, &hold.second})
         if (!channel->empty())
             if (const std::optional<double> clickDb =
-                    wrapClickDb(*channel, wraps, from, keyUp, window))
+                    wrapClickDb(*channel, wraps, from, keyUp, window,
+                                hz ? std::optional<double>(rate / *hz) : std::nullopt))
                 figures.clickDb = std::max(figures.clickDb.value_or(*clickDb), *clickDb);
     const auto around = static_cast<long long>(std::lround(aroundWrapSeconds * rate));
     const long long first = std::llround(end) - around;
@@ -251,7 +252,9 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
     judgeRelease(note, "releaseTap", note.tap, tolerances);
     judgeRelease(note, "releaseHold", note.hold, tolerances);
     if (loop) {
-        note.loop = loopFiguresOf(*loop, key, plugin.hold, instrument.hold, gainDb, plan.rate);
+        // Compared at the phase of the wave the instrument plays: a zone off in pitch still loops.
+        note.loop = loopFiguresOf(*loop, key, plugin.hold, instrument.hold, gainDb, plan.rate,
+                                  instrumentHz ? instrumentHz : pluginHz);
         if (note.loop->clickDb)
             judge(note, "loopClicks", *note.loop->clickDb <= tolerances.loopClickDb,
                   *note.loop->clickDb);

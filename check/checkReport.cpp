@@ -48,7 +48,7 @@ json takeJson(const takeFigures& take) {
 json waveJson(const std::vector<float>& samples) {
     json wave = json::array();
     for (const float sample : samples)
-        wave.push_back(rounded(sample, 0.00001));
+        wave.push_back(rounded(sample, 0.0001));
     return wave;
 }
 
