@@ -93,6 +93,24 @@ void judgeRelease(checkedNote& note, const std::string& criterion, const takeFig
 constexpr double clickWindowSeconds = 0.0015;
 constexpr double aroundWrapSeconds = 0.02;
 
+// The plugin's and the instrument's wave aroundWrapSeconds either side of the first wrap, at end
+// (frames of the hold); none when the takes end first.
+void aroundFirstWrap(loopFigures& figures, double end, const noteTake& plugin, const noteTake& hold,
+                     double gainDb, int rate) {
+    const auto around = static_cast<long long>(std::lround(aroundWrapSeconds * rate));
+    const long long first = std::llround(end) - around;
+    const auto last = static_cast<long long>(std::min(hold.samples.size(), plugin.samples.size()));
+    if (first >= 0 && first + 2 * around <= last) {
+        const double gain = std::pow(10.0, gainDb / 20.0);
+        figures.aroundFromSeconds = static_cast<double>(first) / rate;
+        for (auto i = static_cast<std::size_t>(first);
+             i < static_cast<std::size_t>(first + 2 * around); ++i) {
+            figures.pluginAround.push_back(plugin.samples[i]);
+            figures.instrumentAround.push_back(static_cast<float>(gain * hold.samples[i]));
+        }
+    }
+}
+
 // The hold's loop in the hold's own frames: the player reads the sample at ratio.
 loopFigures loopFiguresOf(const heldLoop& loop, int key, const noteTake& plugin,
                           const noteTake& hold, double gainDb, int rate, std::optional<double> hz) {
@@ -117,18 +135,7 @@ loopFigures loopFiguresOf(const heldLoop& loop, int key, const noteTake& plugin,
                     wrapClickDb(*channel, wraps, from, keyUp, window,
                                 hz ? std::optional<double>(rate / *hz) : std::nullopt))
                 figures.clickDb = std::max(figures.clickDb.value_or(*clickDb), *clickDb);
-    const auto around = static_cast<long long>(std::lround(aroundWrapSeconds * rate));
-    const long long first = std::llround(end) - around;
-    const auto last = static_cast<long long>(std::min(hold.samples.size(), plugin.samples.size()));
-    if (first >= 0 && first + 2 * around <= last) {
-        const double gain = std::pow(10.0, gainDb / 20.0);
-        figures.aroundFromSeconds = static_cast<double>(first) / rate;
-        for (auto i = static_cast<std::size_t>(first);
-             i < static_cast<std::size_t>(first + 2 * around); ++i) {
-            figures.pluginAround.push_back(plugin.samples[i]);
-            figures.instrumentAround.push_back(static_cast<float>(gain * hold.samples[i]));
-        }
-    }
+    aroundFirstWrap(figures, end, plugin, hold, gainDb, rate);
     return figures;
 }
 
