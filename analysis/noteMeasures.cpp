@@ -38,6 +38,20 @@ double goertzelPower(std::span<const float> samples, double frequency, double ra
            coefficient * previous * beforePrevious;
 }
 
+// How many periods either side of a wrap its wave is compared with.
+constexpr int samePhasePeriods = 16;
+
+// The energy of the second difference over [from, from + count), within samples.
+double curvatureEnergy(std::span<const float> samples, std::size_t from, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t i = std::max<std::size_t>(from, 2); i < from + count && i < samples.size();
+         ++i) {
+        const double bend = static_cast<double>(samples[i]) - 2.0 * samples[i - 1] + samples[i - 2];
+        sum += bend * bend;
+    }
+    return sum;
+}
+
 } // namespace
 
 std::vector<float> levelEnvelope(std::span<const float> samples, std::size_t windowFrames,
@@ -177,6 +191,68 @@ std::optional<std::size_t> stopsSoundingAt(const std::vector<float>& plugin,
         }
     }
     return since;
+}
+
+std::optional<double> wrapClickDb(std::span<const float> samples, std::span<const double> wraps,
+                                  std::size_t from, std::size_t to, std::size_t windowFrames,
+                                  std::optional<double> periodFrames) {
+    to = std::min(to, samples.size());
+    if (windowFrames < 4 || to <= from + 2 * windowFrames)
+        return std::nullopt;
+    const double window = static_cast<double>(windowFrames);
+    const auto nearWrap = [&](double centre) {
+        return std::any_of(wraps.begin(), wraps.end(),
+                           [&](double wrap) { return std::fabs(centre - wrap) < window; });
+    };
+    // The energy of the window centred at centre; none where it does not lie whole within.
+    const auto energyAt = [&](double centre) -> std::optional<double> {
+        const double first = std::round(centre - 0.5 * window);
+        if (first < static_cast<double>(from) || first + window > static_cast<double>(to))
+            return std::nullopt;
+        return curvatureEnergy(samples, static_cast<std::size_t>(first), windowFrames);
+    };
+    const auto median = [](std::vector<double>& values) {
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end());
+        return *middle;
+    };
+    const bool samePhase = periodFrames && *periodFrames >= 1.0;
+    std::vector<double> tiled;
+    if (!samePhase)
+        for (std::size_t at = from; at + windowFrames <= to; at += windowFrames)
+            if (!nearWrap(static_cast<double>(at) + 0.5 * window))
+                tiled.push_back(curvatureEnergy(samples, at, windowFrames));
+    const std::optional<double> typicalOfAll =
+        tiled.empty() ? std::nullopt : std::optional<double>(median(tiled));
+    // The bend the wave has where the wrap lies, were there no wrap.
+    const auto typicalAt = [&](double wrap) -> std::optional<double> {
+        if (!samePhase)
+            return typicalOfAll;
+        std::vector<double> energies;
+        for (int k = -samePhasePeriods; k <= samePhasePeriods; ++k) {
+            const double centre = wrap + k * *periodFrames;
+            if (k != 0 && !nearWrap(centre))
+                if (const std::optional<double> energy = energyAt(centre))
+                    energies.push_back(*energy);
+        }
+        return energies.size() < 3 ? std::nullopt : std::optional<double>(median(energies));
+    };
+    // A bend a million times weaker than the wave's power is none: a square's flat tops, at a
+    // wrap and a period away, read alike rather than as a ratio of rounding errors.
+    const double floor = 1e-6 * window * meanSquare(samples, from, to - from);
+    if (floor <= 0.0)
+        return std::nullopt;
+    std::optional<double> worst;
+    for (const double wrap : wraps) {
+        const std::optional<double> energy = energyAt(wrap);
+        const std::optional<double> typical = typicalAt(wrap);
+        if (!energy || !typical)
+            continue;
+        const double clickDb =
+            10.0 * std::log10(std::max(*energy, floor) / std::max(*typical, floor));
+        worst = std::max(worst.value_or(clickDb), clickDb);
+    }
+    return worst;
 }
 
 } // namespace kelvanorix

@@ -59,4 +59,17 @@ std::optional<std::size_t> stopsSoundingAt(const std::vector<float>& plugin,
                                            std::size_t to, double silentDb = 40.0,
                                            double audibleDb = 40.0);
 
+// The click a loop makes where it wraps: the energy of the second difference of samples in a
+// window of windowFrames centred on each wrap (frames, fractional where a pitched playback puts
+// them), against the median of the same over windows of [from, to) away from every wrap, in
+// dB; the worst wrap's. With periodFrames, the windows compared are those at whole periods
+// (up to 16) either side of the wrap, at the same phase of the wave: a wave with edges of its
+// own (a saw's, a square's) bends as much there as at a clean wrap. Without, the windows that
+// tile [from, to). A crossfaded or period-aligned loop reads near 0 dB, a step at the wrap far
+// above; a bend a million times weaker than the wave's power counts as that much. none when no
+// wrap lies whole within [from, to) with windows to compare, or the stretch is silent.
+std::optional<double> wrapClickDb(std::span<const float> samples, std::span<const double> wraps,
+                                  std::size_t from, std::size_t to, std::size_t windowFrames,
+                                  std::optional<double> periodFrames = std::nullopt);
+
 } // namespace kelvanorix

@@ -80,17 +80,28 @@ double leftAfterKeyUp(const takeFigures& take) {
     return std::max(0.0, static_cast<double>(take.plugin.size()) * windowSeconds - take.seconds);
 }
 
+// How far a figure lies from the plugin's: a click below the looped stretch's bend is none.
+double badness(const checkedNote::verdict& v) {
+    return v.criterion == "loopClicks" ? v.value : std::fabs(v.value);
+}
+
+// Whether one verdict is worse than another: a failure, else the larger figure.
+bool worse(const checkedNote::verdict& one, const checkedNote::verdict& other) {
+    return (!one.passed && other.passed) ||
+           (one.passed == other.passed && badness(one) > badness(other));
+}
+
 void judge(checkedNote& note, const std::string& criterion, bool passed, double value,
            int velocity = 0) {
+    const checkedNote::verdict judged{criterion, passed, value, velocity};
     for (checkedNote::verdict& v : note.verdicts)
         if (v.criterion == criterion) {
-            // The note's verdict is its worst figure's: a failure, else the largest.
-            if ((!passed && v.passed) ||
-                (passed == v.passed && std::fabs(value) > std::fabs(v.value)))
-                v = {criterion, passed, value, velocity};
+            // The note's verdict is its worst figure's.
+            if (worse(judged, v))
+                v = judged;
             return;
         }
-    note.verdicts.push_back({criterion, passed, value, velocity});
+    note.verdicts.push_back(judged);
 }
 
 double worstRelease(const releasePair& release) {
@@ -106,6 +117,55 @@ void judgeRelease(checkedNote& note, const std::string& criterion, const takeFig
         if (release->plugin || release->instrument)
             judge(note, criterion, releaseAgrees(*release, left, tolerances),
                   worstRelease(*release));
+}
+
+constexpr double clickWindowSeconds = 0.0015;
+constexpr double aroundWrapSeconds = 0.02;
+
+// The plugin's and the instrument's wave aroundWrapSeconds either side of the first wrap, at end
+// (frames of the hold); none when the takes end first.
+void aroundFirstWrap(loopFigures& figures, double end, const noteTake& plugin, const noteTake& hold,
+                     double gainDb, int rate) {
+    const auto around = static_cast<long long>(std::lround(aroundWrapSeconds * rate));
+    const long long first = std::llround(end) - around;
+    const auto last = static_cast<long long>(std::min(hold.samples.size(), plugin.samples.size()));
+    if (first >= 0 && first + 2 * around <= last) {
+        const double gain = std::pow(10.0, gainDb / 20.0);
+        figures.aroundFromSeconds = static_cast<double>(first) / rate;
+        for (auto i = static_cast<std::size_t>(first);
+             i < static_cast<std::size_t>(first + 2 * around); ++i) {
+            figures.pluginAround.push_back(plugin.samples[i]);
+            figures.instrumentAround.push_back(static_cast<float>(gain * hold.samples[i]));
+        }
+    }
+}
+
+// The hold's loop in the hold's own frames: the player reads the sample at ratio.
+loopFigures loopFiguresOf(const heldLoop& loop, int key, const noteTake& plugin,
+                          const noteTake& hold, double gainDb, int rate, std::optional<double> hz) {
+    const double ratio = std::pow(2.0, (key - loop.rootKey) / 12.0 + loop.tuneCents / 1200.0);
+    const double start = static_cast<double>(loop.start) / ratio;
+    const double end = static_cast<double>(loop.end) / ratio;
+    const double length = end - start;
+    loopFigures figures;
+    figures.startSeconds = start / rate;
+    figures.endSeconds = end / rate;
+    const auto window = static_cast<std::size_t>(std::lround(clickWindowSeconds * rate));
+    // Only while the key is held: after it the release, not the loop, shapes the wave.
+    const auto keyUp = static_cast<std::size_t>(std::max(0LL, hold.noteOffFrame));
+    std::vector<double> wraps;
+    for (double wrap = end; length >= 1.0 && wrap + static_cast<double>(window) < keyUp;
+         wrap += length)
+        wraps.push_back(wrap);
+    const auto from = static_cast<std::size_t>(std::ceil(start));
+    for (const std::vector<float>* channel : {&hold.samples, &hold.second})
+        if (!channel->empty())
+            if (const std::optional<double> clickDb =
+                    wrapClickDb(*channel, wraps, from, keyUp, window,
+                                hz ? std::optional<double>(rate / *hz) : std::nullopt))
+                figures.clickDb = std::max(figures.clickDb.value_or(*clickDb), *clickDb);
+    aroundFirstWrap(figures, end, plugin, hold, gainDb, rate);
+    return figures;
 }
 
 } // namespace
@@ -162,8 +222,8 @@ std::optional<std::vector<keyTakes>> recordReference(const checkPlan& plan, refe
 }
 
 checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTakes& plugin,
-                       const keyTakes& instrument, double gainDb,
-                       const checkTolerances& tolerances) {
+                       const keyTakes& instrument, double gainDb, const checkTolerances& tolerances,
+                       const std::optional<heldLoop>& loop) {
     const int key = plan.keys[keyIndex];
     const double rate = plan.rate;
     checkedNote note;
@@ -224,6 +284,14 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
         judge(note, "held", *note.heldP95Db <= tolerances.heldDb, *note.heldP95Db);
     judgeRelease(note, "releaseTap", note.tap, tolerances);
     judgeRelease(note, "releaseHold", note.hold, tolerances);
+    if (loop) {
+        // Compared at the phase of the wave the instrument plays: a zone off in pitch still loops.
+        note.loop = loopFiguresOf(*loop, key, plugin.hold, instrument.hold, gainDb, plan.rate,
+                                  instrumentHz ? instrumentHz : pluginHz);
+        if (note.loop->clickDb)
+            judge(note, "loopClicks", *note.loop->clickDb <= tolerances.loopClickDb,
+                  *note.loop->clickDb);
+    }
     // While the key is held: a release that ends too soon is the releases' to judge.
     const std::optional<std::size_t> stopped =
         stopsSoundingAt(note.hold.plugin, note.hold.instrument, 0, keyUp);
@@ -234,7 +302,8 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
 }
 
 bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, notePlayer& player,
-                 const std::string& format, checkResult& result, std::string& error) {
+                 const std::string& format, checkResult& result, std::string& error,
+                 const std::vector<std::optional<heldLoop>>& loops) {
     std::vector<keyTakes> instrument;
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
         keyTakes played;
@@ -276,7 +345,8 @@ bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, not
             ? levelOf(reference.samples, 0, length, reference.second) - instrumentDb
             : 0.0;
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
-        checkedNote note = compareKey(plan, k, plugin[k], instrument[k], gainDb, result.tolerances);
+        checkedNote note = compareKey(plan, k, plugin[k], instrument[k], gainDb, result.tolerances,
+                                      k < loops.size() ? loops[k] : std::nullopt);
         note.format = format;
         result.notes.push_back(std::move(note));
     }
@@ -285,13 +355,19 @@ bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, not
 
 void summarize(checkResult& result) {
     static const std::map<std::string, std::string> units = {
-        {"pitch", "cents"}, {"level", "dB"},     {"step", "dB"},       {"brightness", "dB"},
-        {"held", "dB"},     {"releaseTap", "s"}, {"releaseHold", "s"}, {"stopsSounding", "s"}};
+        {"pitch", "cents"},   {"level", "dB"},      {"step", "dB"},
+        {"brightness", "dB"}, {"held", "dB"},       {"releaseTap", "s"},
+        {"releaseHold", "s"}, {"loopClicks", "dB"}, {"stopsSounding", "s"}};
     const checkTolerances& t = result.tolerances;
-    const std::map<std::string, double> tolerances = {
-        {"pitch", t.pitchCents},          {"level", t.levelDb},  {"step", t.stepDb},
-        {"brightness", t.brightnessDb},   {"held", t.heldDb},    {"releaseTap", t.releaseFactor},
-        {"releaseHold", t.releaseFactor}, {"stopsSounding", 0.0}};
+    const std::map<std::string, double> tolerances = {{"pitch", t.pitchCents},
+                                                      {"level", t.levelDb},
+                                                      {"step", t.stepDb},
+                                                      {"brightness", t.brightnessDb},
+                                                      {"held", t.heldDb},
+                                                      {"releaseTap", t.releaseFactor},
+                                                      {"releaseHold", t.releaseFactor},
+                                                      {"loopClicks", t.loopClickDb},
+                                                      {"stopsSounding", 0.0}};
     result.criteria.clear();
     for (const playedFormat& format : result.played)
         for (const std::string& criterion : checkCriteria) {
@@ -305,9 +381,7 @@ void summarize(checkResult& result) {
                         continue;
                     ++summary.checked;
                     summary.passed += v.passed ? 1 : 0;
-                    if (!summary.worst || (!v.passed && summary.worst->passed) ||
-                        (v.passed == summary.worst->passed &&
-                         std::fabs(v.value) > std::fabs(summary.worst->value))) {
+                    if (!summary.worst || worse(v, *summary.worst)) {
                         summary.worst = v;
                         summary.worstKey = note.key;
                     }

@@ -22,14 +22,16 @@ std::optional<std::vector<keyTakes>> recordReference(const checkPlan& plan, refe
 // Plays every key of plan through player as the plugin was played and adds a checked note for
 // each to result. The player's own gain is taken out: the level of the loudest velocity recorded
 // (calibrationVelocity) at the first root is made the plugin's. false, with error set, when the
-// player failed.
+// player failed. loops: of each key of the plan, the loop its hold plays in this format (none, or
+// no list: the instrument does not loop there), whose wraps are judged for clicks.
 bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, notePlayer& player,
-                 const std::string& format, checkResult& result, std::string& error);
+                 const std::string& format, checkResult& result, std::string& error,
+                 const std::vector<std::optional<heldLoop>>& loops = {});
 
-// Compares one key's takes, the instrument's levels moved by gainDb.
+// Compares one key's takes, the instrument's levels moved by gainDb; loop: the one its hold plays.
 checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTakes& plugin,
-                       const keyTakes& instrument, double gainDb,
-                       const checkTolerances& tolerances);
+                       const keyTakes& instrument, double gainDb, const checkTolerances& tolerances,
+                       const std::optional<heldLoop>& loop = std::nullopt);
 
 // Each criterion's tally over the notes of each format played.
 void summarize(checkResult& result);

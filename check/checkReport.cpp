@@ -45,7 +45,29 @@ json takeJson(const takeFigures& take) {
             {"release60", releaseJson(take.release60)}};
 }
 
-json noteJson(const checkedNote& note, double envelopeStep) {
+json waveJson(const std::vector<float>& samples) {
+    json wave = json::array();
+    for (const float sample : samples)
+        wave.push_back(rounded(sample, 0.0001));
+    return wave;
+}
+
+json loopJson(const std::optional<loopFigures>& loop, int rate) {
+    if (!loop)
+        return nullptr;
+    json around = nullptr;
+    if (!loop->instrumentAround.empty())
+        around = {{"fromSeconds", rounded(loop->aroundFromSeconds, 0.00001)},
+                  {"stepSeconds", 1.0 / rate},
+                  {"plugin", waveJson(loop->pluginAround)},
+                  {"instrument", waveJson(loop->instrumentAround)}};
+    return {{"startSeconds", rounded(loop->startSeconds, 0.00001)},
+            {"endSeconds", rounded(loop->endSeconds, 0.00001)},
+            {"clickDb", optionalJson(loop->clickDb)},
+            {"aroundWrap", around}};
+}
+
+json noteJson(const checkedNote& note, double envelopeStep, int rate) {
     json hold = takeJson(note.hold);
     hold["heldP95Db"] = optionalJson(note.heldP95Db);
     hold["stopsSoundingAt"] = optionalJson(note.stopsSoundingAt);
@@ -68,7 +90,7 @@ json noteJson(const checkedNote& note, double envelopeStep) {
             {"tap", takeJson(note.tap)},
             {"hold", hold},
             {"velocities", velocities},
-            {"loop", nullptr},
+            {"loop", loopJson(note.loop, rate)},
             {"verdicts", verdicts}};
 }
 
@@ -89,7 +111,8 @@ std::string checkReportJson(const checkResult& result) {
                      {"brightnessDb", t.brightnessDb},
                      {"heldDb", t.heldDb},
                      {"releaseFactor", t.releaseFactor},
-                     {"releaseSlackSeconds", t.releaseSlackSeconds}}}};
+                     {"releaseSlackSeconds", t.releaseSlackSeconds},
+                     {"loopClickDb", t.loopClickDb}}}};
     json played = json::array();
     for (const playedFormat& p : result.played)
         played.push_back({{"format", p.format}, {"player", p.player}, {"file", p.file}});
@@ -114,7 +137,7 @@ std::string checkReportJson(const checkResult& result) {
     }
     json notes = json::array();
     for (const checkedNote& note : result.notes)
-        notes.push_back(noteJson(note, result.envelopeStepSeconds));
+        notes.push_back(noteJson(note, result.envelopeStepSeconds, result.rate));
     report["played"] = played;
     report["skipped"] = skipped;
     report["criteria"] = criteria;

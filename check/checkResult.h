@@ -15,12 +15,14 @@ struct checkTolerances {
     double heldDb = 3.0;
     double releaseFactor = 1.5;
     double releaseSlackSeconds = 0.1;
+    double loopClickDb = 6.0;     // the bend at a loop's wrap above that of the looped stretch
     int lowestLevelVelocity = 20; // level and step are judged from this velocity up
 };
 
 // The criteria a check judges, in the order the report gives them.
 inline const std::vector<std::string> checkCriteria = {
-    "pitch", "level", "step", "brightness", "held", "releaseTap", "releaseHold", "stopsSounding"};
+    "pitch",      "level",       "step",       "brightness",   "held",
+    "releaseTap", "releaseHold", "loopClicks", "stopsSounding"};
 
 struct releasePair {
     std::optional<double> plugin; // seconds after the key-up, none: never within the take
@@ -43,6 +45,19 @@ struct velocityFigures {
     std::optional<double> instrumentBrightness;
 };
 
+// The loop a note's hold plays: its first pass, in seconds of the hold, the click at its wraps
+// while the key is held (none: no wrap there to judge), and the wave around the first wrap, the
+// instrument's (the player's gain taken out) and the plugin's at the same time, at the check's
+// rate; no wave when the hold ends first.
+struct loopFigures {
+    double startSeconds = 0.0;
+    double endSeconds = 0.0;
+    std::optional<double> clickDb;
+    double aroundFromSeconds = 0.0; // where the waves start
+    std::vector<float> pluginAround;
+    std::vector<float> instrumentAround;
+};
+
 // One test key of one format, and each criterion's verdict on it (none: not judged there).
 struct checkedNote {
     std::string format;
@@ -54,6 +69,7 @@ struct checkedNote {
     std::optional<double> heldP95Db;
     std::optional<double> stopsSoundingAt;
     std::vector<velocityFigures> velocities;
+    std::optional<loopFigures> loop; // none: its zone does not loop
     // Of each criterion: the verdict, and the figure it was judged by (the worst of the note's).
     struct verdict {
         std::string criterion;

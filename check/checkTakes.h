@@ -33,6 +33,17 @@ struct checkPlan {
 // dump recorded.
 checkPlan planFor(const std::vector<int>& roots, int rate, int loudest = 127);
 
+// The sustain loop of the zone an instrument plays a key's hold from, in frames of its sample
+// (recorded at the check's rate at rootKey, tuned tuneCents): from start up to, not including,
+// end. A player reads the sample faster or slower by the key's distance from the root, so the
+// hold wraps at end, then every loop length, on that scale.
+struct heldLoop {
+    int rootKey = 60;
+    double tuneCents = 0.0;
+    long long start = 0;
+    long long end = 0;
+};
+
 // The plugin's takes at a key, in the order of the plan's velocities, and its hold.
 struct keyTakes {
     std::vector<noteTake> taps;

@@ -10,6 +10,7 @@
 #include "platform/stagedFile.h"
 #include "record/outputFormats.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kelvanorix {
@@ -38,6 +39,28 @@ void compareStructure(const dumpSettings& settings, checkResult& result) {
                                         .lexically_relative(settings.outDirectory)
                                         .generic_string(),
                                     p.zone, p.problem});
+}
+
+// Of each key of plan, the loop of the zone its hold plays (at the loudest velocity, its first
+// take, not a release sample); none where that zone does not loop.
+std::vector<std::optional<heldLoop>> loopsOf(const checkPlan& plan,
+                                             const std::vector<instrumentZone>& zones) {
+    std::vector<std::optional<heldLoop>> loops;
+    const int velocity = plan.velocities.empty() ? 127 : plan.velocities.back();
+    for (const int key : plan.keys) {
+        const auto plays = [&](const instrumentZone& z) {
+            return !z.releaseTrigger && z.keys.lo <= key && key <= z.keys.hi &&
+                   z.velocities.lo <= velocity && velocity <= z.velocities.hi &&
+                   z.seqPosition.value_or(1) == 1;
+        };
+        const auto zone = std::find_if(zones.begin(), zones.end(), plays);
+        if (zone != zones.end() && zone->loop && zone->loop->end > zone->loop->start)
+            loops.push_back(heldLoop{zone->rootKey, zone->tuneCents.value_or(0.0),
+                                     zone->loop->start, zone->loop->end});
+        else
+            loops.emplace_back();
+    }
+    return loops;
 }
 
 bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSettings& settings,
@@ -85,7 +108,11 @@ bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSetting
                                      settings.sampleRate, why);
         else
             player = soundFontPlayer::open(path, settings.sampleRate, why);
-        if (!player || !checkFormat(plan, *takes, *player, factsOf(format).name, result, why)) {
+        // A file its reader cannot read has no loops to judge; the zones' comparison says why.
+        const std::vector<std::optional<heldLoop>> loops =
+            loopsOf(plan, zonesOfFile(format, path).zones);
+        if (!player ||
+            !checkFormat(plan, *takes, *player, factsOf(format).name, result, why, loops)) {
             result.skipped.push_back({factsOf(format).name, why});
             continue;
         }

@@ -124,27 +124,6 @@ const outputFormatFacts* formatOfFile(const fs::path& path) {
     return nullptr;
 }
 
-instrumentZones zonesOfFile(outputFormat format, const std::string& path) {
-    std::string problem;
-    if (format == outputFormat::multisample) {
-        const std::string xml = multisampleXml(path, problem);
-        return problem.empty() ? multisampleZones(xml) : instrumentZones{{}, problem, std::nullopt};
-    }
-    if (format == outputFormat::soundFont)
-        return sf2Zones(path);
-    const std::string text = fileBytes(path, problem);
-    if (!problem.empty())
-        return {{}, problem, std::nullopt};
-    switch (format) {
-    case outputFormat::decentSampler:
-        return dspresetZones(text);
-    case outputFormat::mpcKeygroup:
-        return xpmZones(text);
-    default:
-        return sfzZones(text);
-    }
-}
-
 // The keys expected of a zone whose keys in the reference stop short of the keys that switch
 // programs there: those it has besides, where they lie within the switch keys.
 valueRange withSwitchKeys(valueRange expected, valueRange found, valueRange switches) {
@@ -260,6 +239,27 @@ void keepToReference(formatZones& bank, const formatZones& reference) {
 }
 
 } // namespace
+
+instrumentZones zonesOfFile(outputFormat format, const std::string& path) {
+    std::string problem;
+    if (format == outputFormat::multisample) {
+        const std::string xml = multisampleXml(path, problem);
+        return problem.empty() ? multisampleZones(xml) : instrumentZones{{}, problem, std::nullopt};
+    }
+    if (format == outputFormat::soundFont)
+        return sf2Zones(path);
+    const std::string text = fileBytes(path, problem);
+    if (!problem.empty())
+        return {{}, problem, std::nullopt};
+    switch (format) {
+    case outputFormat::decentSampler:
+        return dspresetZones(text);
+    case outputFormat::mpcKeygroup:
+        return xpmZones(text);
+    default:
+        return sfzZones(text);
+    }
+}
 
 std::vector<std::string> instrumentFilesIn(const std::string& folder, const std::string& baseName) {
     std::vector<std::string> files;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "formatcheck/instrumentZone.h"
+#include "record/outputFormats.h"
+
 #include <string>
 #include <vector>
 
@@ -21,6 +24,10 @@ struct structureProblem {
 // is its archive or its folder.
 std::vector<std::string> instrumentFilesIn(const std::string& folder,
                                            const std::string& baseName = {});
+
+// The zones of the instrument file at path, of format, by that format's reader (see
+// instrumentReaders.h). Reads the file only; any thread.
+instrumentZones zonesOfFile(outputFormat format, const std::string& path);
 
 // Reads every instrument file of instrumentFiles (of one dump: dumpPlan::instrumentFiles, or
 // instrumentFilesIn) and compares each format's zones with the SFZ's (or, without an SFZ, with

@@ -119,7 +119,7 @@ void noteSection(std::string& html, const checkNote& note, std::size_t index,
                 QString::number(std::abs(*note.pitchCents), 'f', 1).toStdString() + " cents " +
                 (*note.pitchCents < 0 ? "flat of" : "sharp of") + " the plugin.";
     html += "</p>\n";
-    for (const notePlot plot : notePlots)
+    for (const notePlot plot : plotsOf(note))
         html +=
             "<img src=\"" + escaped(folder + "/" + pictureName(note, index, plot)) + "\" width=\"" +
             std::to_string(plotWidth) + "\" height=\"" + std::to_string(plotHeight) + "\" alt=\"" +
@@ -224,7 +224,7 @@ std::string writeCheckPage(const std::string& reportJsonPath) {
     if (failure)
         return folder + "/" + pictures + ": " + failure.message();
     for (std::size_t i = 0; i < reading.report.notes.size(); ++i)
-        for (const notePlot plot : notePlots) {
+        for (const notePlot plot : plotsOf(reading.report.notes[i])) {
             const checkNote& note = reading.report.notes[i];
             const std::string problem = writePicture(
                 folder + "/" + pictures, pictureName(note, i, plot), notePlotImage(note, plot));

@@ -80,7 +80,67 @@ lineChart velocityChart(const checkNote& note, notePlot plot) {
     return chart;
 }
 
+// The wave in milliseconds from the wrap, where the loop's end joins its start.
+lineChart loopChart(const checkNote& note) {
+    lineChart chart;
+    QString title =
+        QString::fromStdString(note.note + " " + note.format + ": ") + plotTitle(notePlot::loop);
+    if (note.loop && note.loop->clickDb)
+        title += QString(", click %1 dB").arg(*note.loop->clickDb, 0, 'f', 1);
+    chart.title = title;
+    chart.xAxis = "milliseconds from the wrap";
+    chart.yAxis = "amplitude";
+    chart.empty = "the hold ends before the loop wraps";
+    chart.xFrom = -20;
+    chart.xTo = 20;
+    chart.yFrom = -1;
+    chart.yTo = 1;
+    if (!note.loop || !note.loop->aroundWrap)
+        return chart;
+    const checkWave& wave = *note.loop->aroundWrap;
+    const auto overWrap = [&](const std::vector<double>& samples) {
+        std::vector<QPointF> points;
+        points.reserve(samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            points.emplace_back(1000.0 *
+                                    (wave.fromSeconds + static_cast<double>(i) * wave.stepSeconds -
+                                     note.loop->endSeconds),
+                                samples[i]);
+        return points;
+    };
+    chart.curves = {{"plugin", pluginColour, overWrap(wave.plugin)},
+                    {"instrument", instrumentColour, overWrap(wave.instrument)}};
+    double peak = 0;
+    for (const lineChart::curve& curve : chart.curves)
+        for (const QPointF& point : curve.points)
+            peak = std::max(peak, std::fabs(point.y()));
+    if (peak > 0) {
+        chart.yTo = 1.15 * peak;
+        chart.yFrom = -chart.yTo;
+    }
+    const double span = static_cast<double>(std::max(wave.plugin.size(), wave.instrument.size())) *
+                        wave.stepSeconds * 1000.0;
+    if (span > 0) {
+        chart.xFrom = 1000.0 * (wave.fromSeconds - note.loop->endSeconds);
+        chart.xTo = chart.xFrom + span;
+    }
+    chart.marks.push_back({0.0, "wrap", loopColour});
+    return chart;
+}
+
 } // namespace
+
+bool hasPlot(const checkNote& note, notePlot plot) {
+    return plot != notePlot::loop || note.loop.has_value();
+}
+
+std::vector<notePlot> plotsOf(const checkNote& note) {
+    std::vector<notePlot> plots;
+    for (const notePlot plot : notePlots)
+        if (hasPlot(note, plot))
+            plots.push_back(plot);
+    return plots;
+}
 
 const char* plotName(notePlot plot) {
     switch (plot) {
@@ -92,6 +152,8 @@ const char* plotName(notePlot plot) {
         return "velocity";
     case notePlot::brightness:
         return "brightness";
+    case notePlot::loop:
+        return "loop-wrap";
     }
     return "plot";
 }
@@ -106,13 +168,19 @@ QString plotTitle(notePlot plot) {
         return "level against velocity";
     case notePlot::brightness:
         return "brightness against velocity";
+    case notePlot::loop:
+        return "wave at the loop's wrap";
     }
     return {};
 }
 
 void paintNotePlot(QPainter& painter, const QRect& area, const checkNote& note, notePlot plot) {
-    const bool overTime = plot == notePlot::tap || plot == notePlot::hold;
-    (overTime ? levelChart(note, plot) : velocityChart(note, plot)).paint(painter, area);
+    if (plot == notePlot::loop)
+        loopChart(note).paint(painter, area);
+    else if (plot == notePlot::tap || plot == notePlot::hold)
+        levelChart(note, plot).paint(painter, area);
+    else
+        velocityChart(note, plot).paint(painter, area);
 }
 
 } // namespace kelvanorix

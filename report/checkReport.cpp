@@ -116,6 +116,21 @@ checkEnvelope envelope(const QJsonObject& note, const char* key, const std::stri
     return read;
 }
 
+checkLoop loopOf(const QJsonObject& points, const std::string& where) {
+    checkLoop read{number(points, "startSeconds", where), number(points, "endSeconds", where),
+                   numberOrNull(points, "clickDb", where), std::nullopt};
+    const QJsonValue around = points.value("aroundWrap");
+    if (around.isUndefined() || around.isNull())
+        return read;
+    const std::string at = where + ".aroundWrap";
+    const QJsonObject wave = object(around, at);
+    read.aroundWrap = checkWave{number(wave, "fromSeconds", at), number(wave, "stepSeconds", at),
+                                levels(wave, "plugin", at), levels(wave, "instrument", at)};
+    if (!(read.aroundWrap->stepSeconds > 0))
+        fail(at + ".stepSeconds", "must be more than 0");
+    return read;
+}
+
 // Where a criterion comes in the check's own order; one it does not know comes last.
 std::size_t criterionRank(const std::string& name) {
     static const char* const order[] = {"pitch",         "level",      "step",        "brightness",
@@ -148,11 +163,8 @@ checkNote note(const QJsonValue& value, const std::string& where) {
                                    number(layer, "instrumentBrightness", at)});
     });
     const QJsonValue loop = fields.value("loop");
-    if (!loop.isUndefined() && !loop.isNull()) {
-        const QJsonObject points = object(loop, where + ".loop");
-        read.loop = checkLoop{number(points, "startSeconds", where + ".loop"),
-                              number(points, "endSeconds", where + ".loop")};
-    }
+    if (!loop.isUndefined() && !loop.isNull())
+        read.loop = loopOf(object(loop, where + ".loop"), where + ".loop");
     const QJsonObject verdicts = object(fields, "verdicts", where);
     for (auto it = verdicts.begin(); it != verdicts.end(); ++it) {
         if (!it.value().isBool())

@@ -45,8 +45,17 @@ struct checkVelocity {
     double pluginBrightness = 0, instrumentBrightness = 0; // share of energy, 0..1
 };
 
+// The wave around a loop's first wrap, the plugin's and the instrument's, a value every step.
+struct checkWave {
+    double fromSeconds = 0, stepSeconds = 0;
+    std::vector<double> plugin, instrument;
+};
+
+// The loop a note's hold plays: its first pass, the click at its wraps, the wave around them.
 struct checkLoop {
     double startSeconds = 0, endSeconds = 0;
+    std::optional<double> clickDb;
+    std::optional<checkWave> aroundWrap;
 };
 
 struct checkNote {

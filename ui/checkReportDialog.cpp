@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kelvanorix {
 
@@ -21,17 +22,19 @@ public:
     QSize sizeHint() const override { return {plotWidth, plotHeight * 2}; }
 
 protected:
-    // The four plots in a grid of two by two.
+    // The note's plots, as the page has them, in a grid two wide.
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
         if (note == nullptr)
             return;
-        const int width = rect().width() / 2, height = rect().height() / 2;
-        for (std::size_t i = 0; i < notePlots.size(); ++i) {
+        const std::vector<notePlot> plots = plotsOf(*note);
+        const int rows = static_cast<int>((plots.size() + 1) / 2);
+        const int width = rect().width() / 2, height = rect().height() / std::max(rows, 1);
+        for (std::size_t i = 0; i < plots.size(); ++i) {
             const QRect area(static_cast<int>(i % 2) * width, static_cast<int>(i / 2) * height,
                              width, height);
-            paintNotePlot(painter, area.adjusted(2, 2, -2, -2), *note, notePlots[i]);
+            paintNotePlot(painter, area.adjusted(2, 2, -2, -2), *note, plots[i]);
         }
     }
 };

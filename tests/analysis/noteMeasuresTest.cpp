@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 using namespace kelvanorix;
@@ -144,4 +145,82 @@ TEST(NoteMeasures, ANoteStopsSoundingWhereItFallsSilentWhileThePluginSounds) {
     for (std::size_t i = 120; i < 200; ++i)
         plugin[i] = -120.0f;
     EXPECT_FALSE(stopsSoundingAt(plugin, instrument, 0, 200));
+}
+
+namespace {
+
+// sample played for frames, looping [start, end) once it reaches end; the wraps where it jumps.
+std::vector<float> looped(const std::vector<float>& sample, std::size_t start, std::size_t end,
+                          std::size_t frames, std::vector<double>& wraps) {
+    std::vector<float> played;
+    std::size_t at = 0;
+    while (played.size() < frames) {
+        if (at == end) {
+            wraps.push_back(static_cast<double>(played.size()));
+            at = start;
+        }
+        played.push_back(sample[at++]);
+    }
+    return played;
+}
+
+// The loop's last crossfade frames blended into those before its start, as a loop finder does.
+std::vector<float> crossfaded(std::vector<float> sample, std::size_t start, std::size_t end,
+                              std::size_t crossfade) {
+    for (std::size_t i = 0; i < crossfade; ++i) {
+        const double in = static_cast<double>(i + 1) / static_cast<double>(crossfade + 1);
+        const std::size_t at = end - crossfade + i;
+        sample[at] =
+            static_cast<float>((1.0 - in) * sample[at] + in * sample[start - crossfade + i]);
+    }
+    return sample;
+}
+
+} // namespace
+
+// A loop of whole periods, or one whose end is crossfaded into its start, wraps without a click;
+// one cut off the period jumps, as does one not crossfaded. A square wave's own edge at the wrap
+// is no click when the wrap is compared with the wave a period away, as it would be with the
+// stretch's smooth tops.
+TEST(NoteMeasures, ALoopThatStepsAtItsWrapClicksAndASmoothOneDoesNot) {
+    const std::size_t window = 66;                                        // 1.5 ms
+    const std::vector<float> aligned = tone(441.0, 1.0, 0.5, {{3, 0.3}}); // 100 frames a period
+    const std::vector<float> pad = tone(261.63, 1.0, 0.5, {{2, 0.4}, {5, 0.2}});
+    std::vector<float> square = tone(441.0, 1.0, 0.5);
+    for (float& x : square)
+        x = x >= 0.0f ? 0.5f : -0.5f;
+    struct testCase {
+        const char* loop;
+        std::vector<float> sample;
+        std::size_t start, end;
+        std::optional<double> periodFrames;
+        bool clicks;
+    };
+    const std::vector<testCase> cases = {
+        {"of whole periods", aligned, 10000, 30000, 100.0, false},
+        {"of whole periods, no period known", aligned, 10000, 30000, std::nullopt, false},
+        {"cut half a period off", aligned, 10000, 30050, 100.0, true},
+        {"cut a quarter period off", aligned, 10000, 30025, 100.0, true},
+        {"cut a quarter period off, no period known", aligned, 10000, 30025, std::nullopt, true},
+        {"crossfaded", crossfaded(pad, 10000, 30000, 2000), 10000, 30000, rate / 261.63, false},
+        {"not crossfaded", pad, 10000, 30000, rate / 261.63, true},
+        {"of a square's whole periods", square, 10000, 30000, 100.0, false},
+    };
+    for (const testCase& c : cases) {
+        std::vector<double> wraps;
+        const std::vector<float> played = looped(c.sample, c.start, c.end, 88200, wraps);
+        ASSERT_EQ(wraps.size(), 3u) << c.loop;
+        const std::optional<double> clickDb =
+            wrapClickDb(played, wraps, c.start, played.size(), window, c.periodFrames);
+        ASSERT_TRUE(clickDb) << c.loop;
+        // Without a period, a window shorter than one sees more or less of the wave's bend by
+        // its phase: a smooth wrap reads within a few dB of the stretch's median.
+        if (c.clicks)
+            EXPECT_GT(*clickDb, 10.0) << c.loop;
+        else
+            EXPECT_LT(*clickDb, c.periodFrames ? 1.0 : 3.0) << c.loop;
+    }
+    const std::vector<float> silence(88200, 0.0f);
+    EXPECT_FALSE(wrapClickDb(silence, std::vector<double>{40000.0}, 0, silence.size(), window));
+    EXPECT_FALSE(wrapClickDb(aligned, std::vector<double>{}, 0, aligned.size(), window, 100.0));
 }

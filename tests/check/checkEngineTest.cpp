@@ -26,6 +26,10 @@ struct voice {
     int layerVelocity = 0;        // ... at this one's level and brightness
     double noise = 0.0;           // the share of noise in the sound, from 0 to 1 ...
     unsigned seed = 1;            // ... and which noise: another take of a noisy plugin
+    // A sampler's loop: the wave, as a sample of the root below the key holds it, replays from
+    // loopFrom (seconds of the sample) once it has played loopPeriods of the root's more.
+    double loopFrom = 0.5;
+    double loopPeriods = 0.0; // 0: no loop
 };
 
 // Noise of its own for each voice, key and velocity, the same each time it is played.
@@ -42,10 +46,39 @@ private:
     unsigned state;
 };
 
+int rootOf(int key) {
+    return key < 64 ? 60 : 64;
+}
+
+double keyHz(int key) {
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+// The time of the wave that sounds at t: the sample is read at the key's ratio to its root.
+double waveTime(const voice& v, int key, double t) {
+    if (v.loopPeriods <= 0.0)
+        return t;
+    const double ratio = std::pow(2.0, (key - rootOf(key)) / 12.0);
+    const double length = v.loopPeriods / keyHz(rootOf(key));
+    double s = t * ratio;
+    if (s >= v.loopFrom + length)
+        s = v.loopFrom + std::fmod(s - v.loopFrom - length, length);
+    return s / ratio;
+}
+
+// The loop a voice's zone at key plays, as the instrument file says.
+std::optional<heldLoop> loopOf(const voice& v, int key) {
+    if (v.loopPeriods <= 0.0)
+        return std::nullopt;
+    const double length = v.loopPeriods / keyHz(rootOf(key));
+    return heldLoop{rootOf(key), 0.0, std::lround(v.loopFrom * rate),
+                    std::lround((v.loopFrom + length) * rate)};
+}
+
 noteTake render(const voice& v, int key, int velocity, long long noteOff, long long frames) {
     if (velocity >= v.layerFrom && velocity < v.layerTo)
         velocity = v.layerVelocity;
-    const double hz = 440.0 * std::pow(2.0, (key - 69 + (key == v.semitoneUpAt ? 1 : 0)) / 12.0);
+    const double hz = keyHz(key + (key == v.semitoneUpAt ? 1 : 0));
     const double strength = velocity / 127.0;
     const double amplitude = 0.4 * v.gain * strength * strength;
     const double bright = 0.6 * strength;
@@ -62,7 +95,7 @@ noteTake render(const voice& v, int key, int velocity, long long noteOff, long l
         double envelope = std::min(1.0, t / 0.02) * std::pow(10.0, heldDb / 20.0);
         if (i >= noteOff)
             envelope *= std::pow(10.0, -3.0 * (t - held) / v.release60);
-        const double phase = 2.0 * std::numbers::pi * hz * t;
+        const double phase = 2.0 * std::numbers::pi * hz * waveTime(v, key, t);
         const double tone = std::sin(phase) + bright * std::sin(6.0 * phase);
         take.samples[static_cast<std::size_t>(i)] = static_cast<float>(
             amplitude * envelope * ((1.0 - v.noise) * tone + v.noise * noise.next()));
@@ -120,7 +153,10 @@ checkResult checked(const voice& plugin, const voice& instrument, const voice& w
     checkResult result;
     result.played.push_back({"sf2", "a synthesiser of the test", "Pad.sf2"});
     synthPlayer player(instrument, wrong, faultKey);
-    EXPECT_TRUE(checkFormat(plan, *takes, player, "sf2", result, error)) << error;
+    std::vector<std::optional<heldLoop>> loops;
+    for (const int key : plan.keys)
+        loops.push_back(loopOf(key == faultKey ? wrong : instrument, key));
+    EXPECT_TRUE(checkFormat(plan, *takes, player, "sf2", result, error, loops)) << error;
     summarize(result);
     return result;
 }
@@ -140,18 +176,25 @@ const criterionSummary& criterionOf(const checkResult& result, const std::string
     throw std::runtime_error("no criterion " + name);
 }
 
+// A loop of whole periods of the root: the wave runs on across the wrap.
+voice loopedSmoothly(voice v) {
+    v.loopPeriods = 200.0;
+    return v;
+}
+
 } // namespace
 
 TEST(CheckEngine, AnInstrumentThatPlaysLikeItsPluginPassesEveryCriterion) {
     voice pad;
-    voice louderPlayer = pad;
-    louderPlayer.gain = 3.0; // the player's gain is taken out
+    voice louderPlayer = loopedSmoothly(pad); // the plugin's steady wave, looped
+    louderPlayer.gain = 3.0;                  // the player's gain is taken out
     const checkResult result = checked(pad, louderPlayer);
     EXPECT_TRUE(failing(result).empty());
     EXPECT_TRUE(result.passed());
     ASSERT_EQ(result.notes.size(), 3u); // C-4, D-4 between the roots, E-4
     for (const std::string& name : checkCriteria)
         EXPECT_GT(criterionOf(result, name).checked, 0) << name;
+    EXPECT_EQ(criterionOf(result, "loopClicks").checked, 3); // between the roots too
     EXPECT_NEAR(*result.notes[0].pitchCents, 0.0, 0.1);
     EXPECT_NEAR(result.notes[0].velocities.back().instrumentDb,
                 result.notes[0].velocities.back().pluginDb, 1e-6);
@@ -179,6 +222,8 @@ TEST(CheckEngine, AnInstrumentMadeWrongFailsItsCriterionAtItsNote) {
     otherLayer.layerVelocity = 40;
     voice semitoneOff = pad;
     semitoneOff.semitoneUpAt = 64;
+    voice loopCutOffPeriod = pad; // a quarter period short of whole ones: the wave steps
+    loopCutOffPeriod.loopPeriods = 199.75;
     const std::vector<testCase> cases = {
         {"a release written 5 times too fast", pad, fastRelease, {"releaseTap", "releaseHold"}, 60},
         {"a loop on a falling note", falling, loopedFalling, {"held"}, 64},
@@ -188,6 +233,7 @@ TEST(CheckEngine, AnInstrumentMadeWrongFailsItsCriterionAtItsNote) {
          {"level", "step", "brightness"},
          62},
         {"a zone a semitone off", pad, semitoneOff, {"pitch"}, 64},
+        {"a loop cut off the wave's period", pad, loopCutOffPeriod, {"loopClicks"}, 64},
     };
     for (const testCase& c : cases) {
         const checkResult result = checked(c.plugin, c.plugin, c.instrument, c.key);
@@ -224,6 +270,7 @@ TEST(CheckEngine, TheJsonReportHoldsEveryFigureOfTheResult) {
     EXPECT_EQ(report["version"], 1);
     EXPECT_EQ(report["instrument"], "Pad.sf2");
     EXPECT_EQ(report["tolerances"]["releaseFactor"], 1.5);
+    EXPECT_EQ(report["tolerances"]["loopClickDb"], 6.0);
     EXPECT_EQ(report["played"][0]["format"], "sf2");
     ASSERT_EQ(report["notes"].size(), result.notes.size());
     const nlohmann::json& d4 = report["notes"][1];
@@ -231,6 +278,7 @@ TEST(CheckEngine, TheJsonReportHoldsEveryFigureOfTheResult) {
     EXPECT_FALSE(d4["root"]);
     EXPECT_NEAR(d4["pitchCents"].get<double>(), 100.0, 0.5);
     EXPECT_FALSE(d4["verdicts"]["pitch"]);
+    EXPECT_TRUE(d4["loop"].is_null()); // its zone does not loop
     EXPECT_EQ(d4["velocities"].size(), result.notes[1].velocities.size());
     EXPECT_EQ(d4["tap"]["plugin"].size(), result.notes[1].tap.plugin.size());
     EXPECT_NEAR(d4["hold"]["release60"]["plugin"].get<double>(), 0.5, 0.02);
@@ -247,6 +295,7 @@ TEST(CheckEngine, TheJsonReportHoldsEveryFigureOfTheResult) {
     const std::string summary = checkSummaryText(result);
     EXPECT_NE(summary.find("pitch         FAIL 2 of 3 pass; worst D-4: +99.9"), std::string::npos)
         << summary;
+    EXPECT_NE(summary.find("loopClicks    not checked"), std::string::npos) << summary;
 }
 
 // A dump whose loudest layer is 100 is calibrated there: the velocities it recorded play as loud

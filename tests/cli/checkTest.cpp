@@ -64,6 +64,9 @@ TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth
     EXPECT_NE(run.err.find("check Sine.sf2 (FluidSynth "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("  releaseTap    ok   3 of 3 pass; worst "), std::string::npos)
         << run.err;
+    // Its notes loop, and every wrap is judged, in both players.
+    EXPECT_NE(run.err.find("  loopClicks    ok   3 of 3 pass; worst "), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("check skipped dspreset: no player here; checked against the "
                            "instrument map"),
               std::string::npos)
@@ -80,6 +83,12 @@ TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth
     for (const nlohmann::json& c : report["criteria"])
         EXPECT_EQ(c["passed"], c["checked"]) << c.dump();
     ASSERT_EQ(report["notes"].size(), 6u); // C-4, D-4 between the roots, E-4; of each format
+    for (const nlohmann::json& note : report["notes"]) {
+        ASSERT_TRUE(note["loop"].is_object()) << note["note"];
+        EXPECT_LT(note["loop"]["startSeconds"], note["loop"]["endSeconds"]);
+        EXPECT_LE(note["loop"]["clickDb"].get<double>(), report["tolerances"]["loopClickDb"]);
+        EXPECT_TRUE(note["verdicts"]["loopClicks"]);
+    }
 
     // The same notes played here: the release's fall, the step between velocities, the pitch.
     bankPlayer bank(folder.file("Sine.sf2"));
@@ -122,7 +131,7 @@ TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth
         const std::string picture = page.substr(from, page.find('"', from) - from);
         EXPECT_TRUE(std::filesystem::is_regular_file(folder.file(picture))) << picture;
     }
-    EXPECT_EQ(pictures, 4 * report["notes"].size());
+    EXPECT_EQ(pictures, 5 * report["notes"].size()) << "four plots and the loop's wrap";
 
     // A Decent Sampler file that no longer holds the SFZ's zones fails the check, named.
     const std::string dspreset = folder.file("Sine.dspreset");

@@ -44,7 +44,7 @@ TEST(CheckPage, WritesThePageWithEveryPictureItNames) {
 
     const std::string html = readFile(folder.file("Pad.check.html"));
     const std::vector<picture> pictures = picturesOf(html);
-    ASSERT_EQ(pictures.size(), 8u) << "two notes, four plots each";
+    ASSERT_EQ(pictures.size(), 9u) << "two notes, four plots each, the looped one's wrap";
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("://"), std::string::npos) << "nothing fetched from elsewhere";
     for (const picture& each : pictures) {
@@ -109,6 +109,23 @@ TEST(CheckPage, MarksTheLoopOnTheLevelCurve) {
     const QColor shade(212, 234, 216); // the loop's green at its alpha over white
     EXPECT_GT(pixelsOf(looped, shade, 4), 1000);
     EXPECT_LT(pixelsOf(unlooped, shade, 4), 50);
+}
+
+// The looped note has a picture of its wave across the wrap, the wrap marked, and the page shows
+// it; the note without a loop has none.
+TEST(CheckPage, ShowsTheWaveAtTheLoopsWrap) {
+    const temporaryFolder folder;
+    ASSERT_EQ(writeCheckPage(folder.write("Pad.check.json", sample)), "");
+    const std::string html = readFile(folder.file("Pad.check.html"));
+    std::vector<std::string> wraps;
+    for (const picture& each : picturesOf(html))
+        if (each.source.ends_with("-loop-wrap.png"))
+            wraps.push_back(each.source);
+    ASSERT_EQ(wraps, std::vector<std::string>{"Pad.check/01-sf2-60-loop-wrap.png"});
+    const QImage wave(QString::fromStdString(folder.file(wraps[0])));
+    ASSERT_FALSE(wave.isNull());
+    EXPECT_GT(pixelsOf(wave, QColor(40, 150, 60), 8), 100) << "the wrap is marked";
+    EXPECT_NE(html.find("wave at the loop&#39;s wrap"), std::string::npos);
 }
 
 // A report that cannot be read writes nothing, and leaves the page of an earlier check as it

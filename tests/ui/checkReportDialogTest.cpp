@@ -35,14 +35,18 @@ TEST(CheckReportDialog, ListsTheNotesAndPaintsTheirPlots) {
         dialog->notes->setCurrentRow(row);
         const QImage plots = dialog->plots->grab().toImage();
         ASSERT_FALSE(plots.isNull());
-        // All four plots, each with both curves: a quarter of the area each.
-        const int width = plots.width() / 2, height = plots.height() / 2;
-        for (int quarter = 0; quarter < 4; ++quarter) {
-            const QImage part =
-                plots.copy((quarter % 2) * width, (quarter / 2) * height, width, height);
-            EXPECT_GT(pixelsOf(part, pluginColour), 50) << quarter;
-            EXPECT_GT(pixelsOf(part, instrumentColour), 50) << quarter;
+        // The page's plots, each with both curves, two to a row: the looped note's five (its
+        // wave at the wrap too), the other's four.
+        const int count = row == 0 ? 5 : 4;
+        const int width = plots.width() / 2, height = plots.height() / ((count + 1) / 2);
+        for (int cell = 0; cell < count; ++cell) {
+            const QImage part = plots.copy((cell % 2) * width, (cell / 2) * height, width, height);
+            EXPECT_GT(pixelsOf(part, pluginColour), 50) << cell;
+            EXPECT_GT(pixelsOf(part, instrumentColour), 50) << cell;
         }
+        const QImage emptyCell = plots.copy(width, 2 * height, width, height);
+        if (count == 5)
+            EXPECT_EQ(pixelsOf(emptyCell, pluginColour), 0) << "nothing beside the fifth";
     }
     dialog->close();
 }
