@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace kelvanorix {
@@ -51,35 +52,49 @@ double leftAfterKeyUp(const takeFigures& take) {
     return std::max(0.0, static_cast<double>(take.plugin.size()) * windowSeconds - take.seconds);
 }
 
-void judge(checkedNote& note, const std::string& criterion, bool passed, double value,
-           int velocity = 0) {
+void judge(checkedNote& note, const checkedNote::verdict& verdict) {
     for (checkedNote::verdict& v : note.verdicts)
-        if (v.criterion == criterion) {
-            // The note's verdict is its worst figure's: a failure, else the largest.
-            if ((!passed && v.passed) ||
-                (passed == v.passed && std::fabs(value) > std::fabs(v.value)))
-                v = {criterion, passed, value, velocity};
+        if (v.criterion == verdict.criterion) {
+            if (worseThan(verdict, v))
+                v = verdict;
             return;
         }
-    note.verdicts.push_back({criterion, passed, value, velocity});
+    note.verdicts.push_back(verdict);
 }
 
-double worstRelease(const releasePair& release) {
-    if (release.plugin && release.instrument)
-        return *release.instrument - *release.plugin;
-    return 0.0;
+void judge(checkedNote& note, const std::string& criterion, bool passed, double value,
+           int velocity = 0) {
+    judge(note, {criterion, passed, value, velocity, std::nullopt});
 }
 
 void judgeRelease(checkedNote& note, const std::string& criterion, const takeFigures& take,
                   const checkTolerances& tolerances) {
     const double left = leftAfterKeyUp(take);
-    for (const releasePair* release : {&take.release20, &take.release60})
-        if (release->plugin || release->instrument)
-            judge(note, criterion, releaseAgrees(*release, left, tolerances),
-                  worstRelease(*release));
+    for (const auto& [release, fallDb] :
+         {std::pair{&take.release20, 20.0}, std::pair{&take.release60, 60.0}}) {
+        if (!release->plugin && !release->instrument)
+            continue;
+        checkedNote::verdict v{criterion, releaseAgrees(*release, left, tolerances), 0.0, 0,
+                               std::nullopt};
+        if (release->plugin && release->instrument)
+            v.value = *release->instrument - *release->plugin;
+        else
+            v.unreached = unreachedFall{release->plugin ? "instrument" : "plugin", fallDb, left};
+        judge(note, v);
+    }
 }
 
 } // namespace
+
+bool worseThan(const checkedNote::verdict& one, const checkedNote::verdict& other) {
+    if (one.passed != other.passed)
+        return !one.passed;
+    // A release that never came is further off than any that came.
+    const auto size = [](const checkedNote::verdict& v) {
+        return v.unreached ? std::numeric_limits<double>::infinity() : std::fabs(v.value);
+    };
+    return size(one) > size(other);
+}
 
 checkPlan planFor(const std::vector<int>& roots, int rate, int loudest) {
     checkPlan plan;
@@ -208,9 +223,14 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
 }
 
 bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, notePlayer& player,
-                 const std::string& format, checkResult& result, std::string& error) {
+                 const std::string& format, checkResult& result, std::string& error,
+                 const std::function<bool()>& stopAsked) {
     std::vector<keyTakes> instrument;
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
+        if (stopAsked && stopAsked()) {
+            error = "stopped";
+            return false;
+        }
         keyTakes played;
         const auto playLike = [&](const noteTake& take, int velocity) {
             std::optional<noteTake> heard =
@@ -279,9 +299,7 @@ void summarize(checkResult& result) {
                         continue;
                     ++summary.checked;
                     summary.passed += v.passed ? 1 : 0;
-                    if (!summary.worst || (!v.passed && summary.worst->passed) ||
-                        (v.passed == summary.worst->passed &&
-                         std::fabs(v.value) > std::fabs(summary.worst->value))) {
+                    if (!summary.worst || worseThan(v, *summary.worst)) {
                         summary.worst = v;
                         summary.worstKey = note.key;
                     }

@@ -3,6 +3,7 @@
 #include "check/checkResult.h"
 #include "check/checkTakes.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,14 +23,19 @@ std::optional<std::vector<keyTakes>> recordReference(const checkPlan& plan, refe
 // Plays every key of plan through player as the plugin was played and adds a checked note for
 // each to result. The player's own gain is taken out: the level of the loudest velocity recorded
 // (calibrationVelocity) at the first root is made the plugin's. false, with error set, when the
-// player failed.
+// player failed or, asked before each key, stopAsked answered true (error "stopped").
 bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, notePlayer& player,
-                 const std::string& format, checkResult& result, std::string& error);
+                 const std::string& format, checkResult& result, std::string& error,
+                 const std::function<bool()>& stopAsked = {});
 
 // Compares one key's takes, the instrument's levels moved by gainDb.
 checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTakes& plugin,
                        const keyTakes& instrument, double gainDb,
                        const checkTolerances& tolerances);
+
+// Whether one verdict is worse than another: a failure than a pass, else the larger figure (a
+// release that never came the largest). A note's verdict, and a criterion's worst, is its worst.
+bool worseThan(const checkedNote::verdict& one, const checkedNote::verdict& other);
 
 // Each criterion's tally over the notes of each format played.
 void summarize(checkResult& result);

@@ -8,9 +8,11 @@
 #include "formatcheck/structureCheck.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
+#include "record/dumpObserver.h"
 #include "record/outputFormats.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace kelvanorix {
 
@@ -41,7 +43,8 @@ void compareStructure(const dumpSettings& settings, checkResult& result) {
 }
 
 bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSettings& settings,
-                      const checkedDump& made, checkResult& result, std::string& error) {
+                      const checkedDump& made, dumpObserver& observer, checkResult& result,
+                      std::string& error) {
     result.plugin = made.plugin;
     result.program = made.program;
     result.programName = made.programName;
@@ -72,11 +75,27 @@ bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSetting
         error = "no instrument of the dump can be played here";
         return false;
     }
-    dumpedReference plugin(host, spares, settings);
+    const auto steps = static_cast<int>(plan.keys.size() + playable.size());
+    dumpedReference plugin(host, spares, settings, observer, steps);
     const std::optional<std::vector<keyTakes>> takes = recordReference(plan, plugin, error);
+    if (plugin.stopped()) {
+        result.stopped = true;
+        error = "stopped";
+        return false;
+    }
     if (!takes)
         return false;
+    const std::function<bool()> stopAsked = [&observer, &result] {
+        result.stopped = result.stopped || observer.stopRequested();
+        return result.stopped;
+    };
+    dumpProgress step;
+    step.index = static_cast<int>(plan.keys.size());
+    step.count = steps;
     for (const auto& [format, file] : playable) {
+        step.label = "playing " + file;
+        observer.progress(step);
+        ++step.index;
         const std::string path = joinPath(settings.outDirectory, file);
         std::string why;
         std::unique_ptr<notePlayer> player;
@@ -85,7 +104,12 @@ bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSetting
                                      settings.sampleRate, why);
         else
             player = soundFontPlayer::open(path, settings.sampleRate, why);
-        if (!player || !checkFormat(plan, *takes, *player, factsOf(format).name, result, why)) {
+        if (!player ||
+            !checkFormat(plan, *takes, *player, factsOf(format).name, result, why, stopAsked)) {
+            if (result.stopped) {
+                error = "stopped";
+                return false;
+            }
             result.skipped.push_back({factsOf(format).name, why});
             continue;
         }

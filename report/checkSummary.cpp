@@ -27,8 +27,13 @@ std::vector<checkSummaryRow> summaryRows(const checkReport& report) {
             row.verdict = each.passed >= each.checked ? checkSummaryRow::state::passed
                                                       : checkSummaryRow::state::failed;
         if (each.worst) {
-            row.worst = each.worst->note + " v" + std::to_string(each.worst->velocity) + ": " +
-                        withUnit(each.worst->value, each.unit);
+            const std::optional<checkUnreached>& never = each.worst->unreached;
+            row.worst =
+                each.worst->note + " v" + std::to_string(each.worst->velocity) + ": " +
+                (never ? "the " + never->side + " never fell " +
+                             QString::number(never->fallDb, 'f', 0).toStdString() + " dB within " +
+                             QString::number(never->withinSeconds, 'f', 1).toStdString() + " s"
+                       : withUnit(each.worst->value.value_or(0.0), each.unit));
             if (each.tolerance)
                 row.worst += " (tolerance " + withUnit(*each.tolerance, each.unit) + ")";
         }

@@ -24,6 +24,7 @@ struct voice {
     int layerFrom = 128;          // velocities from here ...
     int layerTo = 128;            // ... to before here play ...
     int layerVelocity = 0;        // ... at this one's level and brightness
+    double tailSeconds = -1.0;    // recorded after the key-up; by default till it fell 90 dB
 };
 
 noteTake render(const voice& v, int key, int velocity, long long noteOff, long long frames) {
@@ -58,7 +59,8 @@ public:
     std::optional<keyTakes> takesAt(int key, const checkPlan& plan) override {
         keyTakes takes;
         const auto length = [&](double seconds) {
-            return static_cast<long long>((seconds + 1.5 * v.release60 + 0.3) * rate);
+            const double tail = v.tailSeconds >= 0.0 ? v.tailSeconds : 1.5 * v.release60 + 0.3;
+            return static_cast<long long>((seconds + tail) * rate);
         };
         const auto tap = static_cast<long long>(plan.tapSeconds * rate);
         for (const int velocity : plan.velocities)
@@ -244,4 +246,48 @@ TEST(CheckEngine, ThePlayersGainIsCalibratedAtTheLoudestVelocityRecorded) {
         else
             EXPECT_LT(v.instrumentDb, v.pluginDb - 0.3) << v.velocity;
     EXPECT_EQ(criterionOf(result, "level").worst->velocity, 127);
+}
+
+// A release that never came within the take (an instrument whose note never lets go, a plugin
+// that outlasts the take) is no figure of +0.00 s: the summary says what happened, the report
+// gives no value and says whose fall it was, and it is the criterion's worst.
+TEST(CheckEngine, AReleaseThatNeverCameIsToldAsSuch) {
+    struct testCase {
+        const char* fault;
+        voice plugin;
+        voice instrument;
+        const char* side;
+        const char* says;
+    };
+    voice pad;
+    voice endless = pad;
+    endless.release60 = 100.0; // 33 s to fall 20 dB: not within the take
+    endless.tailSeconds = 1.0;
+    const std::vector<testCase> cases = {
+        {"an instrument that never lets go", pad, endless, "instrument",
+         "releaseHold   FAIL 2 of 3 pass; worst C-4: the instrument never fell 20 dB within 1.1 "
+         "s\n"},
+        {"a plugin that outlasts the take", endless, pad, "plugin",
+         "releaseHold   FAIL 0 of 1 pass; worst C-4: the plugin never fell 20 dB within 1.0 s\n"},
+    };
+    for (const testCase& c : cases) {
+        const checkResult result = checked(c.plugin, c.plugin, c.instrument, 60);
+        const criterionSummary& release = criterionOf(result, "releaseHold");
+        ASSERT_TRUE(release.worst) << c.fault;
+        EXPECT_EQ(release.worstKey, 60) << c.fault;
+        ASSERT_TRUE(release.worst->unreached) << c.fault;
+        EXPECT_EQ(release.worst->unreached->side, c.side) << c.fault;
+        const std::string summary = checkSummaryText(result);
+        EXPECT_NE(summary.find(c.says), std::string::npos) << c.fault << "\n" << summary;
+        const nlohmann::json report = nlohmann::json::parse(checkReportJson(result));
+        for (const nlohmann::json& criterion : report["criteria"])
+            if (criterion["criterion"] == "releaseHold") {
+                EXPECT_TRUE(criterion["worst"]["value"].is_null()) << c.fault;
+                EXPECT_EQ(criterion["worst"]["unreached"]["side"], c.side) << c.fault;
+                EXPECT_EQ(criterion["worst"]["unreached"]["fallDb"], 20.0) << c.fault;
+                EXPECT_NEAR(criterion["worst"]["unreached"]["withinSeconds"].get<double>(), 1.0,
+                            0.1)
+                    << c.fault;
+            }
+    }
 }

@@ -142,7 +142,7 @@ TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth
 
 // A bank of notes recorded for a second and not looped stops sounding under a held key: the
 // check says so, naming the criterion, and --check-strict makes that fail the run. `check`
-// checks what a dump wrote without recording it again.
+// checks what a dump wrote without recording it again, and says how far it is as it goes.
 TEST(CliCheck, ANoteThatStopsSoundingFailsTheStrictCheck) {
     testing::temporaryFolder folder;
     const std::vector<std::string> options = {"--from", "C4",          "--keydown-ms",
@@ -169,7 +169,12 @@ TEST(CliCheck, ANoteThatStopsSoundingFailsTheStrictCheck) {
     const testing::commandResult strict = testing::cli(check);
     EXPECT_EQ(strict.exitCode, 1) << strict.err;
     EXPECT_NE(strict.err.find("  stopsSounding FAIL"), std::string::npos) << strict.err;
-    EXPECT_EQ(strict.err.find("recording C-4"), std::string::npos) << strict.err;
+    // Its own progress, not a dump's.
+    EXPECT_EQ(("\n" + strict.err).find("\nrecording C-4"), std::string::npos) << strict.err;
+    EXPECT_NE(
+        strict.err.find("\ncheck: recording C-4 (1 of 2)\ncheck: playing Short.sf2 (2 of 2)\n"),
+        std::string::npos)
+        << strict.err;
     EXPECT_EQ(testing::readFile(folder.file("Short.sf2")), bank);
 }
 
