@@ -29,7 +29,10 @@ std::vector<checkSummaryRow> summaryRows(const checkReport& report) {
         if (each.worst) {
             const std::optional<checkUnreached>& never = each.worst->unreached;
             row.worst =
-                each.worst->note + " v" + std::to_string(each.worst->velocity) + ": " +
+                each.worst->note +
+                // As on the terminal: a figure of no one velocity (a pitch, a release) names none.
+                (each.worst->velocity > 0 ? " v" + std::to_string(each.worst->velocity) : "") +
+                ": " +
                 (never ? "the " + never->side + " never fell " +
                              QString::number(never->fallDb, 'f', 0).toStdString() + " dB within " +
                              QString::number(never->withinSeconds, 'f', 1).toStdString() + " s"
