@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -101,7 +102,8 @@ TEST_F(DumpButton, TheWindowsCheckShowsHowFarItIsAndStops) {
     const std::string held = folder.file("hold");
     ::setenv("KELVANORIX_FIXTURE_HOLD", held.c_str(), 1);
     load(testing::fixturePath("holdsOnC4"));
-    window.CheckBox2->click(); // C3..C4
+    window.CheckBox2->click();    // C3..C4
+    window.StepBox->setValue(12); // roots C3 and C4: the check plays C3, F#3 and C4
     saveAs("Held", true);
     window.Button1Click();
     ASSERT_FALSE(window.CheckButton->isHidden()) << window.ResultLabel->text().toStdString();
@@ -141,15 +143,15 @@ TEST_F(DumpButton, TheWindowsCheckShowsHowFarItIsAndStops) {
     EXPECT_TRUE(messages.messages.empty()) << messageTexts().front();
     EXPECT_FALSE(std::filesystem::exists(folder.file("Held.check.json")));
     EXPECT_EQ(testing::readFile(folder.file("Held.sf2")), bank);
-    // Key by key, each the status until the next; the plugin waited on the 13th of 13 keys and
+    // Key by key, each the status until the next; the plugin waited on the last of 3 keys, before
     // the bank's play.
     const auto checking = std::count_if(statuses.begin(), statuses.end(), [](const QString& text) {
         return text.startsWith("Checking: recording ");
     });
-    EXPECT_GE(checking, 3);
-    EXPECT_TRUE(statuses.back().startsWith("Checking: recording C-4 (13 of 14)"))
+    EXPECT_GE(checking, 2);
+    EXPECT_TRUE(statuses.back().startsWith("Checking: recording C-4 (3 of 4)"))
         << statuses.back().toStdString();
-    EXPECT_GT(largestBar, window.ProgressBar1->maximum() / 2);
+    EXPECT_EQ(largestBar, window.ProgressBar1->maximum() / 2); // at the third of four steps
 
     window.CheckButton->click();
     EXPECT_TRUE(messages.messages.empty()) << messageTexts().front();
