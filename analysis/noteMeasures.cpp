@@ -1,6 +1,7 @@
 #include "analysis/noteMeasures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -24,18 +25,35 @@ double meanSquare(std::span<const float> samples, std::size_t from, std::size_t 
     return end > from ? sum / static_cast<double>(end - from) : 0.0;
 }
 
-// The power of samples at frequency, by Goertzel's recurrence.
-double goertzelPower(std::span<const float> samples, double frequency, double rate) {
-    const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);
-    double previous = 0.0;
-    double beforePrevious = 0.0;
-    for (const float x : samples) {
-        const double current = x + coefficient * previous - beforePrevious;
-        beforePrevious = previous;
-        previous = current;
+// The power of samples at each of frequencies, by Goertzel's recurrence. A recurrence waits on
+// its own last step: several frequencies in one pass over the samples keep the processor busy
+// (a brightness is hundreds of them), each computed exactly as it would be alone.
+std::vector<double> goertzelPowers(std::span<const float> samples,
+                                   std::span<const double> frequencies, double rate) {
+    constexpr std::size_t lanes = 16;
+    std::vector<double> powers;
+    powers.reserve(frequencies.size());
+    for (std::size_t first = 0; first < frequencies.size(); first += lanes) {
+        const std::size_t used = std::min(lanes, frequencies.size() - first);
+        std::array<double, lanes> coefficient{};
+        std::array<double, lanes> previous{};
+        std::array<double, lanes> beforePrevious{};
+        for (std::size_t lane = 0; lane < used; ++lane)
+            coefficient[lane] =
+                2.0 * std::cos(2.0 * std::numbers::pi * frequencies[first + lane] / rate);
+        for (const float x : samples)
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
+                const double current =
+                    x + coefficient[lane] * previous[lane] - beforePrevious[lane];
+                beforePrevious[lane] = previous[lane];
+                previous[lane] = current;
+            }
+        for (std::size_t lane = 0; lane < used; ++lane)
+            powers.push_back(previous[lane] * previous[lane] +
+                             beforePrevious[lane] * beforePrevious[lane] -
+                             coefficient[lane] * previous[lane] * beforePrevious[lane]);
     }
-    return previous * previous + beforePrevious * beforePrevious -
-           coefficient * previous * beforePrevious;
+    return powers;
 }
 
 // How many periods either side of a wrap its wave is compared with.
@@ -75,6 +93,9 @@ double levelOf(std::span<const float> samples, std::size_t from, std::size_t cou
 std::optional<double> fallSeconds(const std::vector<float>& envelope, std::size_t from,
                                   double dropDb, double windowSeconds) {
     if (from == 0 || from > envelope.size())
+        return std::nullopt;
+    // Nothing sounded at the key-up, so nothing falls (a sample that ended under the key).
+    if (envelope[from - 1] <= levelFloorDb)
         return std::nullopt;
     const double target = static_cast<double>(envelope[from - 1]) - dropDb;
     for (std::size_t i = from; i < envelope.size(); ++i) {
@@ -142,10 +163,14 @@ std::optional<double> brightnessShare(std::span<const float> samples, std::size_
     count = std::min(count, samples.size() - from);
     const std::span<const float> x = samples.subspan(from, count);
     // Half-harmonic steps, so that partials slightly off the harmonics still count.
+    std::vector<double> frequencies;
+    for (double f = fundamentalHz * 0.5; f < rate * 0.5; f += fundamentalHz * 0.5)
+        frequencies.push_back(f);
+    const std::vector<double> powers = goertzelPowers(x, frequencies, rate);
     double low = 0.0;
     double high = 0.0;
-    for (double f = fundamentalHz * 0.5; f < rate * 0.5; f += fundamentalHz * 0.5)
-        (f <= fundamentalHz * 4.25 ? low : high) += goertzelPower(x, f, rate);
+    for (std::size_t i = 0; i < frequencies.size(); ++i)
+        (frequencies[i] <= fundamentalHz * 4.25 ? low : high) += powers[i];
     if (low + high <= 1e-12)
         return std::nullopt;
     return high / (low + high);

@@ -27,7 +27,7 @@ double levelOf(std::span<const float> samples, std::size_t from, std::size_t cou
 // The time from window `from` of an envelope (windowSeconds apart) until it first lies dropDb
 // below its level in the window before `from` (where the key went up), or falls silent (to
 // levelFloorDb); between two windows, where the line through their levels crosses. none when
-// it never does.
+// it never does, or when it was silent at the key-up.
 std::optional<double> fallSeconds(const std::vector<float>& envelope, std::size_t from,
                                   double dropDb, double windowSeconds);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace kelvanorix {
@@ -80,43 +81,36 @@ double leftAfterKeyUp(const takeFigures& take) {
     return std::max(0.0, static_cast<double>(take.plugin.size()) * windowSeconds - take.seconds);
 }
 
-// How far a figure lies from the plugin's: a click below the looped stretch's bend is none.
-double badness(const checkedNote::verdict& v) {
-    return v.criterion == "loopClicks" ? v.value : std::fabs(v.value);
-}
-
-// Whether one verdict is worse than another: a failure, else the larger figure.
-bool worse(const checkedNote::verdict& one, const checkedNote::verdict& other) {
-    return (!one.passed && other.passed) ||
-           (one.passed == other.passed && badness(one) > badness(other));
+void judge(checkedNote& note, const checkedNote::verdict& verdict) {
+    for (checkedNote::verdict& v : note.verdicts)
+        if (v.criterion == verdict.criterion) {
+            if (worseThan(verdict, v))
+                v = verdict;
+            return;
+        }
+    note.verdicts.push_back(verdict);
 }
 
 void judge(checkedNote& note, const std::string& criterion, bool passed, double value,
            int velocity = 0) {
-    const checkedNote::verdict judged{criterion, passed, value, velocity};
-    for (checkedNote::verdict& v : note.verdicts)
-        if (v.criterion == criterion) {
-            // The note's verdict is its worst figure's.
-            if (worse(judged, v))
-                v = judged;
-            return;
-        }
-    note.verdicts.push_back(judged);
-}
-
-double worstRelease(const releasePair& release) {
-    if (release.plugin && release.instrument)
-        return *release.instrument - *release.plugin;
-    return 0.0;
+    judge(note, {criterion, passed, value, velocity, std::nullopt});
 }
 
 void judgeRelease(checkedNote& note, const std::string& criterion, const takeFigures& take,
                   const checkTolerances& tolerances) {
     const double left = leftAfterKeyUp(take);
-    for (const releasePair* release : {&take.release20, &take.release60})
-        if (release->plugin || release->instrument)
-            judge(note, criterion, releaseAgrees(*release, left, tolerances),
-                  worstRelease(*release));
+    for (const auto& [release, fallDb] :
+         {std::pair{&take.release20, 20.0}, std::pair{&take.release60, 60.0}}) {
+        if (!release->plugin && !release->instrument)
+            continue;
+        checkedNote::verdict v{criterion, releaseAgrees(*release, left, tolerances), 0.0, 0,
+                               std::nullopt};
+        if (release->plugin && release->instrument)
+            v.value = *release->instrument - *release->plugin;
+        else
+            v.unreached = unreachedFall{release->plugin ? "instrument" : "plugin", fallDb, left};
+        judge(note, v);
+    }
 }
 
 constexpr double clickWindowSeconds = 0.0015;
@@ -169,6 +163,19 @@ loopFigures loopFiguresOf(const heldLoop& loop, int key, const noteTake& plugin,
 }
 
 } // namespace
+
+bool worseThan(const checkedNote::verdict& one, const checkedNote::verdict& other) {
+    if (one.passed != other.passed)
+        return !one.passed;
+    // A release that never came is further off than any that came.
+    const auto size = [](const checkedNote::verdict& v) {
+        if (v.unreached)
+            return std::numeric_limits<double>::infinity();
+        // A click below the looped stretch's own bend is none.
+        return v.criterion == "loopClicks" ? v.value : std::fabs(v.value);
+    };
+    return size(one) > size(other);
+}
 
 checkPlan planFor(const std::vector<int>& roots, int rate, int loudest) {
     checkPlan plan;
@@ -303,9 +310,14 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
 
 bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, notePlayer& player,
                  const std::string& format, checkResult& result, std::string& error,
-                 const std::vector<std::optional<heldLoop>>& loops) {
+                 const std::vector<std::optional<heldLoop>>& loops,
+                 const std::function<bool()>& stopAsked) {
     std::vector<keyTakes> instrument;
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
+        if (stopAsked && stopAsked()) {
+            error = "stopped";
+            return false;
+        }
         keyTakes played;
         const auto playLike = [&](const noteTake& take, int velocity) {
             std::optional<noteTake> heard =
@@ -381,7 +393,7 @@ void summarize(checkResult& result) {
                         continue;
                     ++summary.checked;
                     summary.passed += v.passed ? 1 : 0;
-                    if (!summary.worst || worse(v, *summary.worst)) {
+                    if (!summary.worst || worseThan(v, *summary.worst)) {
                         summary.worst = v;
                         summary.worstKey = note.key;
                     }

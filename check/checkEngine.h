@@ -3,6 +3,7 @@
 #include "check/checkResult.h"
 #include "check/checkTakes.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,16 +23,22 @@ std::optional<std::vector<keyTakes>> recordReference(const checkPlan& plan, refe
 // Plays every key of plan through player as the plugin was played and adds a checked note for
 // each to result. The player's own gain is taken out: the level of the loudest velocity recorded
 // (calibrationVelocity) at the first root is made the plugin's. false, with error set, when the
-// player failed. loops: of each key of the plan, the loop its hold plays in this format (none, or
-// no list: the instrument does not loop there), whose wraps are judged for clicks.
+// player failed or, asked before each key, stopAsked answered true (error "stopped"). loops: of
+// each key of the plan, the loop its hold plays in this format (none, or no list: the instrument
+// does not loop there), whose wraps are judged for clicks.
 bool checkFormat(const checkPlan& plan, const std::vector<keyTakes>& plugin, notePlayer& player,
                  const std::string& format, checkResult& result, std::string& error,
-                 const std::vector<std::optional<heldLoop>>& loops = {});
+                 const std::vector<std::optional<heldLoop>>& loops = {},
+                 const std::function<bool()>& stopAsked = {});
 
 // Compares one key's takes, the instrument's levels moved by gainDb; loop: the one its hold plays.
 checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTakes& plugin,
                        const keyTakes& instrument, double gainDb, const checkTolerances& tolerances,
                        const std::optional<heldLoop>& loop = std::nullopt);
+
+// Whether one verdict is worse than another: a failure than a pass, else the larger figure (a
+// release that never came the largest). A note's verdict, and a criterion's worst, is its worst.
+bool worseThan(const checkedNote::verdict& one, const checkedNote::verdict& other);
 
 // Each criterion's tally over the notes of each format played.
 void summarize(checkResult& result);

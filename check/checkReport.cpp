@@ -122,11 +122,17 @@ std::string checkReportJson(const checkResult& result) {
     json criteria = json::array();
     for (const criterionSummary& c : result.criteria) {
         json worst = nullptr;
-        if (c.worst)
+        if (c.worst) {
+            const std::optional<unreachedFall>& never = c.worst->unreached;
             worst = {{"note", nameOf(c.worstKey)},
                      {"key", c.worstKey},
                      {"velocity", c.worst->velocity},
-                     {"value", rounded(c.worst->value)}};
+                     {"value", never ? json(nullptr) : json(rounded(c.worst->value))},
+                     {"unreached", never ? json{{"side", never->side},
+                                                {"fallDb", never->fallDb},
+                                                {"withinSeconds", rounded(never->withinSeconds)}}
+                                         : json(nullptr)}};
+        }
         criteria.push_back({{"criterion", c.criterion},
                             {"format", c.format},
                             {"unit", c.unit},
@@ -164,10 +170,17 @@ std::string checkSummaryText(const checkResult& result) {
             } else {
                 const std::string velocity =
                     c.worst->velocity > 0 ? " v" + std::to_string(c.worst->velocity) : "";
-                std::snprintf(line, sizeof line, "  %-13s %s %d of %d pass; worst %s%s: %+.2f %s\n",
+                char figure[96];
+                if (const std::optional<unreachedFall>& never = c.worst->unreached)
+                    std::snprintf(figure, sizeof figure, "the %s never fell %.0f dB within %.1f s",
+                                  never->side.c_str(), never->fallDb, never->withinSeconds);
+                else
+                    std::snprintf(figure, sizeof figure, "%+.2f %s", c.worst->value,
+                                  c.unit.c_str());
+                std::snprintf(line, sizeof line, "  %-13s %s %d of %d pass; worst %s%s: %s\n",
                               c.criterion.c_str(), c.passed == c.checked ? "ok  " : "FAIL",
                               c.passed, c.checked, nameOf(c.worstKey).c_str(), velocity.c_str(),
-                              c.worst->value, c.unit.c_str());
+                              figure);
             }
             text += line;
         }

@@ -29,6 +29,14 @@ struct releasePair {
     std::optional<double> instrument;
 };
 
+// A fall a release never made within its take: whose it was, how far, and how long the take held
+// after the key-up.
+struct unreachedFall {
+    std::string side; // "plugin" or "instrument"
+    double fallDb = 20.0;
+    double withinSeconds = 0.0;
+};
+
 struct takeFigures {
     double seconds = 0.0; // the key-down time
     std::vector<float> plugin;
@@ -74,8 +82,10 @@ struct checkedNote {
     struct verdict {
         std::string criterion;
         bool passed = true;
-        double value = 0.0;
+        double value = 0.0; // none with unreached
         int velocity = 0;
+        // A release that never came: one side never fell so far within what the take held.
+        std::optional<unreachedFall> unreached;
     };
     std::vector<verdict> verdicts;
 };
@@ -125,6 +135,7 @@ struct checkResult {
     std::vector<structureFinding> structure;
     int structureFiles = 0; // the instrument files compared
     double envelopeStepSeconds = 0.01;
+    bool stopped = false; // asked to stop before it was through: nothing was reported
 
     // Whether every criterion checked passed everywhere, and every format holds the same zones.
     bool passed() const;

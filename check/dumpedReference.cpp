@@ -6,8 +6,10 @@
 #include "dump/dumpEngine.h"
 #include "kernel/machineHost.h"
 #include "platform/temporaryFile.h"
+#include "record/noteNames.h"
 #include "soundfont/h8v2_sample.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -19,15 +21,24 @@ namespace kelvanorix {
 namespace {
 
 // Keeps what the reference dump says: its messages become the failure, each recording's key-up.
+// Its progress is the check's step, and the check's caller is asked whether to stop.
 class referenceObserver : public dumpObserver {
 public:
+    referenceObserver(dumpObserver& watcher, const dumpProgress& step)
+        : watcher(watcher), step(step) {}
     void message(const std::string& text) override { said += (said.empty() ? "" : " ") + text; }
+    void progress(const dumpProgress&) override { watcher.progress(step); }
+    bool stopRequested() override { return watcher.stopRequested(); }
     void remark(const std::string&) override {}
     void recorded(const recordingReport& report) override {
         keyUps[report.index] = report.noteOffFrame;
     }
     std::string said;
     std::map<int, long long> keyUps;
+
+private:
+    dumpObserver& watcher;
+    const dumpProgress& step;
 };
 
 std::filesystem::path freshFolder() {
@@ -40,8 +51,10 @@ std::filesystem::path freshFolder() {
 
 } // namespace
 
-dumpedReference::dumpedReference(machineHost& host, spareWorkers* spares, const dumpSettings& dump)
-    : host(host), spares(spares), settings(dump), folder(freshFolder()) {
+dumpedReference::dumpedReference(machineHost& host, spareWorkers* spares, const dumpSettings& dump,
+                                 dumpObserver& watcher, int count)
+    : host(host), spares(spares), settings(dump), folder(freshFolder()), watcher(watcher),
+      count(count) {
     settings.format = outputFormat::wavSeries;
     settings.alsoFormats.clear();
     settings.multisampleFolder = false;
@@ -73,8 +86,10 @@ dumpedReference::~dumpedReference() {
     std::filesystem::remove_all(folder, ignored);
 }
 
-std::optional<std::vector<noteTake>>
-dumpedReference::record(int key, const std::vector<int>& velocities, double keyDownSeconds) {
+std::optional<std::vector<noteTake>> dumpedReference::record(const dumpProgress& step,
+                                                             const std::vector<int>& velocities,
+                                                             double keyDownSeconds) {
+    const int key = step.note;
     std::error_code error;
     std::filesystem::remove_all(folder, error);
     std::filesystem::create_directories(folder, error);
@@ -91,9 +106,15 @@ dumpedReference::record(int key, const std::vector<int>& velocities, double keyD
     settings.keyDownMs = std::lround(keyDownSeconds * 1000.0);
     settings.noteTimeMs = settings.keyDownMs;
     settings.maxNoteMs = settings.keyDownMs + 12000;
-    referenceObserver observer;
+    referenceObserver observer(watcher, step);
     wavWriter wavOut;
+    watcher.progress(step);
     const dumpResult result = dumpEngine(host, wavOut, observer, spares).run(settings);
+    if (result == dumpResult::stopped) {
+        wasStopped = true;
+        problem = "stopped";
+        return std::nullopt;
+    }
     if (result != dumpResult::written) {
         problem = observer.said.empty() ? "its dump failed" : observer.said;
         return std::nullopt;
@@ -114,11 +135,17 @@ dumpedReference::record(int key, const std::vector<int>& velocities, double keyD
 }
 
 std::optional<keyTakes> dumpedReference::takesAt(int key, const checkPlan& plan) {
-    std::optional<std::vector<noteTake>> taps = record(key, plan.velocities, plan.tapSeconds);
+    dumpProgress step;
+    step.index =
+        static_cast<int>(std::find(plan.keys.begin(), plan.keys.end(), key) - plan.keys.begin());
+    step.count = count;
+    step.note = key;
+    step.label = std::string("recording ") + noteNames[static_cast<std::size_t>(key & 127)].data();
+    std::optional<std::vector<noteTake>> taps = record(step, plan.velocities, plan.tapSeconds);
     if (!taps)
         return std::nullopt;
     std::optional<std::vector<noteTake>> hold =
-        record(key, {plan.velocities.back()}, plan.holdSeconds);
+        record(step, {plan.velocities.back()}, plan.holdSeconds);
     if (!hold || hold->empty())
         return std::nullopt;
     return keyTakes{std::move(*taps), std::move(hold->front())};

@@ -8,10 +8,12 @@
 #include "formatcheck/structureCheck.h"
 #include "platform/paths.h"
 #include "platform/stagedFile.h"
+#include "record/dumpObserver.h"
 #include "record/outputFormats.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace kelvanorix {
 
@@ -64,7 +66,8 @@ std::vector<std::optional<heldLoop>> loopsOf(const checkPlan& plan,
 }
 
 bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSettings& settings,
-                      const checkedDump& made, checkResult& result, std::string& error) {
+                      const checkedDump& made, dumpObserver& observer, checkResult& result,
+                      std::string& error) {
     result.plugin = made.plugin;
     result.program = made.program;
     result.programName = made.programName;
@@ -95,11 +98,27 @@ bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSetting
         error = "no instrument of the dump can be played here";
         return false;
     }
-    dumpedReference plugin(host, spares, settings);
+    const auto steps = static_cast<int>(plan.keys.size() + playable.size());
+    dumpedReference plugin(host, spares, settings, observer, steps);
     const std::optional<std::vector<keyTakes>> takes = recordReference(plan, plugin, error);
+    if (plugin.stopped()) {
+        result.stopped = true;
+        error = "stopped";
+        return false;
+    }
     if (!takes)
         return false;
+    const std::function<bool()> stopAsked = [&observer, &result] {
+        result.stopped = result.stopped || observer.stopRequested();
+        return result.stopped;
+    };
+    dumpProgress step;
+    step.index = static_cast<int>(plan.keys.size());
+    step.count = steps;
     for (const auto& [format, file] : playable) {
+        step.label = "playing " + file;
+        observer.progress(step);
+        ++step.index;
         const std::string path = joinPath(settings.outDirectory, file);
         std::string why;
         std::unique_ptr<notePlayer> player;
@@ -111,8 +130,12 @@ bool checkInstruments(machineHost& host, spareWorkers* spares, const dumpSetting
         // A file its reader cannot read has no loops to judge; the zones' comparison says why.
         const std::vector<std::optional<heldLoop>> loops =
             loopsOf(plan, zonesOfFile(format, path).zones);
-        if (!player ||
-            !checkFormat(plan, *takes, *player, factsOf(format).name, result, why, loops)) {
+        if (!player || !checkFormat(plan, *takes, *player, factsOf(format).name, result, why, loops,
+                                    stopAsked)) {
+            if (result.stopped) {
+                error = "stopped";
+                return false;
+            }
             result.skipped.push_back({factsOf(format).name, why});
             continue;
         }

@@ -52,8 +52,15 @@ void cliObserver::progress(const dumpProgress& progress) {
         std::fprintf(stderr, "%s\n", terminalText(lastProgram).c_str());
     }
     const std::string after = remaining.empty() ? "" : ", " + remaining;
-    std::fprintf(stderr, "recording %s (%d of %d)%s\n", terminalText(progress.label).c_str(),
+    std::fprintf(stderr, "%s%s (%d of %d)%s\n", lead.c_str(), terminalText(progress.label).c_str(),
                  progress.index + 1, progress.count, after.c_str());
+}
+
+void cliObserver::beginStage(const std::string& text) {
+    lead = text;
+    lastIndex = -1;
+    lastProgram.clear();
+    left = timeLeft{};
 }
 
 bool cliObserver::stopRequested() {

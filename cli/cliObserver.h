@@ -22,7 +22,11 @@ public:
     cliObserver(const cliObserver&) = delete;
     cliObserver& operator=(const cliObserver&) = delete;
 
+    // "recording C-4 v80 (3 of 51), about 20 s left": a line as each recording begins.
     void progress(const dumpProgress& progress) override;
+    // Progress lines from here on are another run's, led by lead (the check's "check: ", whose
+    // steps are "recording C-4", "playing BASE.sf2"), their time left counted afresh.
+    void beginStage(const std::string& lead);
     bool stopRequested() override;
     void fileWritten(const std::string& path) override;
     void fileRemoved(const std::string& path) override;
@@ -54,6 +58,7 @@ private:
     int filesWritten = 0;
     dumpTally counts;
     std::string lastProgram; // the one a dump of several programs records now
+    std::string lead = "recording ";
     timeLeft left;
 };
 

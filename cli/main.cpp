@@ -606,13 +606,19 @@ void sayResumable(const finishedRecordings& record, std::size_t planned) {
 // The check of the instruments a dump of settings wrote, against the plugin in slot 0 of host:
 // its summary on standard error, its report beside them. A run that could not check exits 1, as
 // does a failed criterion with --check-strict.
-int checkMade(machineHost& host, spareWorkers& spares, const dumpSettings& settings,
-              const dumpOptions& options, int program, const std::string& programName) {
+int checkMade(machineHost& host, spareWorkers& spares, cliObserver& observer,
+              const dumpSettings& settings, const dumpOptions& options, int program,
+              const std::string& programName) {
     checkResult result;
     std::string error;
-    const bool checked =
-        checkInstruments(host, &spares, settings,
-                         {options.plugin, program, programName, options.sfizz}, result, error);
+    observer.beginStage("check: ");
+    const bool checked = checkInstruments(host, &spares, settings,
+                                          {options.plugin, program, programName, options.sfizz},
+                                          observer, result, error);
+    if (result.stopped) {
+        printMessage("the check was stopped; no report was written", "");
+        return exitSignalBase + observer.stopSignal();
+    }
     // A line at a time: the text's own line ends are no controls to escape.
     const std::string summary = checkSummaryText(result);
     for (std::size_t from = 0; from < summary.size();) {
@@ -704,7 +710,7 @@ int dump(dumpOptions options) {
     const dumpPlan plan = planOf(settings, machine);
     if (options.checkOnly)
         return checkMade(
-            host, spares, settings, options, program,
+            host, spares, observer, settings, options, program,
             program >= 0 ? machine.programNames[static_cast<std::size_t>(program)].data() : "");
     if (options.manifest)
         refuseManifestAmongFiles(*options.manifest, settings, plan);
@@ -764,7 +770,7 @@ int dump(dumpOptions options) {
     if (made || result == dumpResult::stopped || result == dumpResult::failed)
         std::fprintf(stderr, "%s\n", observer.summary(settings.outDirectory, took.count()).c_str());
     if (result == dumpResult::written && !soundLost && options.check)
-        return checkMade(host, spares, settings, options, program, facts.programName);
+        return checkMade(host, spares, observer, settings, options, program, facts.programName);
     switch (result) {
     case dumpResult::written:
         return soundLost ? exitFailed : 0;

@@ -192,8 +192,19 @@ checkCriterion criterion(const QJsonValue& value, const std::string& where) {
     if (!worst.isNull()) {
         const std::string at = where + ".worst";
         const QJsonObject note = object(worst, at);
-        read.worst = checkWorst{text(note, "note", at), whole(note, "key", at),
-                                whole(note, "velocity", at), number(note, "value", at)};
+        read.worst =
+            checkWorst{text(note, "note", at), whole(note, "key", at), whole(note, "velocity", at),
+                       numberOrNull(note, "value", at), std::nullopt};
+        // Reports written before releases that never came were told apart have none.
+        if (const QJsonValue never = note.value(QLatin1String("unreached"));
+            !never.isUndefined() && !never.isNull()) {
+            const QJsonObject fall = object(never, at + ".unreached");
+            read.worst->unreached = checkUnreached{
+                text(fall, "side", at + ".unreached"), number(fall, "fallDb", at + ".unreached"),
+                number(fall, "withinSeconds", at + ".unreached")};
+        }
+        if (!read.worst->value && !read.worst->unreached)
+            fail(at + ".value", "expected a number");
     }
     return read;
 }

@@ -18,11 +18,19 @@ struct checkSkipped {
     std::string format, reason;
 };
 
+// A release that never came: whose ("plugin", "instrument"), the fall it never made, and what
+// the take held after the key-up.
+struct checkUnreached {
+    std::string side;
+    double fallDb = 0, withinSeconds = 0;
+};
+
 struct checkWorst {
     std::string note;
     int key = 0;
     int velocity = 0;
-    double value = 0;
+    std::optional<double> value; // none with unreached
+    std::optional<checkUnreached> unreached;
 };
 
 struct checkCriterion {

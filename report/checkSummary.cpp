@@ -27,8 +27,16 @@ std::vector<checkSummaryRow> summaryRows(const checkReport& report) {
             row.verdict = each.passed >= each.checked ? checkSummaryRow::state::passed
                                                       : checkSummaryRow::state::failed;
         if (each.worst) {
-            row.worst = each.worst->note + " v" + std::to_string(each.worst->velocity) + ": " +
-                        withUnit(each.worst->value, each.unit);
+            const std::optional<checkUnreached>& never = each.worst->unreached;
+            row.worst =
+                each.worst->note +
+                // As on the terminal: a figure of no one velocity (a pitch, a release) names none.
+                (each.worst->velocity > 0 ? " v" + std::to_string(each.worst->velocity) : "") +
+                ": " +
+                (never ? "the " + never->side + " never fell " +
+                             QString::number(never->fallDb, 'f', 0).toStdString() + " dB within " +
+                             QString::number(never->withinSeconds, 'f', 1).toStdString() + " s"
+                       : withUnit(each.worst->value.value_or(0.0), each.unit));
             if (each.tolerance)
                 row.worst += " (tolerance " + withUnit(*each.tolerance, each.unit) + ")";
         }

@@ -14,7 +14,6 @@
 #include "record/pluginMachines.h"
 #include "record/programChoice.h"
 #include "record/soundFile.h"
-#include "record/timeLeft.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
 #include "ui/computerKeys.h"
@@ -24,6 +23,7 @@
 #include "ui/pluginChooser.h"
 #include "ui/recordingDialog.h"
 #include "ui/soundPanel.h"
+#include "ui/windowObserver.h"
 #include "workers/pluginScan.h"
 #include "workers/workerPool.h"
 
@@ -71,62 +71,6 @@ const char* const pluginFilter = "Plugin (*.dll *.vst3 *.clap)";
 const char* const pluginFilter = "Plugin (*.so *.dll *.clap)";
 #endif
 const char* const soundFilter = "Sound (*.fxp *.fxb *.vstpreset)";
-
-// Tells the window how the dump goes, and keeps it painting: events are handled a few times
-// a second from inside the dump, on the thread that calls the plugin. It keeps what the
-// finished dump says: the files it wrote and what it said (the notes cut, clipped, skipped).
-class windowObserver : public dumpObserver {
-public:
-    windowObserver(QProgressBar& bar, QLabel& status, keyboardStrip& strip, const bool& stopAsked)
-        : bar(bar), status(status), strip(strip), stopAsked(stopAsked) {
-        sinceEvents.start();
-    }
-
-    void progress(const dumpProgress& p) override {
-        bar.setValue(static_cast<int>(p.fraction() * bar.maximum() + 0.5));
-        const std::string remaining = left.text(p);
-        if (p.index < p.count)
-            status.setText(
-                QString("Recording %1 (%2 of %3)%4…")
-                    .arg(QString::fromStdString(p.label))
-                    .arg(p.index + 1)
-                    .arg(p.count)
-                    .arg(remaining.empty() ? QString() : QString::fromStdString(", " + remaining)));
-        handleEvents();
-    }
-    bool stopRequested() override {
-        handleEvents();
-        return stopAsked;
-    }
-    void message(const std::string& text) override {
-        messages.push_back(text);
-        dumpObserver::message(text);
-    }
-    // Worth a line in the summary, not a box to close after every dump.
-    void remark(const std::string& text) override { messages.push_back(text); }
-    void fileWritten(const std::string& path) override { files.push_back(path); }
-    void fileRemoved(const std::string& path) override { std::erase(files, path); }
-    void recorded(const recordingReport& report) override { strip.showRecording(report); }
-    void ended(const dumpTally& tally) override { strip.applyBankGain(tally.bankGainDb); }
-
-    std::vector<std::string> files;
-    std::vector<std::string> messages; // what the dump said: the notes cut, clipped, skipped
-
-private:
-    void handleEvents() {
-        if (sinceEvents.elapsed() < 40)
-            return;
-        QCoreApplication::processEvents();
-        sinceEvents.restart();
-    }
-
-    QProgressBar& bar;
-    QLabel& status;
-    keyboardStrip& strip;
-    const bool& stopAsked;
-    QElapsedTimer sinceEvents;
-    timeLeft left;
-};
 
 // What a finished dump says: how many files, where, how long it took, and what went wrong.
 QString summary(const windowObserver& observer, const std::string& folder, double seconds,

@@ -6,27 +6,40 @@
 #include "report/checkPageFile.h"
 #include "ui/TForm1.h"
 #include "ui/checkReportDialog.h"
+#include "ui/windowObserver.h"
 
-#include <QApplication>
-#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 
 namespace kelvanorix {
 
 void TForm1::checkLastDump() {
-    if (!lastCheckable || !host)
+    if (!lastCheckable || !host || dumpRunning)
         return;
-    const dumpSettings& settings = *lastCheckable;
+    const dumpSettings settings = *lastCheckable;
     checkResult result;
     std::string error;
-    // It records the plugin as a dump does, in the workers kept for it: seconds, not minutes.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // It records the plugin as a dump does, in the workers kept for it, and keeps the window
+    // painting as a dump does: Stop (or Escape, or closing the window) ends it.
     setDumping(true);
+    CheckButton->setEnabled(false);
+    windowObserver observer(*ProgressBar1, *Label7, *Strip, stopAsked,
+                            windowObserver::stage::check);
     const bool checked = checkInstruments(
         *host, spares.get(), settings, {lastPlugin.toStdString(), lastProgram, lastProgramName, {}},
-        result, error);
+        observer, result, error);
     setDumping(false);
-    QGuiApplication::restoreOverrideCursor();
+    CheckButton->setEnabled(true);
     updateStatus();
+    if (closeAfterDump) {
+        closeAfterDump = false;
+        close();
+        return;
+    }
+    if (result.stopped) {
+        Label7->setText("The check was stopped.");
+        return;
+    }
     if (!checked) {
         userMessage("The check failed: " + error + ".", "Kelvanorix");
         return;

@@ -79,6 +79,8 @@ TEST(NoteMeasures, AFallIsTimedBetweenWindowsAndSilenceHasFallenAnyDepth) {
         ASSERT_TRUE(fell) << c.what;
         EXPECT_NEAR(*fell, c.seconds, 1e-9) << c.what;
     }
+    // Silent at the key-up: there is no fall to time.
+    EXPECT_FALSE(fallSeconds(std::vector<float>{-120, -120, -120}, 1, 20.0, 0.01));
 }
 
 TEST(NoteMeasures, TheFundamentalIsFoundToATenthOfACentBetweenLags) {

@@ -29,7 +29,8 @@ struct voice {
     // A sampler's loop: the wave, as a sample of the root below the key holds it, replays from
     // loopFrom (seconds of the sample) once it has played loopPeriods of the root's more.
     double loopFrom = 0.5;
-    double loopPeriods = 0.0; // 0: no loop
+    double loopPeriods = 0.0;  // 0: no loop
+    double tailSeconds = -1.0; // recorded after the key-up; by default till it fell 90 dB
 };
 
 // Noise of its own for each voice, key and velocity, the same each time it is played.
@@ -109,7 +110,8 @@ public:
     std::optional<keyTakes> takesAt(int key, const checkPlan& plan) override {
         keyTakes takes;
         const auto length = [&](double seconds) {
-            return static_cast<long long>((seconds + 1.5 * v.release60 + 0.3) * rate);
+            const double tail = v.tailSeconds >= 0.0 ? v.tailSeconds : 1.5 * v.release60 + 0.3;
+            return static_cast<long long>((seconds + tail) * rate);
         };
         const auto tap = static_cast<long long>(plan.tapSeconds * rate);
         for (const int velocity : plan.velocities)
@@ -346,4 +348,48 @@ TEST(CheckEngine, AHitsPitchIsHeardWhereItSoundsAndNoiseHasNone) {
     const checkResult noisy = checked(noise, otherTake);
     EXPECT_EQ(criterionOf(noisy, "pitch").checked, 0);
     EXPECT_EQ(failing(noisy).count("pitch"), 0u);
+}
+
+// A release that never came within the take (an instrument whose note never lets go, a plugin
+// that outlasts the take) is no figure of +0.00 s: the summary says what happened, the report
+// gives no value and says whose fall it was, and it is the criterion's worst.
+TEST(CheckEngine, AReleaseThatNeverCameIsToldAsSuch) {
+    struct testCase {
+        const char* fault;
+        voice plugin;
+        voice instrument;
+        const char* side;
+        const char* says;
+    };
+    voice pad;
+    voice endless = pad;
+    endless.release60 = 100.0; // 33 s to fall 20 dB: not within the take
+    endless.tailSeconds = 1.0;
+    const std::vector<testCase> cases = {
+        {"an instrument that never lets go", pad, endless, "instrument",
+         "releaseHold   FAIL 2 of 3 pass; worst C-4: the instrument never fell 20 dB within 1.1 "
+         "s\n"},
+        {"a plugin that outlasts the take", endless, pad, "plugin",
+         "releaseHold   FAIL 0 of 1 pass; worst C-4: the plugin never fell 20 dB within 1.0 s\n"},
+    };
+    for (const testCase& c : cases) {
+        const checkResult result = checked(c.plugin, c.plugin, c.instrument, 60);
+        const criterionSummary& release = criterionOf(result, "releaseHold");
+        ASSERT_TRUE(release.worst) << c.fault;
+        EXPECT_EQ(release.worstKey, 60) << c.fault;
+        ASSERT_TRUE(release.worst->unreached) << c.fault;
+        EXPECT_EQ(release.worst->unreached->side, c.side) << c.fault;
+        const std::string summary = checkSummaryText(result);
+        EXPECT_NE(summary.find(c.says), std::string::npos) << c.fault << "\n" << summary;
+        const nlohmann::json report = nlohmann::json::parse(checkReportJson(result));
+        for (const nlohmann::json& criterion : report["criteria"])
+            if (criterion["criterion"] == "releaseHold") {
+                EXPECT_TRUE(criterion["worst"]["value"].is_null()) << c.fault;
+                EXPECT_EQ(criterion["worst"]["unreached"]["side"], c.side) << c.fault;
+                EXPECT_EQ(criterion["worst"]["unreached"]["fallDb"], 20.0) << c.fault;
+                EXPECT_NEAR(criterion["worst"]["unreached"]["withinSeconds"].get<double>(), 1.0,
+                            0.1)
+                    << c.fault;
+            }
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -152,7 +153,7 @@ TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth
 
 // A bank of notes recorded for a second and not looped stops sounding under a held key: the
 // check says so, naming the criterion, and --check-strict makes that fail the run. `check`
-// checks what a dump wrote without recording it again.
+// checks what a dump wrote without recording it again, and says how far it is as it goes.
 TEST(CliCheck, ANoteThatStopsSoundingFailsTheStrictCheck) {
     testing::temporaryFolder folder;
     const std::vector<std::string> options = {"--from", "C4",          "--keydown-ms",
@@ -164,6 +165,11 @@ TEST(CliCheck, ANoteThatStopsSoundingFailsTheStrictCheck) {
     const testing::commandResult informed = testing::cli(dump);
     ASSERT_EQ(informed.exitCode, 0) << informed.err;
     EXPECT_NE(informed.err.find("  stopsSounding FAIL 0 of 1 pass; worst C-4: +1."),
+              std::string::npos)
+        << informed.err;
+    // The sample ended under the held key: nothing was left to fall after it.
+    EXPECT_NE(informed.err.find("  releaseHold   FAIL 0 of 1 pass; worst C-4: the instrument never "
+                                "fell 20 dB within 0.2 s\n"),
               std::string::npos)
         << informed.err;
     EXPECT_NE(informed.err.find("check: the instrument differs from the plugin"), std::string::npos)
@@ -179,8 +185,64 @@ TEST(CliCheck, ANoteThatStopsSoundingFailsTheStrictCheck) {
     const testing::commandResult strict = testing::cli(check);
     EXPECT_EQ(strict.exitCode, 1) << strict.err;
     EXPECT_NE(strict.err.find("  stopsSounding FAIL"), std::string::npos) << strict.err;
-    EXPECT_EQ(strict.err.find("recording C-4"), std::string::npos) << strict.err;
+    // Its own progress, not a dump's.
+    EXPECT_EQ(("\n" + strict.err).find("\nrecording C-4"), std::string::npos) << strict.err;
+    EXPECT_NE(
+        strict.err.find("\ncheck: recording C-4 (1 of 2)\ncheck: playing Short.sf2 (2 of 2)\n"),
+        std::string::npos)
+        << strict.err;
     EXPECT_EQ(testing::readFile(folder.file("Short.sf2")), bank);
+}
+
+// Ctrl+C ends a check as it ends a dump (exit 130), in the workers and in this process: the
+// report of the check stopped is not written, an earlier one stays, and the bank is as it was.
+// (The plugin waits on C4 while the file is there.)
+TEST(CliCheck, AStoppedCheckWritesNoReport) {
+    for (const bool inProcess : {false, true}) {
+        SCOPED_TRACE(inProcess ? "in process" : "in workers");
+        testing::temporaryFolder folder;
+        const std::string held = folder.file("hold");
+        ::setenv("KELVANORIX_FIXTURE_HOLD", held.c_str(), 1);
+        std::vector<std::string> options = {testing::fixturePath("holdsOnC4"),
+                                            "--from",
+                                            "B3",
+                                            "--to",
+                                            "C#4",
+                                            "--keydown-ms",
+                                            "100",
+                                            "--name",
+                                            "Held",
+                                            "--out",
+                                            folder.path()};
+        if (inProcess)
+            options.push_back("--in-process");
+        std::vector<std::string> dump = {"dump"};
+        dump.insert(dump.end(), options.begin(), options.end());
+        dump.push_back("--check");
+        const testing::commandResult made = testing::cli(dump);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const std::string bank = testing::readFile(folder.file("Held.sf2"));
+        const std::string report = testing::readFile(folder.file("Held.check.json"));
+        folder.write("hold", "");
+        std::vector<std::string> check = {"check"};
+        check.insert(check.end(), options.begin(), options.end());
+        {
+            testing::runningProgram checking("kelvanorix-cli", check);
+            const bool reached = checking.waitForError("check: recording C-4 (2 of 4)\n", 30.0);
+            checking.sendSignal(SIGINT);
+            std::filesystem::remove(held); // a plugin in this process sees nothing till then
+            const testing::commandResult stopped = checking.finish();
+            ASSERT_TRUE(reached) << stopped.err;
+            EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
+            EXPECT_NE(stopped.err.find("the check was stopped; no report was written"),
+                      std::string::npos)
+                << stopped.err;
+            EXPECT_EQ(stopped.err.find("check Held.sf2"), std::string::npos) << stopped.err;
+        }
+        ::unsetenv("KELVANORIX_FIXTURE_HOLD");
+        EXPECT_EQ(testing::readFile(folder.file("Held.check.json")), report);
+        EXPECT_EQ(testing::readFile(folder.file("Held.sf2")), bank);
+    }
 }
 
 // A check of a folder without the dump's instrument fails, saying what it could not play.

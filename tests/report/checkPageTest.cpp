@@ -95,6 +95,29 @@ TEST(CheckPage, ShowsTheSummaryAndEscapesTheReportsText) {
     EXPECT_NE(html.find("the instrument is 1.2 cents flat of the plugin"), std::string::npos);
 }
 
+// A release that never came has no figure: the page says whose fall it was and how long the take
+// held, and names no velocity, as the terminal names none for a release; a worst with neither a
+// figure nor that is a broken report.
+TEST(CheckPage, AReleaseThatNeverCameIsShownAsSuch) {
+    std::string never = sample;
+    const std::string figure = "\"velocity\": 127,\n    \"value\": 3.1";
+    ASSERT_NE(never.find(figure), std::string::npos);
+    never.replace(never.find(figure), figure.size(),
+                  "\"velocity\": 0, \"value\": null, \"unreached\": {\"side\": \"instrument\", "
+                  "\"fallDb\": 20, "
+                  "\"withinSeconds\": 8.31}");
+    const temporaryFolder folder;
+    ASSERT_EQ(writeCheckPage(folder.write("Pad.check.json", never)), "");
+    const std::string html = readFile(folder.file("Pad.check.html"));
+    EXPECT_NE(html.find("<td>E-4: the instrument never fell 20 dB within 8.3 s (tolerance "),
+              std::string::npos)
+        << html;
+
+    std::string broken = sample;
+    broken.replace(broken.find(figure), figure.size(), "\"velocity\": 0, \"value\": null");
+    EXPECT_EQ(parseCheckReport(broken).error, "criteria[1].worst.value: expected a number");
+}
+
 // The loop, taken from the report, is shaded on the hold's plot of the note that has one.
 TEST(CheckPage, MarksTheLoopOnTheLevelCurve) {
     const checkReportReading reading = parseCheckReport(sample);

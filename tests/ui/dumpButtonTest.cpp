@@ -16,12 +16,17 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sndfile.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace kelvanorix {
@@ -86,6 +91,74 @@ TEST_F(DumpButton, TheLastDumpIsCheckedAgainstThePlugin) {
     shown->close();
     load(testing::demoPluginPath());
     EXPECT_TRUE(window.CheckButton->isHidden());
+}
+
+// The window's check says how far it is in the bar and the status and keeps the window
+// painting; Stop ends it as it ends a dump: no report, no box, the bank as it was, the status
+// "The check was stopped.". The next check runs to its report. (The plugin waits on C4 while
+// the file is there: a window that handled no events during the check would wait for good, so
+// the file is taken away after a while and the test fails rather than hangs.)
+TEST_F(DumpButton, TheWindowsCheckShowsHowFarItIsAndStops) {
+    const std::string held = folder.file("hold");
+    ::setenv("KELVANORIX_FIXTURE_HOLD", held.c_str(), 1);
+    load(testing::fixturePath("holdsOnC4"));
+    window.CheckBox2->click();    // C3..C4
+    window.StepBox->setValue(12); // roots C3 and C4: the check plays C3, F#3 and C4
+    saveAs("Held", true);
+    window.Button1Click();
+    ASSERT_FALSE(window.CheckButton->isHidden()) << window.ResultLabel->text().toStdString();
+    const std::string bank = testing::readFile(folder.file("Held.sf2"));
+    folder.write("hold", "");
+    std::atomic<bool> over{false};
+    std::thread letGo([&] {
+        for (int waited = 0; waited < 600 && !over; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::filesystem::remove(held);
+    });
+    std::vector<QString> statuses;
+    int largestBar = 0;
+    bool stopAsked = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (statuses.empty() || statuses.back() != window.Label7->text())
+            statuses.push_back(window.Label7->text());
+        largestBar = std::max(largestBar, window.ProgressBar1->value());
+        if (!stopAsked && window.Label7->text().startsWith("Checking: recording C-4 (")) {
+            stopAsked = true;
+            EXPECT_EQ(window.Button1->text(), "&Stop");
+            window.Button1->click();
+        }
+    });
+    watcher.start(10);
+    messages.messages.clear();
+    window.CheckButton->click();
+    watcher.stop();
+    over = true;
+    letGo.join();
+    ::unsetenv("KELVANORIX_FIXTURE_HOLD");
+    EXPECT_TRUE(stopAsked);
+    EXPECT_FALSE(window.dumping());
+    EXPECT_EQ(window.Button1->text(), "&Dump");
+    EXPECT_EQ(window.Label7->text(), "The check was stopped.");
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts().front();
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Held.check.json")));
+    EXPECT_EQ(testing::readFile(folder.file("Held.sf2")), bank);
+    // Key by key, each the status until the next; the plugin waited on the last of 3 keys, before
+    // the bank's play.
+    const auto checking = std::count_if(statuses.begin(), statuses.end(), [](const QString& text) {
+        return text.startsWith("Checking: recording ");
+    });
+    EXPECT_GE(checking, 2);
+    EXPECT_TRUE(statuses.back().startsWith("Checking: recording C-4 (3 of 4)"))
+        << statuses.back().toStdString();
+    EXPECT_EQ(largestBar, window.ProgressBar1->maximum() / 2); // at the third of four steps
+
+    window.CheckButton->click();
+    EXPECT_TRUE(messages.messages.empty()) << messageTexts().front();
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("Held.check.json")));
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<checkReportDialog*>(widget))
+            dialog->close();
 }
 
 // A sound opened from a preset file is what the dump records (the recorder's parameters are
