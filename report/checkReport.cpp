@@ -220,6 +220,9 @@ checkReport report(const QJsonObject& fields) {
     read.programName = textOr(fields, "programName", "");
     if (const auto program = numberOrNull(fields, "program", ""))
         read.program = static_cast<int>(*program);
+    if (const QJsonValue tolerances = fields.value("tolerances"); tolerances.isObject())
+        read.releaseSlackSeconds =
+            numberOrNull(tolerances.toObject(), "releaseSlackSeconds", "tolerances");
     eachOf(fields, "played", "", true, [&](const QJsonValue& value, const std::string& at) {
         const QJsonObject entry = object(value, at);
         read.played.push_back(

@@ -91,6 +91,9 @@ struct checkReport {
     std::vector<checkCriterion> criteria;
     std::vector<checkNote> notes;
     std::vector<checkStructure> structure;
+    // The releases' tolerance beside their factor (a criterion's tolerance): none in a report
+    // that does not say.
+    std::optional<double> releaseSlackSeconds;
 };
 
 // Reads and checks a report file. On failure the text says why: the file's error, where the

@@ -15,6 +15,19 @@ std::string withUnit(double value, const std::string& unit) {
     return unit.empty() ? figure(value) : figure(value) + " " + unit;
 }
 
+// A release's tolerance is a factor of the plugin's time and some slack, both ways; a note
+// that stops sounding has none.
+std::string toleranceText(const checkCriterion& each, std::optional<double> releaseSlack) {
+    if (!each.tolerance || each.criterion == "stopsSounding")
+        return {};
+    if (each.criterion.starts_with("release"))
+        return " (tolerance " + QString::number(*each.tolerance).toStdString() +
+               " times the other" +
+               (releaseSlack ? " + " + QString::number(*releaseSlack).toStdString() + " s" : "") +
+               ", both ways)";
+    return " (tolerance " + withUnit(*each.tolerance, each.unit) + ")";
+}
+
 } // namespace
 
 std::vector<checkSummaryRow> summaryRows(const checkReport& report) {
@@ -37,8 +50,7 @@ std::vector<checkSummaryRow> summaryRows(const checkReport& report) {
                              QString::number(never->fallDb, 'f', 0).toStdString() + " dB within " +
                              QString::number(never->withinSeconds, 'f', 1).toStdString() + " s"
                        : withUnit(each.worst->value.value_or(0.0), each.unit));
-            if (each.tolerance)
-                row.worst += " (tolerance " + withUnit(*each.tolerance, each.unit) + ")";
+            row.worst += toleranceText(each, report.releaseSlackSeconds);
         }
         rows.push_back(row);
     }

@@ -113,6 +113,18 @@ TEST(CheckPage, AReleaseThatNeverCameIsShownAsSuch) {
               std::string::npos)
         << html;
 
+    // A release's tolerance is a factor of the other's time and some slack, not seconds.
+    std::string release = never;
+    const auto replace = [&release](const std::string& from, const std::string& to) {
+        release.replace(release.find(from), from.size(), to);
+    };
+    replace("\"criterion\": \"brightness\"", "\"criterion\": \"releaseHold\"");
+    replace("\"tolerance\": 2,", "\"tolerance\": 1.5,");
+    ASSERT_EQ(writeCheckPage(folder.write("Pad.check.json", release)), "");
+    EXPECT_NE(readFile(folder.file("Pad.check.html"))
+                  .find("8.3 s (tolerance 1.5 times the other + 0.1 s, both ways)</td>"),
+              std::string::npos);
+
     std::string broken = sample;
     broken.replace(broken.find(figure), figure.size(), "\"velocity\": 0, \"value\": null");
     EXPECT_EQ(parseCheckReport(broken).error, "criteria[1].worst.value: expected a number");
