@@ -8,6 +8,7 @@
 #include "record/frameSink.h"
 #include "record/normalizing.h"
 #include "record/recordingOutline.h"
+#include "record/releaseProbe.h"
 #include "record/velocityProbe.h"
 #include "record/warmUp.h"
 #include "soundfont/h8v2_sample.h"
@@ -178,6 +179,12 @@ renderedNote dumpContext::recordTake(std::size_t index, frameSink& sink) {
     place.label = current;
     place.program = plan.programLabel(r.programIndex);
     renderedNote rendered = renderer.render(r.note, r.velocity, sink, place);
+    if (probesRelease(settings, r.take, rendered)) {
+        flushMachine(host, settings.silentGap);
+        place.frames = rendered.frames;
+        rendered.probedReleaseSeconds =
+            probeRelease(machine, settings, observer, r.note, r.velocity, place);
+    }
     if (r.probes && (rendered.outcome == noteOutcome::finished ||
                      rendered.outcome == noteOutcome::cutAtMaximum)) {
         flushMachine(host, settings.silentGap);
