@@ -1,5 +1,6 @@
 #include "record/releaseProbe.h"
 
+#include "analysis/releaseTime.h"
 #include "record/frameSink.h"
 
 #include <string>
@@ -52,6 +53,13 @@ bool probesRelease(const dumpSettings& settings, int take, const renderedNote& n
     return settings.probeRelease && take == 0 && !note.sustained &&
            settings.keyDownMs > releaseProbeMilliseconds &&
            (note.outcome == noteOutcome::finished || note.outcome == noteOutcome::cutAtMaximum);
+}
+
+double zoneReleaseSeconds(const renderedNote& note, bool looped, int rate) {
+    if (!note.sustained && !looped && note.probedReleaseSeconds > 0.0)
+        return note.probedReleaseSeconds;
+    return note.releaseSeconds > 0.0 ? note.releaseSeconds
+                                     : tailRelease(note.frames - note.noteOffFrame, rate);
 }
 
 double probeRelease(machineBody& machine, const dumpSettings& settings, dumpObserver& observer,

@@ -27,6 +27,11 @@ inline constexpr double releaseProbeEndDb = -60.0;
 // longer than the probe's (else the recording measured it already).
 bool probesRelease(const dumpSettings& settings, int take, const renderedNote& note);
 
+// The release a recording's zone falls by, in seconds to fall 60 dB: its probe's where the
+// note was neither sustained nor looped and was probed; else its own, or for a sound that had
+// died away by its key-up, the tail it recorded playing out (tailRelease).
+double zoneReleaseSeconds(const renderedNote& note, bool looped, int rate);
+
 // Plays the probe on machine, the plugin flushed before; progress goes on from place (its
 // frames those of the recording before it). Answers its release in seconds, 0 when it
 // measured none (a note that died before its key-up, a stop).

@@ -119,5 +119,17 @@ TEST(ReleaseProbe, EveryFormatReleasesAsThePluginDoesWhenLetGoEarly) {
             }
 }
 
+// amsynth's Bells die away within a 10 s key-down; let go after 0.3 s they ring on for 2 s. The
+// bank falls as the plugin's tap does, as the check judges it.
+TEST(ReleaseProbe, ABellDumpedWithALongKeyDownReleasesAsThePluginsTap) {
+    testing::temporaryFolder folder;
+    const testing::commandResult run =
+        testing::cli({"dump", "/usr/lib/vst/amsynth_vst.so", "--program", "Bells", "--from", "C4",
+                      "--keydown-ms", "10000", "--loop", "auto", "--end-threshold", "-60",
+                      "--relative", "--name", "bells", "--out", folder.path(), "--check"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("  releaseTap    ok   1 of 1 pass"), std::string::npos) << run.err;
+}
+
 } // namespace
 } // namespace kelvanorix
