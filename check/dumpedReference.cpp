@@ -66,6 +66,7 @@ dumpedReference::dumpedReference(machineHost& host, spareWorkers* spares, const 
         settings.programs.resize(1);
     settings.findLoops = false;
     settings.probeVelocity = false;
+    settings.probeRelease = false; // the plugin's own notes make no zone to release
     settings.velocityTrack = velocityTracking::off;
     settings.releaseSamples = false;
     settings.keyswitchFirst = -1;

@@ -8,6 +8,8 @@
 #include "record/frameSink.h"
 #include "record/normalizing.h"
 #include "record/recordingOutline.h"
+#include "record/releaseNeighbours.h"
+#include "record/releaseProbe.h"
 #include "record/velocityProbe.h"
 #include "record/warmUp.h"
 #include "soundfont/h8v2_sample.h"
@@ -23,7 +25,7 @@ dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, mac
     : settings(settings), plan(plan), observer(observer), host(host), machine(machine),
       renderer(machine, settings, observer), cutAtMaximum(plan.recordings.size(), false),
       gaveUndefined(plan.recordings.size(), false), failedBlocks(plan.recordings.size(), false),
-      sounded(plan.recordings.size(), false) {
+      releases(plan.recordings.size(), 0.0), sounded(plan.recordings.size(), false) {
     if (!settings.workerProgram.empty())
         pool =
             std::make_unique<workerPool>(settings, plan, observer, machine.currentProgram, spares);
@@ -178,6 +180,12 @@ renderedNote dumpContext::recordTake(std::size_t index, frameSink& sink) {
     place.label = current;
     place.program = plan.programLabel(r.programIndex);
     renderedNote rendered = renderer.render(r.note, r.velocity, sink, place);
+    if (probesRelease(settings, r.take, rendered)) {
+        flushMachine(host, settings.silentGap);
+        place.frames = rendered.frames;
+        rendered.probedReleaseSeconds =
+            probeRelease(machine, settings, observer, r.note, r.velocity, place);
+    }
     if (r.probes && (rendered.outcome == noteOutcome::finished ||
                      rendered.outcome == noteOutcome::cutAtMaximum)) {
         flushMachine(host, settings.silentGap);
@@ -238,6 +246,10 @@ std::optional<sustainLoop> dumpContext::prepare(h8v2_sample& sample, int note,
     return found;
 }
 
+std::vector<std::string> dumpContext::farReleases() const {
+    return kelvanorix::farReleases(plan, releases);
+}
+
 bool dumpContext::clips(float peak) const {
     const bool floating =
         settings.samples == sampleFormat::float32 && factsOf(settings.format).floatSamples;
@@ -277,6 +289,7 @@ void dumpContext::finished(std::size_t index, const renderedNote& rendered,
                            const recordingOutline& outline,
                            const std::optional<sustainLoop>& loop) {
     recordingReport report;
+    releases[index] = zoneReleaseSeconds(rendered, loop.has_value(), settings.sampleRate);
     report.label = inProgress();
     report.frames = rendered.frames;
     report.peak = rendered.peak;

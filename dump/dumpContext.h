@@ -114,6 +114,9 @@ public:
     // looped over their longest clean stretch because none was steady.
     const recordingList& unloopedRecordings() const { return unlooped; }
     const recordingList& forcedLoops() const { return forced; }
+    // The recordings whose zone release is far from both its neighbours' (farReleases), with
+    // their figures.
+    std::vector<std::string> farReleases() const;
     // The recordings with a DC offset above dcReportDb, each with its level: "C-4 (-15.2 dBFS)".
     const recordingList& offsetRecordings() const { return offsets; }
     // The recordings that came out silent or with undefined values while others of their
@@ -178,6 +181,7 @@ private:
     std::vector<bool> cutAtMaximum;  // by the plan's recordings
     std::vector<bool> gaveUndefined; // by the plan's recordings
     std::vector<bool> failedBlocks;  // by the plan's recordings
+    std::vector<double> releases;    // of each finished recording's zone (zoneReleaseSeconds)
     recordingList failedToProcess;
     // By the plan's recordings, once finished: whether each sounded as it should (no silence,
     // no undefined value), and the label of each that did not.

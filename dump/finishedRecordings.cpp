@@ -37,7 +37,8 @@ std::string fingerprintOf(const dumpSettings& s, const dumpPlan& plan, const std
           static_cast<long long>(s.removeDc),          static_cast<long long>(s.velocityTrack),
           static_cast<long long>(s.samples),           static_cast<long long>(s.sampleRate),
           static_cast<long long>(s.normalize),         static_cast<long long>(s.relativeEnd),
-          static_cast<long long>(s.silentGap),         static_cast<long long>(s.retakeDropouts)})
+          static_cast<long long>(s.silentGap),         static_cast<long long>(s.retakeDropouts),
+          static_cast<long long>(s.probeRelease)})
         hash.add(number);
     char threshold[32];
     std::snprintf(threshold, sizeof threshold, "%a", s.endThresholdDb);
@@ -79,6 +80,18 @@ std::vector<std::string> fieldsOf(const std::string& line, char separator) {
     return fields;
 }
 
+// The recording's release, and after a '/' its release probe's where it was probed.
+std::string releaseText(const renderedNote& n) {
+    return text(n.releaseSeconds) +
+           (n.probedReleaseSeconds > 0.0 ? '/' + text(n.probedReleaseSeconds) : std::string());
+}
+
+bool readRelease(const std::string& field, renderedNote& n) {
+    const std::size_t slash = field.find('/');
+    return read(field.substr(0, slash), n.releaseSeconds) &&
+           (slash == std::string::npos || read(field.substr(slash + 1), n.probedReleaseSeconds));
+}
+
 std::string lineOf(const finishedRecordings::entry& e) {
     const renderedNote& n = e.note;
     std::string levels;
@@ -87,8 +100,8 @@ std::string lineOf(const finishedRecordings::entry& e) {
     std::string line =
         "recording\t" + text(e.index) + '\t' + text(static_cast<int>(n.outcome)) + '\t' +
         text(n.peak) + '\t' + text(n.frames) + '\t' + text(n.replaced) + '\t' +
-        text(n.noteOffFrame) + '\t' + text(n.releaseSeconds) + '\t' + (n.sustained ? "1" : "0") +
-        '\t' + text(n.dropouts) + '\t' + (n.inputClipped ? "1" : "0") + '\t' +
+        text(n.noteOffFrame) + '\t' + releaseText(n) + '\t' + (n.sustained ? "1" : "0") + '\t' +
+        text(n.dropouts) + '\t' + (n.inputClipped ? "1" : "0") + '\t' +
         (levels.empty() ? "-" : levels) + '\t' +
         (e.loop
              ? text(e.loop->start) + ',' + text(e.loop->end) + ',' + text(e.loop->crossfadeFrames)
@@ -111,7 +124,7 @@ bool readLine(const std::string& line, finishedRecordings::entry& e) {
     renderedNote& n = e.note;
     if (!read(f[1], e.index) || !read(f[2], outcome) || !read(f[3], n.peak) ||
         !read(f[4], n.frames) || !read(f[5], n.replaced) || !read(f[6], n.noteOffFrame) ||
-        !read(f[7], n.releaseSeconds) || !read(f[9], n.dropouts) ||
+        !readRelease(f[7], n) || !read(f[9], n.dropouts) ||
         (outcome != static_cast<int>(noteOutcome::finished) &&
          outcome != static_cast<int>(noteOutcome::cutAtMaximum)))
         return false;

@@ -18,13 +18,14 @@ namespace kelvanorix {
 namespace {
 
 // What an instrument played in real time asks of its dumps: one job, in this process (one
-// device plays one note at a time), no warm-up or velocity probes (each would take real time),
-// the flush's silent gap, and retakes of recordings with a dropout.
+// device plays one note at a time), no warm-up, velocity or release probes (each would take
+// real time), the flush's silent gap, and retakes of recordings with a dropout.
 void playInRealTime(dumpSettings& settings) {
     settings.workerProgram.clear();
     settings.jobs = 1;
     settings.warmUp = false;
     settings.probeVelocity = false;
+    settings.probeRelease = false;
     settings.silentGap = true;
     settings.retakeDropouts = true;
 }

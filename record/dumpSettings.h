@@ -86,6 +86,9 @@ struct dumpSettings {
     // With automatic velocity tracking, the plugin's level is measured at several velocities
     // (measuresVelocity); tests that count every call leave it off too.
     bool probeVelocity = true;
+    // A note whose sound was not sustained at its key-up is played again, let go early, and
+    // that release is its zone's (releaseProbe); tests that count every call leave it off too.
+    bool probeRelease = true;
     // Each recording's release (what follows its key-up) also as a sample of its own, which the
     // player starts when the key is let go (formats with release triggers).
     bool releaseSamples = false;

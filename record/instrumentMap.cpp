@@ -1,6 +1,7 @@
 #include "record/instrumentMap.h"
 
 #include "analysis/releaseTime.h"
+#include "record/releaseProbe.h"
 #include "record/velocityProbe.h"
 
 #include <algorithm>
@@ -27,11 +28,9 @@ const mappedRecording& instrumentMap::add(std::size_t index, const renderedNote&
     m.velocity = r.velocity;
     m.loop = loop;
     m.frames = note.frames;
-    // A sound that had died away by its key-up shows no release of its own: its recorded tail
-    // plays out.
-    m.releaseSeconds = note.releaseSeconds > 0.0
-                           ? note.releaseSeconds
-                           : tailRelease(note.frames - note.noteOffFrame, settings.sampleRate);
+    // A sound that had died away or was falling by its key-up is released as the plugin
+    // releases it when let go early.
+    m.releaseSeconds = zoneReleaseSeconds(note, loop.has_value(), settings.sampleRate);
     m.tracksVelocity = settings.tracksVelocity();
     m.releaseSample = writesReleaseSamples(settings) && note.noteOffFrame < note.frames;
     if (note.velocityLevels.size() == plan.probedVelocities.size() && !note.velocityLevels.empty())

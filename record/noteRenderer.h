@@ -33,6 +33,8 @@ struct renderedNote {
     // Whether the note still sounded within 20 dB of its loudest when its key went up: a
     // sustained sound, which an instrument must keep sounding while its key is held.
     bool sustained = false;
+    // The release of the same note let go early (releaseProbe), when it was probed; 0 otherwise.
+    double probedReleaseSeconds = 0.0;
     // The plugin's level at its note at each of the plan's probed velocities, in dB, when the
     // recording probes them (plannedRecording::probes); empty otherwise.
     std::vector<float> velocityLevels = {};

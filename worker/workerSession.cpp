@@ -9,6 +9,7 @@
 #include "record/frameSink.h"
 #include "record/noteRenderer.h"
 #include "record/pluginMachines.h"
+#include "record/releaseProbe.h"
 #include "record/soundFile.h"
 #include "record/soundProbe.h"
 #include "record/velocityProbe.h"
@@ -183,6 +184,7 @@ workerSession::step workerSession::set(const std::vector<std::string>& fields) {
     settings.silentGap = setup.silentGap;
     settings.endThresholdDb = setup.endThresholdDb;
     settings.sampleRate = setup.rate;
+    settings.probeRelease = setup.probeRelease;
     machineBody* const machine = host.machineAt(machineHost::masterSlot);
     if (machine && fields[1] == "rate" && !machine->setSampleRate(setup.rate)) {
         send({"failed", "the plugin would not run at " + std::to_string(setup.rate) + " Hz"});
@@ -286,6 +288,12 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
     noteRenderer renderer(*machine, settings, reporter);
     dumpProgress place;
     const renderedNote rendered = renderer.render(m.note, m.velocity, sink, place);
+    if (probesRelease(settings, m.take, rendered)) {
+        flushMachine(host, settings.silentGap);
+        place.frames = rendered.frames;
+        done.probedReleaseSeconds =
+            probeRelease(*machine, settings, reporter, m.note, m.velocity, place);
+    }
     if (!m.probes.empty() && rendered.outcome != noteOutcome::sinkFailed) {
         flushMachine(host, settings.silentGap);
         probeVelocities(host, m.note, m.probes, settings.keyDownMs, settings.sampleRate,

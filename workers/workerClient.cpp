@@ -230,6 +230,7 @@ workerProtocol::recordingSetup recordingSetupOf(const dumpSettings& settings) {
     setup.flushAfter = flushesAfterEachNote(settings);
     setup.endThresholdDb = settings.endThresholdDb;
     setup.rate = settings.sampleRate;
+    setup.probeRelease = settings.probeRelease;
     return setup;
 }
 

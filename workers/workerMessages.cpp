@@ -105,6 +105,7 @@ std::string line(const recordingSetup& m) {
         {"detect-end", number(m.detectEnd)},           {"relative", number(m.relative)},
         {"silent-gap", number(m.silentGap)},           {"flush-after", number(m.flushAfter)},
         {"end-threshold", realText(m.endThresholdDb)}, {"rate", number(m.rate)},
+        {"release-probe", number(m.probeRelease)},
     };
     std::string lines;
     for (const auto& [name, value] : values)
@@ -138,6 +139,8 @@ bool read(const fields& f, recordingSetup& m) {
         return flag(text, m.silentGap);
     if (name == "flush-after")
         return flag(text, m.flushAfter);
+    if (name == "release-probe")
+        return flag(text, m.probeRelease);
     if (name == "rate")
         return whole(text, 8000, 384000, m.rate);
     double threshold = 0.0;
@@ -260,7 +263,8 @@ std::string line(const doneMessage& m) {
              realText(m.releaseSeconds),
              number(m.sustained),
              listText(m.levels),
-             number(m.failedBlocks)};
+             number(m.failedBlocks),
+             realText(m.probedReleaseSeconds)};
     if (!m.reason.empty())
         f.push_back(m.reason);
     return line(f);
@@ -268,13 +272,13 @@ std::string line(const doneMessage& m) {
 
 bool read(const fields& f, doneMessage& m) {
     using enum doneMessage::outcome;
-    if ((f.size() != 11 && f.size() != 12) || f[0] != "done")
+    if ((f.size() != 12 && f.size() != 13) || f[0] != "done")
         return false;
     if (f[2] == "finished" || f[2] == "cut" || f[2] == "failed")
         m.how = f[2] == "cut" ? cut : f[2] == "failed" ? failed : finished;
     else
         return false;
-    m.reason = f.size() == 12 ? f[11] : std::string();
+    m.reason = f.size() == 13 ? f[12] : std::string();
     constexpr long long most = std::numeric_limits<long long>::max();
     const auto level = [](const std::string& text, float& v) {
         return real(text, v) && std::isfinite(v);
@@ -283,7 +287,8 @@ bool read(const fields& f, doneMessage& m) {
            whole(f[4], 0, most, m.frames) && whole(f[5], 0, most, m.replaced) &&
            whole(f[6], 0, m.frames, m.noteOffFrame) && real(f[7], m.releaseSeconds) &&
            m.releaseSeconds >= 0.0 && flag(f[8], m.sustained) && readList(f[9], m.levels, level) &&
-           whole(f[10], 0, most, m.failedBlocks);
+           whole(f[10], 0, most, m.failedBlocks) && real(f[11], m.probedReleaseSeconds) &&
+           m.probedReleaseSeconds >= 0.0;
 }
 
 std::string line(const playingMessage& m) {

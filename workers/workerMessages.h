@@ -34,6 +34,7 @@ struct recordingSetup {
     bool relative = false;
     bool silentGap = false;
     bool flushAfter = true;
+    bool probeRelease = true;      // follow a note not sustained by a release probe (releaseProbe)
     double endThresholdDb = -40.0; // -200 to 0
     int rate = 44100;
 };
@@ -97,7 +98,8 @@ struct progressMessage { // progress INDEX FRAMES
     long long frames = 0;
 };
 
-// done INDEX OUTCOME PEAK FRAMES REPLACED NOTEOFF RELEASE SUSTAINED LEVELS FAILED [REASON]
+// done INDEX OUTCOME PEAK FRAMES REPLACED NOTEOFF RELEASE SUSTAINED LEVELS FAILED PROBED
+//      [REASON]
 struct doneMessage {
     enum class outcome { finished, cut, failed };
     long long index = 0;
@@ -109,8 +111,9 @@ struct doneMessage {
     long long noteOffFrame = 0; // renderedNote's
     double releaseSeconds = 0.0;
     bool sustained = false;
-    std::vector<float> levels = {}; // renderedNote's velocityLevels
-    long long failedBlocks = 0;     // renderedNote's
+    std::vector<float> levels = {};    // renderedNote's velocityLevels
+    long long failedBlocks = 0;        // renderedNote's
+    double probedReleaseSeconds = 0.0; // renderedNote's
 };
 
 struct playingMessage { // playing OUTPUT LATENCY MIDI

@@ -37,6 +37,7 @@ protected:
     DumpTest() { // the fixtures' logs hold the dump's calls alone
         settings.warmUp = false;
         settings.probeVelocity = false;
+        settings.probeRelease = false;
     }
 
     // Loads a fixture into slot 0; its log starts empty. The recorder plays a constant -60 dBFS,
@@ -67,6 +68,7 @@ protected:
         s.noteTimeMs = 2;
         s.warmUp = false; // the fixtures' logs hold the dump's calls alone
         s.probeVelocity = false;
+        s.probeRelease = false;
         return s;
     }
 

@@ -1,0 +1,135 @@
+// A note's release as the plugin releases it when let go early: a fixture whose notes decay to
+// silence while held and release in 0.2 s, dumped with a key-down longer than its decay, in
+// this process and in workers, at two rates; every format's zones read back on their players'
+// scales. A sustained fixture keeps the release its long note measured.
+
+#include "tests/support/testSupport.h"
+
+#include "formatcheck/instrumentReaders.h"
+#include "formatcheck/structureCheck.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace kelvanorix {
+namespace {
+
+std::string sineFixture() {
+    return testing::pluginFolder() + "/test/clap/fixtures.clap";
+}
+
+// The fixture's envelope while it lives (tests/plugins/sineVoices.h), for the programs the test
+// starts.
+class sineShape {
+public:
+    sineShape(const char* decayMs, const char* releaseMs) {
+        setenv("KELVANORIX_SINE_DECAY_MS", decayMs, 1);
+        setenv("KELVANORIX_SINE_RELEASE_MS", releaseMs, 1);
+    }
+    ~sineShape() {
+        unsetenv("KELVANORIX_SINE_DECAY_MS");
+        unsetenv("KELVANORIX_SINE_RELEASE_MS");
+    }
+    sineShape(const sineShape&) = delete;
+    sineShape& operator=(const sineShape&) = delete;
+};
+
+// Every zone's release in seconds to fall 60 dB, read back from each instrument file of the
+// dump, named by its file.
+std::vector<std::pair<std::string, instrumentZone>> zonesIn(const testing::temporaryFolder& folder,
+                                                            const std::string& base) {
+    std::vector<std::pair<std::string, instrumentZone>> zones;
+    for (const std::string& file : instrumentFilesIn(folder.path(), base)) {
+        const std::string ending = file.substr(file.rfind('.') + 1);
+        instrumentZones read;
+        if (ending == "sf2")
+            read = sf2Zones(file);
+        else if (ending == "sfz")
+            read = sfzZones(testing::readFile(file));
+        else if (ending == "dspreset")
+            read = dspresetZones(testing::readFile(file));
+        else if (ending == "xpm")
+            read = xpmZones(testing::readFile(file));
+        else
+            continue;
+        EXPECT_EQ(read.problem, "") << file;
+        for (const instrumentZone& zone : read.zones)
+            zones.emplace_back(file, zone);
+    }
+    return zones;
+}
+
+struct releaseCase {
+    const char* name;
+    const char* decayMs; // the fixture's, while held; "0": sustained
+    const char* releaseMs;
+    bool looped;
+    double release60;
+};
+
+TEST(ReleaseProbe, EveryFormatReleasesAsThePluginDoesWhenLetGoEarly) {
+    const releaseCase cases[] = {
+        {"a pluck that dies before its key-up", "600", "200", false, 0.2},
+        {"a sustained pad", "0", "500", true, 0.5},
+    };
+    for (const releaseCase& c : cases)
+        for (const char* rate : {"44100", "48000"})
+            for (const bool inProcess : {true, false}) {
+                const std::string what = std::string(c.name) + " at " + rate +
+                                         (inProcess ? " in process" : " in workers");
+                const sineShape shape(c.decayMs, c.releaseMs);
+                testing::temporaryFolder folder;
+                std::vector<std::string> options = {"--id",
+                                                    "kelvanorix.fixture.sine",
+                                                    "--from",
+                                                    "C4",
+                                                    "--to",
+                                                    "E4",
+                                                    "--step",
+                                                    "4",
+                                                    "--keydown-ms",
+                                                    "3000",
+                                                    "--loop",
+                                                    "auto",
+                                                    "--end-threshold",
+                                                    "-60",
+                                                    "--relative",
+                                                    "--format",
+                                                    "sf2,sfz,dspreset,xpm",
+                                                    "--rate",
+                                                    rate,
+                                                    "--name",
+                                                    "Sine"};
+                if (inProcess)
+                    options.push_back("--in-process");
+                else
+                    options.insert(options.end(), {"--jobs", "2"});
+                testing::dumpWithCli(sineFixture(), folder, options);
+                const auto zones = zonesIn(folder, "Sine");
+                EXPECT_EQ(zones.size(), 8u) << what; // two notes in each of four formats
+                for (const auto& [file, zone] : zones) {
+                    ASSERT_TRUE(zone.release60) << what << " " << file;
+                    EXPECT_NEAR(*zone.release60, c.release60, 0.2 * c.release60 + 0.02)
+                        << what << " " << file << " " << zoneName(zone);
+                    if (file.ends_with(".sf2"))
+                        EXPECT_EQ(zone.loop.has_value(), c.looped) << what << " " << zoneName(zone);
+                }
+            }
+}
+
+// amsynth's Bells die away within a 10 s key-down; let go after 0.3 s they ring on for 2 s. The
+// bank falls as the plugin's tap does, as the check judges it.
+TEST(ReleaseProbe, ABellDumpedWithALongKeyDownReleasesAsThePluginsTap) {
+    testing::temporaryFolder folder;
+    const testing::commandResult run =
+        testing::cli({"dump", "/usr/lib/vst/amsynth_vst.so", "--program", "Bells", "--from", "C4",
+                      "--keydown-ms", "10000", "--loop", "auto", "--end-threshold", "-60",
+                      "--relative", "--name", "bells", "--out", folder.path(), "--check"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("  releaseTap    ok   1 of 1 pass"), std::string::npos) << run.err;
+}
+
+} // namespace
+} // namespace kelvanorix
