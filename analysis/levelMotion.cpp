@@ -64,18 +64,38 @@ double averagedLevel(const std::vector<double>& curve, std::size_t i, std::size_
     return decibelsOf(power / static_cast<double>(p));
 }
 
-double trend(const std::vector<double>& levels, std::size_t from, std::size_t span) {
+namespace {
+
+// The straight line through levels[from..]: how far it moves over span windows (or the
+// stretch, if longer), up positive, and the share of the levels' variance it explains.
+struct line {
+    double change = 0.0;
+    double explained = 0.0;
+};
+
+line fit(const std::vector<double>& levels, std::size_t from, std::size_t span) {
     const double n = static_cast<double>(levels.size() - from);
-    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
     for (std::size_t i = from; i < levels.size(); ++i) {
         const double x = static_cast<double>(i - from);
         sx += x;
         sy += levels[i];
         sxx += x * x;
         sxy += x * levels[i];
+        syy += levels[i] * levels[i];
     }
     const double d = n * sxx - sx * sx;
-    return d > 0.0 ? (n * sxy - sx * sy) / d * std::max(n, static_cast<double>(span)) : 0.0;
+    const double e = n * syy - sy * sy;
+    if (d <= 0.0)
+        return {};
+    const double c = n * sxy - sx * sy;
+    return {c / d * std::max(n, static_cast<double>(span)), e > 0.0 ? c * c / (d * e) : 0.0};
+}
+
+} // namespace
+
+double trend(const std::vector<double>& levels, std::size_t from, std::size_t span) {
+    return fit(levels, from, span).change;
 }
 
 double drift(const std::vector<double>& levels, std::size_t from, std::size_t span) {
@@ -89,7 +109,13 @@ bool fallsSteadily(const std::vector<double>& averaged, std::size_t p, std::size
     // the curve reaches: further back lies the attack, and its fall is no decay.
     const std::size_t back = std::max({n - std::min(n, 2 * second), n / 2, p - 1});
     const std::size_t from = std::max(std::min(first, back), p - 1);
-    return from + 2 < n && -trend(averaged, from, 2 * second) > fallDecibels;
+    if (from + 2 >= n)
+        return false;
+    // Half as much falls steadily when the line follows the level closely: a decay, not the
+    // slow swing of a motion the averaging missed.
+    constexpr double closely = 0.8;
+    const line l = fit(averaged, from, 2 * second);
+    return -l.change > fallDecibels || (-l.change > fallDecibels / 2 && l.explained >= closely);
 }
 
 void averageOver(const std::vector<double>& curve, std::size_t p, std::vector<double>& averaged) {

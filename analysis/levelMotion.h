@@ -48,9 +48,10 @@ double drift(const std::vector<double>& levels, std::size_t from, std::size_t sp
 // Whether the level averaged over one period of the motion (averaged, from window p - 1 on)
 // falls, by its trend, more than fallDecibels over the stretch from window first to its end,
 // or over the last two seconds (two `second`s of windows, no further back than the later half
-// of the curve) when the stretch is shorter. A decay, however slow, falls over a loop and would
-// ring on at the level it had at the key-up: a shorter stretch must not hide it, and averaging over
-// the period keeps a tremolo's swing from hiding or faking it.
+// of the curve) when the stretch is shorter; or half as much, along a line that explains at
+// least 80% of the level's variance there. A decay, however slow, falls over a loop and would
+// ring on at the level it had at the key-up: a shorter stretch must not hide it, and averaging
+// over the period keeps a tremolo's swing from hiding or faking it.
 bool fallsSteadily(const std::vector<double>& averaged, std::size_t p, std::size_t first,
                    std::size_t second, double fallDecibels);
 
