@@ -103,7 +103,7 @@ double drift(const std::vector<double>& levels, std::size_t from, std::size_t sp
 }
 
 bool fallsSteadily(const std::vector<double>& averaged, std::size_t p, std::size_t first,
-                   std::size_t second, double fallDecibels) {
+                   std::size_t second, double fallDecibels, double leastExplained) {
     const std::size_t n = averaged.size();
     // A stretch shorter than two seconds is judged on them, as far back as the later half of
     // the curve reaches: further back lies the attack, and its fall is no decay.
@@ -115,7 +115,8 @@ bool fallsSteadily(const std::vector<double>& averaged, std::size_t p, std::size
     // slow swing of a motion the averaging missed.
     constexpr double closely = 0.8;
     const line l = fit(averaged, from, 2 * second);
-    return -l.change > fallDecibels || (-l.change > fallDecibels / 2 && l.explained >= closely);
+    return (-l.change > fallDecibels && l.explained >= leastExplained) ||
+           (-l.change > fallDecibels / 2 && l.explained >= closely);
 }
 
 void averageOver(const std::vector<double>& curve, std::size_t p, std::vector<double>& averaged) {

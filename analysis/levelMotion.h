@@ -51,9 +51,12 @@ double drift(const std::vector<double>& levels, std::size_t from, std::size_t sp
 // of the curve) when the stretch is shorter; or half as much, along a line that explains at
 // least 80% of the level's variance there. A decay, however slow, falls over a loop and would
 // ring on at the level it had at the key-up: a shorter stretch must not hide it, and averaging
-// over the period keeps a tremolo's swing from hiding or faking it.
+// over the period keeps a tremolo's swing from hiding or faking it. Where that period may be
+// wrong (a motion that did not repeat well enough to loop), a fall counts only along a line
+// that explains at least leastExplained of the variance: a swing the averaging missed can
+// fake a fall of a dB or two over a stretch, but no straight line.
 bool fallsSteadily(const std::vector<double>& averaged, std::size_t p, std::size_t first,
-                   std::size_t second, double fallDecibels);
+                   std::size_t second, double fallDecibels, double leastExplained = 0.0);
 
 // averaged[i], for i from p - 1 on, is the level of curve averaged over the p windows up to i
 // (averagedLevel); the windows before are 0.

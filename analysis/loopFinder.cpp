@@ -156,8 +156,12 @@ bool falls(const float* left, const float* right, std::int32_t from, std::int32_
     std::vector<double> averaged;
     averageOver(a->curve, a->p, averaged);
     const std::int32_t w = atRate(loopFinder::levelWindow, rate);
+    // The motion of a sound that never settled is not known well enough to trust the averaging
+    // over it.
+    constexpr double leastExplained = 0.5;
     return fallsSteadily(averaged, a->p, static_cast<std::size_t>(from / w),
-                         static_cast<std::size_t>(rate / w), loopFinder::fallDecibels);
+                         static_cast<std::size_t>(rate / w), loopFinder::fallDecibels,
+                         leastExplained);
 }
 
 } // namespace
