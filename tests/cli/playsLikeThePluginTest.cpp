@@ -170,7 +170,9 @@ TEST(PlaysLikeThePlugin, ASlowPadKeepsSoundingWhileHeld) {
     constexpr int dreamyPad = 1436;
     const std::vector<int> notes = {48, 60};
     testing::temporaryFolder folder;
-    dumpBank(amsynth, dreamyPad, notes, folder);
+    const std::string said = dumpBank(amsynth, dreamyPad, notes, folder);
+    // Looped, if only over their longest clean stretch: a tremolo's swing is no decay.
+    EXPECT_EQ(said.find("play once"), std::string::npos) << said;
     bankPlayer player(folder.file("bank.sf2"));
     ASSERT_TRUE(player.loaded);
     constexpr std::size_t window = rate / 5;
