@@ -64,28 +64,73 @@ double averagedLevel(const std::vector<double>& curve, std::size_t i, std::size_
     return decibelsOf(power / static_cast<double>(p));
 }
 
-double drift(const std::vector<double>& levels, std::size_t from, std::size_t span) {
+namespace {
+
+// The straight line through levels[from..]: how far it moves over span windows (or the
+// stretch, if longer), up positive, and the share of the levels' variance it explains.
+struct line {
+    double change = 0.0;
+    double explained = 0.0;
+};
+
+line fit(const std::vector<double>& levels, std::size_t from, std::size_t span) {
     const double n = static_cast<double>(levels.size() - from);
-    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
     for (std::size_t i = from; i < levels.size(); ++i) {
         const double x = static_cast<double>(i - from);
         sx += x;
         sy += levels[i];
         sxx += x * x;
         sxy += x * levels[i];
+        syy += levels[i] * levels[i];
     }
     const double d = n * sxx - sx * sx;
-    return d > 0.0 ? std::abs((n * sxy - sx * sy) / d) * std::max(n, static_cast<double>(span))
-                   : 0.0;
+    const double e = n * syy - sy * sy;
+    if (d <= 0.0)
+        return {};
+    const double c = n * sxy - sx * sy;
+    return {c / d * std::max(n, static_cast<double>(span)), e > 0.0 ? c * c / (d * e) : 0.0};
+}
+
+} // namespace
+
+double trend(const std::vector<double>& levels, std::size_t from, std::size_t span) {
+    return fit(levels, from, span).change;
+}
+
+double drift(const std::vector<double>& levels, std::size_t from, std::size_t span) {
+    return std::abs(trend(levels, from, span));
+}
+
+bool fallsSteadily(const std::vector<double>& averaged, std::size_t p, std::size_t first,
+                   std::size_t second, double fallDecibels, double leastExplained) {
+    const std::size_t n = averaged.size();
+    // A stretch shorter than two seconds is judged on them, as far back as the later half of
+    // the curve reaches: further back lies the attack, and its fall is no decay.
+    const std::size_t back = std::max({n - std::min(n, 2 * second), n / 2, p - 1});
+    const std::size_t from = std::max(std::min(first, back), p - 1);
+    if (from + 2 >= n)
+        return false;
+    // Half as much falls steadily when the line follows the level closely: a decay, not the
+    // slow swing of a motion the averaging missed.
+    constexpr double closely = 0.8;
+    const line l = fit(averaged, from, 2 * second);
+    return (-l.change > fallDecibels && l.explained >= leastExplained) ||
+           (-l.change > fallDecibels / 2 && l.explained >= closely);
+}
+
+void averageOver(const std::vector<double>& curve, std::size_t p, std::vector<double>& averaged) {
+    averaged.assign(curve.size(), 0.0);
+    for (std::size_t i = p - 1; i < curve.size(); ++i)
+        averaged[i] = averagedLevel(curve, i, p);
 }
 
 std::size_t steadyFrom(const std::vector<double>& curve, std::size_t p, std::size_t second,
-                       double steadyDecibels, double driftDecibels, motionScratch& scratch) {
+                       double steadyDecibels, double driftDecibels, double fallDecibels,
+                       motionScratch& scratch) {
     const std::size_t n = curve.size();
     std::vector<double>& averaged = scratch.first;
-    averaged.assign(n, 0.0);
-    for (std::size_t i = p - 1; i < n; ++i)
-        averaged[i] = averagedLevel(curve, i, p);
+    averageOver(curve, p, averaged);
     constexpr double silence = -90.0;
     if (n < p || averaged[n - 1] < silence)
         return n;
@@ -100,12 +145,17 @@ std::size_t steadyFrom(const std::vector<double>& curve, std::size_t p, std::siz
         high = std::max(high, next);
         --first;
     }
-    // A steady trend (a slow decay) is no sustain: start later until the trend is small, as
-    // measured over the stretch or a second, whichever is longer.
+    // A steady trend (a slow decay, a step down in the stretch) is no sustain: start later
+    // until the trend is small, as measured over the stretch or a second, whichever is longer,
+    // and falls less than it may rise. Then the stretch must not be falling still, however
+    // short it has become.
     const std::size_t step = std::max<std::size_t>(1, (n - first) / 50);
-    while (first + 1 < n && drift(averaged, first, second) > driftDecibels)
+    while (first + 1 < n && (drift(averaged, first, second) > driftDecibels ||
+                             -trend(averaged, first, second) > fallDecibels))
         first += step;
-    return first + 1 < n ? first : n;
+    if (first + 1 >= n || fallsSteadily(averaged, p, first, second, fallDecibels))
+        return n;
+    return first;
 }
 
 } // namespace kelvanorix

@@ -118,6 +118,52 @@ std::optional<sustainLoop> bestLoop(const float* left, const float* right, std::
     return sustainLoop{chosen.start, end, std::min(fade, chosen.start - earliest)};
 }
 
+// The level of the held part, averaged over its motion as find averages it.
+struct averagedCurve {
+    std::vector<double> curve;
+    std::size_t from = 0; // past the attack
+    double period = 0.0;  // of the motion, in windows; 0 for none
+    std::size_t p = 0;    // windows averaged over
+    motionScratch scratch;
+};
+
+// The held part's level curve and its motion, from the last three quarters of it (at most its
+// last 10 s). Nothing when that is too short to show a motion.
+std::optional<averagedCurve> motionOf(const float* left, const float* right, std::int32_t end,
+                                      std::int32_t rate) {
+    averagedCurve a;
+    const std::int32_t w = atRate(loopFinder::levelWindow, rate);
+    a.curve = levelCurve(left, right, end, w);
+    const std::size_t mostWindows = static_cast<std::size_t>(10 * rate / w);
+    a.from = std::max(a.curve.size() / 4,
+                      a.curve.size() > mostWindows ? a.curve.size() - mostWindows : std::size_t{0});
+    if (a.curve.size() - a.from < fewestWindows)
+        return std::nullopt;
+    a.period = motionPeriod(a.curve, a.from, a.scratch);
+    const auto averaging =
+        std::max<std::size_t>(static_cast<std::size_t>(std::lround(a.period)), fewestWindows);
+    a.p = std::min(averaging, a.curve.size());
+    return a;
+}
+
+// Whether the held part's level falls over the frames from `from` to end, or over its last two
+// seconds, as the steady stretch may not.
+bool falls(const float* left, const float* right, std::int32_t from, std::int32_t end,
+           std::int32_t rate) {
+    const std::optional<averagedCurve> a = motionOf(left, right, end, rate);
+    if (!a)
+        return false;
+    std::vector<double> averaged;
+    averageOver(a->curve, a->p, averaged);
+    const std::int32_t w = atRate(loopFinder::levelWindow, rate);
+    // The motion of a sound that never settled is not known well enough to trust the averaging
+    // over it.
+    constexpr double leastExplained = 0.5;
+    return fallsSteadily(averaged, a->p, static_cast<std::size_t>(from / w),
+                         static_cast<std::size_t>(rate / w), loopFinder::fallDecibels,
+                         leastExplained);
+}
+
 } // namespace
 
 double notePeriod(int note, int rate) {
@@ -137,19 +183,15 @@ std::optional<sustainLoop> loopFinder::find(const float* left, const float* righ
 
     // The motion is looked for in the last three quarters of the held part (at most its last
     // 10 s), past the attack.
-    const std::vector<double> curve = levelCurve(left, right, end, w);
-    const std::size_t mostWindows = static_cast<std::size_t>(10 * rate / w);
-    const std::size_t from = std::max(
-        curve.size() / 4, curve.size() > mostWindows ? curve.size() - mostWindows : std::size_t{0});
-    if (curve.size() - from < fewestWindows)
+    std::optional<averagedCurve> motion = motionOf(left, right, end, rate);
+    if (!motion)
         return std::nullopt;
-    motionScratch scratch;
-    const double period = motionPeriod(curve, from, scratch);
-    const auto averaging =
-        std::max<std::size_t>(static_cast<std::size_t>(std::lround(period)), fewestWindows);
-    const std::size_t p = std::min(averaging, curve.size());
-    const std::size_t first = steadyFrom(curve, p, static_cast<std::size_t>(rate / w),
-                                         steadyDecibels, driftDecibels, scratch);
+    const std::vector<double>& curve = motion->curve;
+    const double period = motion->period;
+    const std::size_t p = motion->p;
+    const std::size_t first =
+        steadyFrom(curve, p, static_cast<std::size_t>(rate / w), steadyDecibels, driftDecibels,
+                   fallDecibels, motion->scratch);
     if (first >= curve.size())
         return std::nullopt;
     // The first average that is steady covers the p - 1 windows before it too.
@@ -192,7 +234,11 @@ std::optional<sustainLoop> loopFinder::findAnyway(const float* left, const float
         if (const std::int32_t length = longest - k * (longest - shortest) / tries;
             length >= shortest)
             lengths.push_back(length);
-    return bestLoop(left, right, end, lengths, expectedPeriod, from - fadeHigh, rate);
+    const std::optional<sustainLoop> loop =
+        bestLoop(left, right, end, lengths, expectedPeriod, from - fadeHigh, rate);
+    if (loop && falls(left, right, loop->start, end, rate))
+        return std::nullopt;
+    return loop;
 }
 
 void loopFinder::crossfade(float* channel, const sustainLoop& loop) {

@@ -25,7 +25,10 @@ struct sustainLoop {
 // such period. The steady part is the longest stretch ending at the note-off in which that
 // averaged level stays within steadyDecibels and drifts by at most driftDecibels (over the
 // stretch, or over a second if it is shorter); a sound that passes loops, whatever its waveform
-// (noise and swirling pads included).
+// (noise and swirling pads included). One whose averaged level falls by more than fallDecibels
+// over that stretch, or over the last two seconds when it is shorter, is decaying (a piano, a
+// plucked string, an electric piano under its tremolo) and is not looped at all: a loop would
+// hold it at its key-up level for as long as the key is held.
 //
 // The loop ends at the note-off, so that a player that lets go at the recorded time goes
 // straight into the recorded release, and is as long as the steady part allows, in whole
@@ -47,7 +50,8 @@ public:
     static constexpr std::int32_t matchWindow = 1024;   // frames compared before the points
     static constexpr double steadyDecibels = 3.0;       // how far the averaged level may move
     static constexpr double driftDecibels = 1.5;        // how far its trend may take it in the loop
-    static constexpr double goodMatch = 0.9;            // correlation of waveforms that splice well
+    static constexpr double fallDecibels = 1.0; // how far it may fall in the loop, or in 2 s
+    static constexpr double goodMatch = 0.9;    // correlation of waveforms that splice well
 
     // heldFrames: where the note-off came (or the recording's length, if it never did).
     static std::optional<sustainLoop> find(const float* left, const float* right,
@@ -58,7 +62,8 @@ public:
     // does not repeat), which must not fall silent while its key is held: the longest stretch
     // ending at heldFrames, past the first quarter of the held part, whose ends splice best
     // (longest first, the first that matches well), crossfaded as find does. Nothing when the
-    // held part is too short to hold a loop.
+    // held part is too short to hold a loop, or when its level falls as find judges it: a slow
+    // decay is no sustain that never settles.
     static std::optional<sustainLoop> findAnyway(const float* left, const float* right,
                                                  std::int32_t frames, std::int32_t heldFrames,
                                                  double expectedPeriod, std::int32_t rate = 44100);

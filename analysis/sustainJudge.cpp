@@ -77,8 +77,9 @@ bool sustainJudge::mayLetGo() {
         drift(averaged, averaged.size() - std::min(averaged.size(), second), second) >=
             settledDecibels)
         return false;
-    const std::size_t first = steadyFrom(curve, p, second, loopFinder::steadyDecibels,
-                                         loopFinder::driftDecibels, scratch);
+    const std::size_t first =
+        steadyFrom(curve, p, second, loopFinder::steadyDecibels, loopFinder::driftDecibels,
+                   loopFinder::fallDecibels, scratch);
     if (first >= n)
         return false;
     // Two periods of the motion (a quarter second of a still sound) and the crossfade before

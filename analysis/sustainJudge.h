@@ -21,8 +21,10 @@ public:
     static constexpr double sustainedDecibels = 20.0; // below the loudest: no longer sustained
     static constexpr double settledDecibels = 1.0;    // drift over the last second
     static constexpr std::size_t leastPeriods = 2;
-    // Steady as the loop finder would find the note: loopFinder::steadyDecibels and
-    // driftDecibels, judged on its windows (loopFinder::levelWindow).
+    // Steady as the loop finder would find the note: loopFinder::steadyDecibels,
+    // driftDecibels and fallDecibels, judged on its windows (loopFinder::levelWindow). So a
+    // note that still falls, however slowly, is never let go as steady: it is held on until it
+    // has died sustainedDecibels or the longest key-down has passed, and plays once.
 
     // Blocks of blockFrames at rate, for a note of at most longestBlocks blocks.
     sustainJudge(int blockFrames, int rate, std::size_t longestBlocks);

@@ -32,6 +32,10 @@ struct recording {
         return loopFinder::find(left.data(), right.data(), static_cast<std::int32_t>(left.size()),
                                 held, period);
     }
+    std::optional<sustainLoop> findAnyway(double period) const {
+        return loopFinder::findAnyway(left.data(), right.data(),
+                                      static_cast<std::int32_t>(left.size()), held, period);
+    }
 };
 
 double sine(double frequency, double t) {
@@ -133,6 +137,53 @@ TEST(LoopFinder, NoLoopWithoutASteadySustain) {
     };
     for (const row& r : rows)
         EXPECT_FALSE(r.r.find(rate / 220.0)) << r.what;
+}
+
+// A level of decibels (0 at the key-down) times a sawtooth at 220 Hz.
+double at(double decibels, double t) {
+    return std::pow(10.0, decibels / 20.0) * sawtooth(220.0, t);
+}
+
+// Slow decays, which fall less than the steady stretch's drift in a second or two but ring on
+// for ever once looped: under a tremolo that swings more than they fall, in two stages as a
+// piano's, after holding on to 20 s. None loops, found or made anyway; a steady pad under a
+// tremolo slower than a second still does.
+TEST(LoopFinder, ADecayingNoteNeverLoops) {
+    const auto tremolo = [](double hertz, double decibels, double t) {
+        return decibels * std::sin(2.0 * std::numbers::pi * hertz * t);
+    };
+    struct row {
+        const char* what;
+        recording r;
+    };
+    const row rows[] = {
+        {"falling 1.2 dB a second",
+         recording(4 * rate, 3 * rate, [](double t) { return at(-1.2 * t, t); })},
+        {"falling 3 dB a second",
+         recording(4 * rate, 3 * rate, [](double t) { return at(-3.0 * t, t); })},
+        {"falling 1.4 dB a second under a tremolo of 4 Hz and 3 dB",
+         recording(4 * rate, 3 * rate,
+                   [&](double t) { return at(-1.4 * t + tremolo(4.0, 3.0, t), t); })},
+        {"falling 2 dB a second under a tremolo of 1.3 Hz and 2 dB",
+         recording(4 * rate, 3 * rate,
+                   [&](double t) { return at(-2.0 * t + tremolo(1.3, 2.0, t), t); })},
+        {"a piano: 12 dB a second for half a second, then 1 dB a second",
+         recording(4 * rate, 3 * rate,
+                   [](double t) { return at(t < 0.5 ? -12.0 * t : -6.0 - 1.0 * (t - 0.5), t); })},
+        {"held 20 s, falling 0.6 dB a second",
+         recording(21 * rate, 20 * rate, [](double t) { return at(-0.6 * t, t); })},
+    };
+    for (const row& r : rows) {
+        EXPECT_FALSE(r.r.find(rate / 220.0)) << r.what;
+        EXPECT_FALSE(r.r.findAnyway(rate / 220.0)) << r.what << ", anyway";
+    }
+    const recording pad(9 * rate, 8 * rate,
+                        [&](double t) { return at(-6.0 + tremolo(0.7, 2.0, t), t); });
+    const std::optional<sustainLoop> loop = pad.find(rate / 220.0);
+    ASSERT_TRUE(loop) << "a pad under a tremolo of 0.7 Hz";
+    const double cycles = (loop->end - loop->start) / (rate / 0.7);
+    EXPECT_NEAR(cycles, std::round(cycles), 0.05) << cycles;
+    EXPECT_TRUE(pad.findAnyway(rate / 220.0));
 }
 
 // After the crossfade, the frame before the loop's end is the one before its start, so the

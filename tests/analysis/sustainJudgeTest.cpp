@@ -48,6 +48,15 @@ TEST(SustainJudge, HoldsASustainedNoteUntilItCanBeLooped) {
     // A swell that keeps growing never settles: it is held to the longest key-down.
     const auto restless = [](double t) { return -30.0 + 1.5 * t; };
     EXPECT_EQ(letGoAt(restless, 3.0, 12.0), -1.0);
+    // Nor does a slow decay, which falls less than 1 dB in the last second: it is held on, its
+    // fall recorded while the key is down, until it has died 20 dB or the key-down is longest.
+    const auto slowDecay = [](double t) { return -6.0 - 0.7 * t; };
+    EXPECT_EQ(letGoAt(slowDecay, 3.0, 12.0), -1.0);
+    const auto slowDecayUnderTremolo = [](double t) {
+        return -6.0 - 0.8 * t + 2.0 * std::sin(2.0 * std::numbers::pi * 4.0 * t);
+    };
+    EXPECT_EQ(letGoAt(slowDecayUnderTremolo, 3.0, 12.0), -1.0);
+    EXPECT_NEAR(letGoAt(slowDecay, 3.0, 40.0), 20.0 / 0.7, 0.2) << "let go 20 dB down";
 }
 
 } // namespace

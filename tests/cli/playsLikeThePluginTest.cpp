@@ -26,6 +26,7 @@ constexpr int rate = testing::testRate;
 const std::string amsynth = "/usr/lib/vst/amsynth_vst.so";
 const std::string calfOrgan = "http://calf.sourceforge.net/plugins/Organ";
 const std::string padthv1 = "http://padthv1.sourceforge.net/lv2";
+const std::string kars = "/usr/lib/lv2/Kars.lv2";
 
 std::string noteName(int note) {
     return noteNames[static_cast<std::size_t>(note)].data();
@@ -43,14 +44,16 @@ stereo playedByThePlugin(const std::string& plugin, int program, int note, doubl
 }
 
 // The bank the README recommends for an instrument to play: loops, tails kept to -60 dB.
-void dumpBank(const std::string& plugin, int program, const std::vector<int>& notes,
-              const testing::temporaryFolder& folder) {
-    testing::dumpWithCli(plugin, folder,
-                         {"--program", std::to_string(program), "--from",
-                          std::to_string(notes.front()), "--to", std::to_string(notes.back()),
-                          "--step", std::to_string(notes.size() > 1 ? notes[1] - notes[0] : 1),
-                          "--keydown-ms", "3000", "--loop", "auto", "--end-threshold", "-60",
-                          "--relative", "--name", "bank", "--jobs", "2"});
+// Answers what the dump said.
+std::string dumpBank(const std::string& plugin, int program, const std::vector<int>& notes,
+                     const testing::temporaryFolder& folder) {
+    return testing::dumpWithCli(plugin, folder,
+                                {"--program", std::to_string(program), "--from",
+                                 std::to_string(notes.front()), "--to",
+                                 std::to_string(notes.back()), "--step",
+                                 std::to_string(notes.size() > 1 ? notes[1] - notes[0] : 1),
+                                 "--keydown-ms", "3000", "--loop", "auto", "--end-threshold", "-60",
+                                 "--relative", "--name", "bank", "--jobs", "2"});
 }
 
 // How long x takes to fall 20 dB below its level just before keyUp (in 10 ms windows).
@@ -167,7 +170,9 @@ TEST(PlaysLikeThePlugin, ASlowPadKeepsSoundingWhileHeld) {
     constexpr int dreamyPad = 1436;
     const std::vector<int> notes = {48, 60};
     testing::temporaryFolder folder;
-    dumpBank(amsynth, dreamyPad, notes, folder);
+    const std::string said = dumpBank(amsynth, dreamyPad, notes, folder);
+    // Looped, if only over their longest clean stretch: a tremolo's swing is no decay.
+    EXPECT_EQ(said.find("play once"), std::string::npos) << said;
     bankPlayer player(folder.file("bank.sf2"));
     ASSERT_TRUE(player.loaded);
     constexpr std::size_t window = rate / 5;
@@ -183,6 +188,43 @@ TEST(PlaysLikeThePlugin, ASlowPadKeepsSoundingWhileHeld) {
         EXPECT_LT(apart.back(), 20.0) << note << ": the bank fell silent while held";
         EXPECT_LE(apart[apart.size() * 95 / 100], 3.0) << note;
     }
+}
+
+// Kars's low strings decay for as long as they are held, ever more slowly: at the key-down
+// about a dB a second, half that by the time it is let go, where a loop of a second or two
+// looks steady. None of them loops, the dump says they play once, and held 8 s the bank keeps
+// falling as the plugin does. A sustained amsynth pad still loops on every note.
+TEST(PlaysLikeThePlugin, ADecayingStringPlaysOnceAndAPadStillLoops) {
+    const std::vector<int> low = {36, 39, 42};
+    testing::temporaryFolder folder;
+    const std::string said = dumpBank(kars, 0, low, folder);
+    EXPECT_NE(said.find("These notes have no steady sustain to loop and play once: C-2, D#2, F#2."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("loops from"), std::string::npos) << said;
+    bankPlayer player(folder.file("bank.sf2"));
+    ASSERT_TRUE(player.loaded);
+    for (const int note : low) {
+        const stereo own = playedByThePlugin(kars, 0, note, 8.0);
+        const stereo bank = player.play(note, 8 * rate, 127);
+        const auto fall = [](const stereo& x) {
+            return levelDb(x, 2 * rate, rate) - levelDb(x, 7 * rate, rate);
+        };
+        EXPECT_GT(fall(own), 1.0) << noteName(note);
+        EXPECT_GT(fall(bank), fall(own) - 0.75) << noteName(note);
+    }
+
+    constexpr int warmStrings = 2987;
+    testing::temporaryFolder pad;
+    const std::string padSaid = dumpBank(amsynth, warmStrings, {36, 48, 60}, pad);
+    EXPECT_EQ(padSaid.find("play once"), std::string::npos) << padSaid;
+    for (const char* note : {"C-2", "C-3", "C-4"})
+        EXPECT_NE(padSaid.find(std::string(note) + ": peak"), std::string::npos) << padSaid;
+    std::size_t loops = 0;
+    for (std::size_t at = padSaid.find("loops from"); at != std::string::npos;
+         at = padSaid.find("loops from", at + 1))
+        ++loops;
+    EXPECT_EQ(loops, 3u) << padSaid;
 }
 
 // padthv1 draws with Qt, which aborts without a display unless it is given another platform,
