@@ -167,6 +167,11 @@ std::string checkSummaryText(const checkResult& result) {
                 continue;
             if (!c.worst) {
                 std::snprintf(line, sizeof line, "  %-13s not checked\n", c.criterion.c_str());
+            } else if (c.criterion == "stopsSounding" && c.passed == c.checked) {
+                // Where a note stopped is its figure; a note that never stopped has none.
+                std::snprintf(line, sizeof line,
+                              "  %-13s ok   %d of %d pass; none stops while the plugin sounds\n",
+                              c.criterion.c_str(), c.passed, c.checked);
             } else {
                 const std::string velocity =
                     c.worst->velocity > 0 ? " v" + std::to_string(c.worst->velocity) : "";

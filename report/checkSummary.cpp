@@ -39,7 +39,10 @@ std::vector<checkSummaryRow> summaryRows(const checkReport& report) {
         if (each.checked > 0)
             row.verdict = each.passed >= each.checked ? checkSummaryRow::state::passed
                                                       : checkSummaryRow::state::failed;
-        if (each.worst) {
+        if (each.criterion == "stopsSounding" && each.checked > 0 && each.passed == each.checked) {
+            // Where a note stopped is its figure; a note that never stopped has none.
+            row.worst = "none stops while the plugin sounds";
+        } else if (each.worst) {
             const std::optional<checkUnreached>& never = each.worst->unreached;
             row.worst =
                 each.worst->note +

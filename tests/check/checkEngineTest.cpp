@@ -198,6 +198,11 @@ TEST(CheckEngine, AnInstrumentThatPlaysLikeItsPluginPassesEveryCriterion) {
         EXPECT_GT(criterionOf(result, name).checked, 0) << name;
     EXPECT_EQ(criterionOf(result, "loopClicks").checked, 3); // between the roots too
     EXPECT_NEAR(*result.notes[0].pitchCents, 0.0, 0.1);
+    // A note that never stopped has no figure of where it did.
+    EXPECT_NE(checkSummaryText(result).find(
+                  "  stopsSounding ok   3 of 3 pass; none stops while the plugin sounds\n"),
+              std::string::npos)
+        << checkSummaryText(result);
     EXPECT_NEAR(result.notes[0].velocities.back().instrumentDb,
                 result.notes[0].velocities.back().pluginDb, 1e-6);
 }
