@@ -255,8 +255,10 @@ checkedNote compareKey(const checkPlan& plan, std::size_t keyIndex, const keyTak
         const noteTake& p = plugin.taps[v];
         const noteTake& i = instrument.taps[v];
         const auto length = static_cast<std::size_t>(p.noteOffFrame);
-        velocityFigures figures{plan.velocities[v], levelOf(p.samples, 0, length, p.second),
-                                levelOf(i.samples, 0, length, i.second) + gainDb};
+        velocityFigures figures;
+        figures.velocity = plan.velocities[v];
+        figures.pluginDb = levelOf(p.samples, 0, length, p.second);
+        figures.instrumentDb = levelOf(i.samples, 0, length, i.second) + gainDb;
         const double brightnessHz = pluginHz.value_or(keyHz(key));
         figures.pluginBrightness = brightnessShare(p.samples, 0, length, rate, brightnessHz);
         // Each at its own fundamental: a zone off in pitch is not also called dull.
@@ -383,8 +385,11 @@ void summarize(checkResult& result) {
     result.criteria.clear();
     for (const playedFormat& format : result.played)
         for (const std::string& criterion : checkCriteria) {
-            criterionSummary summary{criterion, format.format, units.at(criterion),
-                                     tolerances.at(criterion)};
+            criterionSummary summary;
+            summary.criterion = criterion;
+            summary.format = format.format;
+            summary.unit = units.at(criterion);
+            summary.tolerance = tolerances.at(criterion);
             for (const checkedNote& note : result.notes) {
                 if (note.format != format.format)
                     continue;
