@@ -16,11 +16,13 @@ constexpr double silentDecibels = -90.0;
 
 } // namespace
 
-sustainJudge::sustainJudge(int blockFrames, int rate, std::size_t longestBlocks)
+sustainJudge::sustainJudge(int blockFrames, int rate, std::size_t longestBlocks,
+                           silenceLevel silence)
     : windowBlocks(std::max<std::size_t>(
           1, static_cast<std::size_t>(std::lround(windowSeconds * rate / blockFrames)))),
       second(std::max<std::size_t>(1, static_cast<std::size_t>(rate) /
-                                          (windowBlocks * static_cast<std::size_t>(blockFrames)))) {
+                                          (windowBlocks * static_cast<std::size_t>(blockFrames)))),
+      silence(silence), silentBlocksToDie(std::max(1, rate / (10 * blockFrames))) {
     const std::size_t windows = longestBlocks / windowBlocks + 2;
     curve.reserve(windows);
     averaged.reserve(windows);
@@ -32,9 +34,13 @@ void sustainJudge::reset() {
     windowSum = 0.0;
     inWindow = 0;
     loudest = -400.0;
+    peak = 0.0f;
+    silentBlocks = 0;
 }
 
-void sustainJudge::add(float power) {
+void sustainJudge::add(float power, float blockPeak) {
+    peak = std::max(peak, blockPeak);
+    silentBlocks = silence.silent(blockPeak, peak) ? silentBlocks + 1 : 0;
     windowSum += power;
     if (++inWindow < windowBlocks)
         return;
@@ -46,16 +52,26 @@ void sustainJudge::add(float power) {
     inWindow = 0;
 }
 
+double sustainJudge::recentLevel() const {
+    const std::size_t recent = std::min(curve.size(), std::max<std::size_t>(1, second / 10));
+    return averagedLevel(curve, curve.size() - 1, recent);
+}
+
 bool sustainJudge::sustained() const {
     if (curve.empty())
         return true;
-    const std::size_t recent = std::min(curve.size(), std::max<std::size_t>(1, second / 10));
-    const double level = averagedLevel(curve, curve.size() - 1, recent);
+    const double level = recentLevel();
     return level >= loudest - sustainedDecibels && level > silentDecibels;
 }
 
+bool sustainJudge::diedAway() const {
+    if (silentBlocks >= silentBlocksToDie)
+        return true;
+    return !curve.empty() && recentLevel() <= silentDecibels;
+}
+
 bool sustainJudge::mayLetGo() {
-    if (!sustained())
+    if (diedAway())
         return true;
     // The later half of the note so far (at most its last 10 s) must show its motion and hold
     // steady through it: a motion slower than that is not yet known, and a stretch of it (the

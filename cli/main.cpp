@@ -1001,7 +1001,8 @@ int main(int argc, char** argv) {
                           "of its own, played when the key is let go");
     dumpCommand->add_option("--max-keydown-ms", o.maxKeyDownMs,
                             "with loops, hold a note still sounding at its key-down time until "
-                            "it can be looped, up to this long (default 20000)");
+                            "it can be looped or has died below the end threshold, up to this "
+                            "long (default 20000)");
     dumpCommand->add_option(
         "--keyswitch", o.keyswitch,
         "SFZ and Decent Sampler: several programs in one file, chosen by keys from this one up "

@@ -106,9 +106,9 @@ noteRenderer::noteRenderer(machineBody& machine, const dumpSettings& settings,
     : machine(machine), settings(settings), observer(observer),
       noteOffBlock(noteOffBlockOf(settings)), lastBlock(lastBlockOf(settings)),
       maximumBlock(maximumBlockOf(settings)), longestHoldBlock(longestHoldBlockOf(settings)),
-      threshold(static_cast<float>(std::pow(10.0, settings.endThresholdDb / 20.0))),
+      silence(settings.endThresholdDb, settings.relativeEnd),
       judge(blockFrames, settings.sampleRate,
-            static_cast<std::size_t>(std::min(longestHoldBlock, mostMeasuredBlocks))) {
+            static_cast<std::size_t>(std::min(longestHoldBlock, mostMeasuredBlocks)), silence) {
     power.reserve(
         static_cast<std::size_t>(std::min(longestBlocksOf(settings), mostMeasuredBlocks)));
 }
@@ -173,7 +173,7 @@ renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
         const float blockPeak = levels.peak;
         if (blockPeak > peak)
             peak = blockPeak;
-        measure(levels.power);
+        measure(levels.power, levels.peak);
         if (releasedAfter == 0 && block >= offBlock) {
             if (block < longestHoldBlock && !judge.mayLetGo()) {
                 const long long more = std::min(blocksBetweenJudgements, longestHoldBlock - block);
@@ -190,8 +190,7 @@ renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
             if (block >= last)
                 return ended(noteOutcome::finished, block);
         } else {
-            const float silence = settings.relativeEnd ? threshold * peak : threshold;
-            silentBlocks = blockPeak > silence ? 0 : silentBlocks + 1;
+            silentBlocks = silence.silent(blockPeak, peak) ? silentBlocks + 1 : 0;
             if (silentBlocks > silentBlocksToEnd)
                 return ended(noteOutcome::finished, block);
             if (block >= maximum)
@@ -210,10 +209,10 @@ renderedNote noteRenderer::record(frameSink& sink, dumpProgress& progress) {
     }
 }
 
-void noteRenderer::measure(float mean) {
+void noteRenderer::measure(float mean, float peak) {
     if (power.size() < power.capacity())
         power.push_back(mean);
-    judge.add(mean);
+    judge.add(mean, peak);
 }
 
 } // namespace kelvanorix

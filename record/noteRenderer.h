@@ -30,8 +30,9 @@ struct renderedNote {
     // How long the sound took to fall 60 dB after its key went up (releaseSeconds); 0 when the
     // recording holds no release.
     double releaseSeconds = 0.0;
-    // Whether the note still sounded within 20 dB of its loudest when its key went up: a
-    // sustained sound, which an instrument must keep sounding while its key is held.
+    // Whether the note still sounded within 20 dB of its loudest when its key went up (or when
+    // its recording ended with the key down): a sustained sound, which an instrument must keep
+    // sounding while its key is held.
     bool sustained = false;
     // The release of the same note let go early (releaseProbe), when it was probed; 0 otherwise.
     double probedReleaseSeconds = 0.0;
@@ -62,9 +63,10 @@ struct renderedNote {
 // in an integer, so no note time is too long to end.
 //
 // With sustain loops (holdsForLoops), a note that still sounds at its key-down time is held on
-// until it can be looped (sustainJudge), up to the longest key-down; its note time and longest
-// length move with it, so its release is recorded as long as any other. Every note's release is
-// measured as it is recorded (releaseSeconds).
+// until it can be looped or has died away below the end threshold (sustainJudge), up to the
+// longest key-down: a decaying note's whole natural decay is recorded under the key. Its note
+// time and longest length move with it, so its release is recorded as long as any other. Every
+// note's release is measured as it is recorded (releaseSeconds).
 class noteRenderer {
 public:
     static constexpr int blockFrames = 64;
@@ -86,8 +88,9 @@ public:
 
 private:
     renderedNote record(frameSink& sink, dumpProgress& progress);
-    // Keeps the mean power of a block just recorded, for the judge and the release.
-    void measure(float mean);
+    // Keeps the mean power of a block just recorded, for the judge and the release, and tells
+    // the judge its largest magnitude.
+    void measure(float mean, float peak);
 
     machineBody& machine;
     const dumpSettings& settings;
@@ -96,8 +99,8 @@ private:
     long long lastBlock;
     long long maximumBlock;
     long long longestHoldBlock; // the note-off comes after this block at the latest
-    float threshold;          // the end threshold as a level (a fraction of the peak when relative)
-    std::vector<float> power; // of each block of the note so far, both channels
+    silenceLevel silence;       // the end threshold
+    std::vector<float> power;   // of each block of the note so far, both channels
     sustainJudge judge;
 };
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ const std::string amsynth = "/usr/lib/vst/amsynth_vst.so";
 const std::string calfOrgan = "http://calf.sourceforge.net/plugins/Organ";
 const std::string padthv1 = "http://padthv1.sourceforge.net/lv2";
 const std::string kars = "/usr/lib/lv2/Kars.lv2";
+const std::string zynAddSubFx = "http://zynaddsubfx.sourceforge.net";
 
 std::string noteName(int note) {
     return noteNames[static_cast<std::size_t>(note)].data();
@@ -225,6 +227,47 @@ TEST(PlaysLikeThePlugin, ADecayingStringPlaysOnceAndAPadStillLoops) {
          at = padSaid.find("loops from", at + 1))
         ++loops;
     EXPECT_EQ(loops, 3u) << padSaid;
+}
+
+// A piano's and a plucked string's notes, dumped as the README recommends, decay for longer
+// than the 3 s key-down: each is held on until it has died 60 dB under its peak, so held 8 s
+// in FluidSynth (the check's hold) no key of the bank falls silent while the plugin still
+// sounds, and it keeps near the plugin's level all the way (held, it stopped at 3 s and lay
+// 58 to 98 dB from it). Neither plugin plays a note the same twice (Kars plucks noise,
+// ZynAddSubFX starts its oscillators at random phases), so two takes lie up to 15 dB apart
+// late in the decay: the check's 3 dB is not asked of them.
+TEST(PlaysLikeThePlugin, AHeldPianoOrStringSoundsAsLongAsThePlugins) {
+    const struct {
+        const std::string& plugin;
+        const char* program;
+        const char* from;
+        const char* to;
+        const char* step;
+    } banks[] = {
+        {kars, "0", "A3", "C4", "3"},
+        {zynAddSubFx, "Collection: 0112-Soft Piano1", "C2", "C4", "12"},
+    };
+    for (const auto& b : banks) {
+        testing::temporaryFolder folder;
+        const testing::commandResult run =
+            testing::cli({"dump",         b.plugin,     "--program", b.program, "--from",
+                          b.from,         "--to",       b.to,        "--step",  b.step,
+                          "--keydown-ms", "3000",       "--loop",    "auto",    "--end-threshold",
+                          "-60",          "--relative", "--name",    "bank",    "--out",
+                          folder.path(),  "--jobs",     "2",         "--check"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("  stopsSounding ok "), std::string::npos) << run.err;
+        const nlohmann::json report =
+            nlohmann::json::parse(testing::readFile(folder.file("bank.check.json")));
+        ASSERT_FALSE(report["notes"].empty()) << b.program;
+        for (const nlohmann::json& note : report["notes"]) {
+            const std::string name = b.program + (" " + note["note"].get<std::string>());
+            const nlohmann::json& hold = note["hold"];
+            EXPECT_TRUE(hold["stopsSoundingAt"].is_null()) << name;
+            ASSERT_TRUE(hold["heldP95Db"].is_number()) << name;
+            EXPECT_LT(hold["heldP95Db"].get<double>(), 20.0) << name;
+        }
+    }
 }
 
 // padthv1 draws with Qt, which aborts without a display unless it is given another platform,

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,78 @@ TEST(ReleaseProbe, EveryFormatReleasesAsThePluginDoesWhenLetGoEarly) {
                     if (file.ends_with(".sf2"))
                         EXPECT_EQ(zone.loop.has_value(), c.looped) << what << " " << zoneName(zone);
                 }
+            }
+}
+
+// A note that decays 60 dB in 6 s while held, 30 dB down at the 3 s key-down, is held on with
+// --loop auto until it has died 60 dB under its peak, as the README recommends, and plays whole;
+// one that takes 30 s (a fading pad) is held to the longest key-down, 20 s, and plays once
+// too, named so. Held 8 s in FluidSynth and sfizz each recorded note sounds within 3 dB of the
+// plugin (the check's held 95th percentile over the audible part) and never falls silent before
+// it; in this process and in workers, at two rates. (A note between them plays a neighbour
+// pitched, its decay a semitone's worth faster: the check judges it, this test does not.)
+TEST(ReleaseProbe, AHeldDecayingNoteSoundsAsLongAsThePlugins) {
+    for (const char* decayMs : {"6000", "30000"})
+        for (const char* rate : {"44100", "48000"})
+            for (const bool inProcess : {true, false}) {
+                const std::string what = std::string("decaying in ") + decayMs + " ms at " + rate +
+                                         (inProcess ? " in process" : " in workers");
+                const sineShape shape(decayMs, "200");
+                testing::temporaryFolder folder;
+                std::vector<std::string> arguments = {"dump",
+                                                      sineFixture(),
+                                                      "--id",
+                                                      "kelvanorix.fixture.sine",
+                                                      "--from",
+                                                      "C4",
+                                                      "--to",
+                                                      "D4",
+                                                      "--step",
+                                                      "2",
+                                                      "--keydown-ms",
+                                                      "3000",
+                                                      "--loop",
+                                                      "auto",
+                                                      "--end-threshold",
+                                                      "-60",
+                                                      "--relative",
+                                                      "--format",
+                                                      "sf2,sfz",
+                                                      "--rate",
+                                                      rate,
+                                                      "--name",
+                                                      "Sine",
+                                                      "--out",
+                                                      folder.path(),
+                                                      "--check",
+                                                      "--sfizz",
+                                                      KELVANORIX_SFIZZ_RENDER};
+                if (inProcess)
+                    arguments.push_back("--in-process");
+                else
+                    arguments.insert(arguments.end(), {"--jobs", "2"});
+                const testing::commandResult run = testing::cli(arguments);
+                ASSERT_EQ(run.exitCode, 0) << what << run.err;
+                EXPECT_NE(
+                    run.err.find(
+                        "These notes have no steady sustain to loop and play once: C-4, D-4."),
+                    std::string::npos)
+                    << what << run.err;
+                const nlohmann::json report =
+                    nlohmann::json::parse(testing::readFile(folder.file("Sine.check.json")));
+                int judged = 0;
+                for (const nlohmann::json& note : report["notes"]) {
+                    if (!note["root"].get<bool>())
+                        continue;
+                    const std::string name = what + " " + note["format"].get<std::string>() + " " +
+                                             note["note"].get<std::string>();
+                    const nlohmann::json& hold = note["hold"];
+                    ASSERT_TRUE(hold["heldP95Db"].is_number()) << name;
+                    EXPECT_LE(hold["heldP95Db"].get<double>(), 3.0) << name;
+                    EXPECT_TRUE(hold["stopsSoundingAt"].is_null()) << name;
+                    ++judged;
+                }
+                EXPECT_EQ(judged, 4) << what; // two notes in each of two players
             }
 }
 
