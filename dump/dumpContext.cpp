@@ -25,7 +25,8 @@ dumpContext::dumpContext(const dumpSettings& settings, const dumpPlan& plan, mac
     : settings(settings), plan(plan), observer(observer), host(host), machine(machine),
       renderer(machine, settings, observer), cutAtMaximum(plan.recordings.size(), false),
       gaveUndefined(plan.recordings.size(), false), failedBlocks(plan.recordings.size(), false),
-      releases(plan.recordings.size(), 0.0), sounded(plan.recordings.size(), false) {
+      releases(plan.recordings.size(), 0.0), loopSeconds(plan.recordings.size(), 0.0),
+      sounded(plan.recordings.size(), false) {
     if (!settings.workerProgram.empty())
         pool =
             std::make_unique<workerPool>(settings, plan, observer, machine.currentProgram, spares);
@@ -250,6 +251,10 @@ std::vector<std::string> dumpContext::farReleases() const {
     return kelvanorix::farReleases(plan, releases);
 }
 
+std::vector<std::string> dumpContext::farLoops() const {
+    return kelvanorix::farLoops(plan, loopSeconds);
+}
+
 bool dumpContext::clips(float peak) const {
     const bool floating =
         settings.samples == sampleFormat::float32 && factsOf(settings.format).floatSamples;
@@ -290,6 +295,8 @@ void dumpContext::finished(std::size_t index, const renderedNote& rendered,
                            const std::optional<sustainLoop>& loop) {
     recordingReport report;
     releases[index] = zoneReleaseSeconds(rendered, loop.has_value(), settings.sampleRate);
+    loopSeconds[index] =
+        loop ? static_cast<double>(loop->end - loop->start) / settings.sampleRate : 0.0;
     report.label = inProgress();
     report.frames = rendered.frames;
     report.peak = rendered.peak;

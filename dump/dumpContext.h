@@ -117,6 +117,8 @@ public:
     // The recordings whose zone release is far from both its neighbours' (farReleases), with
     // their figures.
     std::vector<std::string> farReleases() const;
+    // The same of the recordings' loop lengths (farLoops).
+    std::vector<std::string> farLoops() const;
     // The recordings with a DC offset above dcReportDb, each with its level: "C-4 (-15.2 dBFS)".
     const recordingList& offsetRecordings() const { return offsets; }
     // The recordings that came out silent or with undefined values while others of their
@@ -182,6 +184,7 @@ private:
     std::vector<bool> gaveUndefined; // by the plan's recordings
     std::vector<bool> failedBlocks;  // by the plan's recordings
     std::vector<double> releases;    // of each finished recording's zone (zoneReleaseSeconds)
+    std::vector<double> loopSeconds; // of each finished recording's loop (0: none)
     recordingList failedToProcess;
     // By the plan's recordings, once finished: whether each sounded as it should (no silence,
     // no undefined value), and the label of each that did not.

@@ -211,13 +211,16 @@ void dumpEngine::report(const dumpContext& dump) {
             "These notes held no steady sustain within " + std::string(seconds) +
             " s and loop over their longest clean stretch: " + dump.forcedLoops().text() + ".");
     }
-    if (const std::vector<std::string> far = dump.farReleases(); !far.empty()) {
+    const auto nameFar = [this](const std::vector<std::string>& far, const char* what) {
         recordingList named;
         for (const std::string& text : far)
             named.add(text);
-        observer.remark("These notes' releases are far from their neighbours': " + named.text() +
-                        ".");
-    }
+        if (!far.empty())
+            observer.remark(std::string("These notes' ") + what +
+                            " are far from their neighbours': " + named.text() + ".");
+    };
+    nameFar(dump.farReleases(), "releases");
+    nameFar(dump.farLoops(), "loops");
     if (!dump.offsetRecordings().empty())
         observer.remark("These notes carry a DC offset: " + dump.offsetRecordings().text() +
                         ". Removing DC takes it away.");

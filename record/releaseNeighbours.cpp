@@ -27,10 +27,11 @@ std::string describeFar(const std::string& label, double release,
            (low == high ? low : low + " and " + high) + " s)";
 }
 
-} // namespace
-
-std::vector<std::string> farReleases(const dumpPlan& plan, const std::vector<double>& releases) {
-    // The first takes with a release, of each program and layer, in the plan's order: rising.
+// The recordings whose figure (seconds: a release, a loop's length; 0: none) is far from both
+// its neighbours' in its program and layer, named as the user reads them.
+std::vector<std::string> farFromNeighbours(const dumpPlan& plan,
+                                           const std::vector<double>& releases) {
+    // The first takes with a figure, of each program and layer, in the plan's order: rising.
     std::map<std::pair<int, int>, std::vector<std::size_t>> rows;
     for (std::size_t i = 0; i < plan.recordings.size() && i < releases.size(); ++i) {
         const plannedRecording& r = plan.recordings[i];
@@ -59,6 +60,16 @@ std::vector<std::string> farReleases(const dumpPlan& plan, const std::vector<dou
     for (auto& [index, text] : far)
         named.push_back(std::move(text));
     return named;
+}
+
+} // namespace
+
+std::vector<std::string> farReleases(const dumpPlan& plan, const std::vector<double>& releases) {
+    return farFromNeighbours(plan, releases);
+}
+
+std::vector<std::string> farLoops(const dumpPlan& plan, const std::vector<double>& loopSeconds) {
+    return farFromNeighbours(plan, loopSeconds);
 }
 
 } // namespace kelvanorix

@@ -23,4 +23,9 @@ inline constexpr double farReleaseRatio = 5.0;
 // "C-2 (0.50 s where its neighbours have 0.05 and 0.06 s)".
 std::vector<std::string> farReleases(const dumpPlan& plan, const std::vector<double>& releases);
 
+// The same of the recordings' sustain loops (loopSeconds: each loop's length, by recording; 0:
+// none), by the same ratio: a loop five times shorter than its neighbours' has more likely taken
+// a tremolo's swing, or a stretch of a decay, for the sound's motion.
+std::vector<std::string> farLoops(const dumpPlan& plan, const std::vector<double>& loopSeconds);
+
 } // namespace kelvanorix

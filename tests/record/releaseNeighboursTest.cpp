@@ -41,5 +41,20 @@ TEST(ReleaseNeighbours, AReleaseFarFromBothNeighboursIsNamed) {
     EXPECT_TRUE(farReleases(two, {0.1, 0.1, 5.0, 0.1}).empty());
 }
 
+// Loops are judged by the same rule: an electric piano's tremolo read as its motion gives one
+// note a loop a sixth of its neighbours'.
+TEST(ReleaseNeighbours, ALoopFarFromBothNeighboursIsNamed) {
+    dumpSettings settings;
+    settings.singleNote = false;
+    settings.startNoteIndex = 0; // C3 .. C4 every 3
+    settings.endOctaveIndex = 4;
+    settings.noteStep = 3;
+    const dumpPlan plan(settings, {});
+    ASSERT_EQ(plan.recordings.size(), 5u);
+    EXPECT_EQ(farLoops(plan, {1.6, 1.5, 0.25, 1.7, 1.6}),
+              std::vector<std::string>{"F#3 (0.25 s where its neighbours have 1.50 and 1.70 s)"});
+    EXPECT_TRUE(farLoops(plan, {1.6, 0.0, 0.5, 1.7, 1.6}).empty());
+}
+
 } // namespace
 } // namespace kelvanorix
