@@ -91,13 +91,15 @@ TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth
         EXPECT_TRUE(note["verdicts"]["loopClicks"]);
     }
 
-    // The same notes played here: the release's fall, the step between velocities, the pitch.
+    // The same notes rendered by the fluidsynth command line and read through libsndfile: the
+    // release's fall, the step between velocities; the pitch, played here.
     bankPlayer bank(folder.file("Sine.sf2"));
     ASSERT_TRUE(bank.loaded);
     bank.channelVolume = 100; // as the check plays it: as a fresh player does
     const nlohmann::json& c4 = noteOf(report, 60);
     const auto tapFrames = static_cast<int>(std::lround(c4["tap"]["seconds"].get<double>() * rate));
-    const testing::stereo tap = bank.play(60, tapFrames, 127, 0, rate);
+    const testing::stereo tap = testing::renderBank(folder.file("Sine.sf2"), 60, tapFrames, rate);
+    ASSERT_GE(tap.left.size(), static_cast<std::size_t>(tapFrames + rate / 2));
     std::vector<float> mono(tap.left.size());
     for (std::size_t i = 0; i < mono.size(); ++i)
         mono[i] = 0.5f * (tap.left[i] + tap.right[i]);
@@ -110,8 +112,9 @@ TEST(CliCheck, ABankThatPlaysLikeItsPluginPassesAndItsReportAgreesWithFluidSynth
     const nlohmann::json& loud = velocities[velocities.size() - 1];
     ASSERT_EQ(soft["velocity"], 65);
     const auto frames = static_cast<std::size_t>(tapFrames);
-    const double measured = levelDb(bank.play(60, tapFrames, 65, 0, 0), 0, frames) -
-                            levelDb(bank.play(60, tapFrames, 127, 0, 0), 0, frames);
+    const std::string sf2 = folder.file("Sine.sf2");
+    const double measured = levelDb(testing::renderBank(sf2, 60, tapFrames, 0, 65), 0, frames) -
+                            levelDb(testing::renderBank(sf2, 60, tapFrames, 0, 127), 0, frames);
     EXPECT_NEAR(soft["instrumentDb"].get<double>() - loud["instrumentDb"].get<double>(), measured,
                 0.05);
     const nlohmann::json& d4 = noteOf(report, 62);

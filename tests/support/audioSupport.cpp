@@ -133,6 +133,26 @@ stereo playSfz(const std::string& sfz, int key, int heldFrames, int releaseFrame
     return framesOf(file, info);
 }
 
+stereo renderBank(const std::string& sf2, int key, int heldFrames, int releaseFrames,
+                  int velocity) {
+    const temporaryFolder folder;
+    const std::string midi =
+        folder.write("note.mid", oneNote(key, velocity, heldFrames, releaseFrames));
+    const std::string out = folder.file("rendered.wav");
+    const std::string command = "fluidsynth -ni -q -R 0 -C 0 -g 1 -r " + std::to_string(testRate) +
+                                " -O float -T wav -F '" + out + "' '" + sf2 + "' '" + midi +
+                                "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << out;
+    if (!file || info.channels != 2) {
+        sf_close(file);
+        return {};
+    }
+    return framesOf(file, info);
+}
+
 double levelDb(const std::vector<float>& x, std::size_t from, std::size_t n) {
     double sum = 0.0;
     for (std::size_t i = from; i < from + n && i < x.size(); ++i)

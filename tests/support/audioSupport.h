@@ -51,6 +51,12 @@ private:
 stereo playSfz(const std::string& sfz, int key, int heldFrames, int releaseFrames,
                int velocity = 127);
 
+// The fluidsynth command line rendering a bank offline (`-F`, reverb and chorus off, a gain of
+// 1, the channel as a fresh player has it): one key of program 0 held for heldFrames and let go,
+// then releaseFrames more, read back through libsndfile; nothing when it could not render.
+stereo renderBank(const std::string& sf2, int key, int heldFrames, int releaseFrames,
+                  int velocity = 127);
+
 // The root-mean-square level of x[from, from + n) in decibels.
 double levelDb(const std::vector<float>& x, std::size_t from, std::size_t n);
 // The same of both channels together.
