@@ -103,6 +103,19 @@ std::string oneNote(int key, int velocity, int heldFrames, int releaseFrames) {
            track;
 }
 
+// What a player rendered into a stereo file, read through libsndfile; nothing when it wrote
+// none.
+stereo renderedBy(const std::string& out) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << out;
+    if (!file || info.channels != 2) {
+        sf_close(file);
+        return {};
+    }
+    return framesOf(file, info);
+}
+
 } // namespace
 
 stereo playSfz(const std::string& sfz, int key, int heldFrames, int releaseFrames, int velocity) {
@@ -123,14 +136,7 @@ stereo playSfz(const std::string& sfz, int key, int heldFrames, int releaseFrame
                                 std::to_string(testRate) + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::remove(copy.c_str());
-    SF_INFO info{};
-    SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
-    EXPECT_NE(file, nullptr) << out;
-    if (!file || info.channels != 2) {
-        sf_close(file);
-        return {};
-    }
-    return framesOf(file, info);
+    return renderedBy(out);
 }
 
 stereo renderBank(const std::string& sf2, int key, int heldFrames, int releaseFrames,
@@ -143,14 +149,7 @@ stereo renderBank(const std::string& sf2, int key, int heldFrames, int releaseFr
                                 " -O float -T wav -F '" + out + "' '" + sf2 + "' '" + midi +
                                 "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
-    EXPECT_NE(file, nullptr) << out;
-    if (!file || info.channels != 2) {
-        sf_close(file);
-        return {};
-    }
-    return framesOf(file, info);
+    return renderedBy(out);
 }
 
 double levelDb(const std::vector<float>& x, std::size_t from, std::size_t n) {
