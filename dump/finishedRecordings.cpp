@@ -80,16 +80,22 @@ std::vector<std::string> fieldsOf(const std::string& line, char separator) {
     return fields;
 }
 
-// The recording's release, and after a '/' its release probe's where it was probed.
+// The recording's release, after a '/' its release probe's where it was probed, and after
+// another how fast it fell while held where its release sample is the probe's.
 std::string releaseText(const renderedNote& n) {
     return text(n.releaseSeconds) +
-           (n.probedReleaseSeconds > 0.0 ? '/' + text(n.probedReleaseSeconds) : std::string());
+           (n.probedReleaseSeconds > 0.0 || n.heldDecay > 0.0 ? '/' + text(n.probedReleaseSeconds)
+                                                              : std::string()) +
+           (n.heldDecay > 0.0 ? '/' + text(n.heldDecay) : std::string());
 }
 
 bool readRelease(const std::string& field, renderedNote& n) {
     const std::size_t slash = field.find('/');
+    const std::size_t second = field.find('/', slash == std::string::npos ? slash : slash + 1);
     return read(field.substr(0, slash), n.releaseSeconds) &&
-           (slash == std::string::npos || read(field.substr(slash + 1), n.probedReleaseSeconds));
+           (slash == std::string::npos ||
+            read(field.substr(slash + 1, second - slash - 1), n.probedReleaseSeconds)) &&
+           (second == std::string::npos || read(field.substr(second + 1), n.heldDecay));
 }
 
 std::string lineOf(const finishedRecordings::entry& e) {

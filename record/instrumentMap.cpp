@@ -33,6 +33,7 @@ const mappedRecording& instrumentMap::add(std::size_t index, const renderedNote&
     m.releaseSeconds = zoneReleaseSeconds(note, loop.has_value(), settings.sampleRate);
     m.tracksVelocity = settings.tracksVelocity();
     m.releaseSample = writesReleaseSamples(settings) && note.noteOffFrame < note.frames;
+    m.releaseDecay = m.releaseSample ? note.heldDecay : 0.0;
     if (note.velocityLevels.size() == plan.probedVelocities.size() && !note.velocityLevels.empty())
         probedLevels[{r.programIndex, r.note}] = note.velocityLevels;
     mapped.push_back(m);

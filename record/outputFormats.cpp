@@ -9,11 +9,11 @@ namespace kelvanorix {
 const std::vector<outputFormatFacts>& outputFormats() {
     static const std::vector<outputFormatFacts> table = {
         {outputFormat::soundFont, "sf2", ".sf2 multisample", ".sf2", false, false, false, true,
-         false, false, false, false},
+         false, false, false, false, false},
         {outputFormat::wavSeries, "wav", ".wav series", "", true, false, true, false, true, false,
-         false, false},
+         false, false, false},
         {outputFormat::sfz, "sfz", ".sfz + .wav series", ".sfz", true, true, true, false, true,
-         true, true, true},
+         true, true, true, true},
         {outputFormat::decentSampler, "dspreset", "Decent Sampler (.dspreset + .wav series)",
          ".dspreset", true, true, true, false, true, true, true, true},
         // Bitwig Studio's and Studio One's: an archive of the WAV files and multisample.xml
@@ -23,7 +23,7 @@ const std::vector<outputFormatFacts>& outputFormats() {
         // An MPC or Force keygroup program beside its WAV files, which it names without a
         // folder; velocity layers, no round robins.
         {outputFormat::mpcKeygroup, "xpm", "MPC keygroup program (.xpm + .wav series)", ".xpm",
-         true, false, true, false, false, false, true, false},
+         true, false, true, false, false, false, true, false, false},
     };
     return table;
 }
