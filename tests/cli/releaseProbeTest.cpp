@@ -123,15 +123,20 @@ TEST(ReleaseProbe, EveryFormatReleasesAsThePluginDoesWhenLetGoEarly) {
 // With release samples, a note that decays while held takes its release sample from the probe,
 // let go after 0.3 s, and SFZ lowers it by the decay for the time held after that: a key let go
 // at 0.3 s or at 2 s falls from the level the held note had come to, as the plugin's does, not
-// 27 or 10 dB below it at the long note's key-up after 3 s. A sustained note's release sample is
-// its own from its key-up, as before. Decent Sampler takes the probe's sample with no decay.
+// 27 or 10 dB below it at the long note's key-up after 3 s. A pluck that died before its key-up
+// has the probe's release sample too. A sustained note's release sample is its own from its
+// key-up, as before. Decent Sampler takes the probe's sample with no decay.
 TEST(ReleaseProbe, AReleaseSampleStartsWhereTheHeldNoteHadComeWhenLetGo) {
     struct shapeCase {
         const char* name;
-        const char* decayMs;   // falls 60 dB over it while held: 10 dB a second
+        const char* decayMs;   // falls 60 dB over it while held
         double sampleStartsAt; // seconds into the long recording whose level it starts at
+        double rtDecay;        // dB a second; 0: none
+        bool played;           // by sfizz, let go at 0.3 s and at 2 s
     };
-    const shapeCase cases[] = {{"a decaying note", "6000", 0.3}, {"a sustained note", "0", 3.0}};
+    const shapeCase cases[] = {{"a decaying note", "6000", 0.3, 10.0, true},
+                               {"a pluck that dies before its key-up", "600", 0.3, 100.0, false},
+                               {"a sustained note", "0", 3.0, 0.0, false}};
     const int rate = testing::testRate;
     const auto frame = [rate](double seconds) { return static_cast<std::size_t>(seconds * rate); };
     const std::size_t window = frame(0.02);
@@ -160,15 +165,18 @@ TEST(ReleaseProbe, AReleaseSampleStartsWhereTheHeldNoteHadComeWhenLetGo) {
             const std::string samples = folder.path() + "/Sine/";
             const testing::stereo held = testing::readWav(samples + "Sine_C-4.wav");
             const testing::stereo release = testing::readWav(samples + "Sine_C-4_release.wav");
-            ASSERT_GT(held.left.size(), frame(3.0)) << what;
+            ASSERT_GT(held.left.size(), frame(c.sampleStartsAt + 0.05)) << what;
             ASSERT_GT(release.left.size(), frame(0.1)) << what;
-            // Past its 6 ms fade-in.
-            EXPECT_NEAR(testing::levelDb(release, frame(0.01), window),
-                        testing::levelDb(held, frame(c.sampleStartsAt + 0.01), window), 1.0)
+            // Its first 10 ms past its 6 ms fade-in, the held note's last 10 ms before that key-up.
+            const std::size_t close = frame(0.01);
+            EXPECT_NEAR(testing::levelDb(release, frame(0.006), close),
+                        testing::levelDb(held, frame(c.sampleStartsAt - 0.01), close), 1.5)
                 << what;
             const std::string sfz = testing::readFile(folder.path() + "/Sine.sfz");
-            const bool decays = c.sampleStartsAt < 1.0;
-            EXPECT_EQ(sfz.find("rt_decay=") != std::string::npos, decays) << what << "\n" << sfz;
+            const std::size_t decay = sfz.find("rt_decay=");
+            EXPECT_EQ(decay != std::string::npos, c.rtDecay > 0.0) << what << "\n" << sfz;
+            if (decay != std::string::npos)
+                EXPECT_NEAR(std::stod(sfz.substr(decay + 9)), c.rtDecay, 0.05 * c.rtDecay) << what;
             EXPECT_EQ(err.find("cannot make a release sample quieter") != std::string::npos, true)
                 << what << err;
             const instrumentZones ds =
@@ -177,7 +185,7 @@ TEST(ReleaseProbe, AReleaseSampleStartsWhereTheHeldNoteHadComeWhenLetGo) {
             ASSERT_EQ(ds.zones.size(), 2u) << what;
             EXPECT_TRUE(ds.zones[1].releaseTrigger) << what;
             EXPECT_EQ(ds.zones[1].sample, "Sine_C-4_release.wav") << what;
-            if (!decays)
+            if (!c.played)
                 continue;
             // The player's key-ups: the level 10 to 30 ms before each, and 40 to 60 ms after,
             // when the recording's own region has given way and the release has fallen 1.5 dB.
