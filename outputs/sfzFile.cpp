@@ -80,10 +80,10 @@ std::string regionText(const mappedRecording& r, const std::string& sample) {
     return text + "\nsample=" + sample + "\n";
 }
 
-// The region a key-up starts: the recording's release, played once.
-// A release probe's sample falls by rt_decay for every second the key was held, which the
-// player counts from the note-on: the volume gives back what it takes over the probe's own
-// key-down, so a key let go then plays the sample as recorded.
+// The region a key-up starts: the recording's release, played once. A release probe's sample
+// falls by rt_decay for every second the key was held, which the player counts from the
+// note-on: the volume gives back what it takes over the probe's own key-down, so a key let go
+// then plays the sample as recorded.
 std::string releaseRegionText(const mappedRecording& r, const std::string& sample) {
     const double heldBefore = static_cast<double>(releaseProbeMilliseconds) / 1000.0;
     std::string text = regionStart(r) + " trigger=release loop_mode=no_loop" +

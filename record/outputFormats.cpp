@@ -15,11 +15,11 @@ const std::vector<outputFormatFacts>& outputFormats() {
         {outputFormat::sfz, "sfz", ".sfz + .wav series", ".sfz", true, true, true, false, true,
          true, true, true, true},
         {outputFormat::decentSampler, "dspreset", "Decent Sampler (.dspreset + .wav series)",
-         ".dspreset", true, true, true, false, true, true, true, true},
+         ".dspreset", true, true, true, false, true, true, true, true, false},
         // Bitwig Studio's and Studio One's: an archive of the WAV files and multisample.xml
         // (or a folder, multisampleFolder). Players take their release from their own preset.
         {outputFormat::multisample, "multisample", "Bitwig multisample (.multisample)",
-         ".multisample", true, true, true, false, true, false, true, false},
+         ".multisample", true, true, true, false, true, false, true, false, false},
         // An MPC or Force keygroup program beside its WAV files, which it names without a
         // folder; velocity layers, no round robins.
         {outputFormat::mpcKeygroup, "xpm", "MPC keygroup program (.xpm + .wav series)", ".xpm",
