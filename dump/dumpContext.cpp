@@ -1,6 +1,7 @@
 #include "dump/dumpContext.h"
 
 #include "analysis/dcFilter.h"
+#include "analysis/heldDecay.h"
 #include "kernel/machineHost.h"
 #include "kernel/sampleRoutines.h"
 #include "platform/temporaryFile.h"
@@ -184,8 +185,14 @@ renderedNote dumpContext::recordTake(std::size_t index, frameSink& sink) {
     if (probesRelease(settings, r.take, rendered)) {
         flushMachine(host, settings.silentGap);
         place.frames = rendered.frames;
-        rendered.probedReleaseSeconds =
-            probeRelease(machine, settings, observer, r.note, r.velocity, place);
+        // With release samples its sound after its key-up follows the recording in the capture.
+        const probedRelease probed =
+            probeRelease(machine, settings, observer, r.note, r.velocity, place,
+                         writesReleaseSamples(settings) ? &sink : nullptr);
+        rendered.probedReleaseSeconds = probed.seconds;
+        rendered.probedReleaseFrames = probed.frames;
+        if (!probed.keptWhole)
+            rendered.outcome = noteOutcome::sinkFailed;
     }
     if (r.probes && (rendered.outcome == noteOutcome::finished ||
                      rendered.outcome == noteOutcome::cutAtMaximum)) {
@@ -245,6 +252,14 @@ std::optional<sustainLoop> dumpContext::prepare(h8v2_sample& sample, int note,
         sample.loopEnd = found->end;
     }
     return found;
+}
+
+double dumpContext::heldDecayOf(const h8v2_sample& sample, const renderedNote& rendered) const {
+    const auto probeKeyUp = static_cast<long long>(
+        std::lround(framesOf(releaseProbeMilliseconds, settings.sampleRate)));
+    const long long keyUp = std::min<long long>(rendered.noteOffFrame, sample.frames);
+    return heldDecay(sample.channelData[0].data(), sample.channelData[1].data(), probeKeyUp, keyUp,
+                     settings.sampleRate);
 }
 
 std::vector<std::string> dumpContext::farReleases() const {

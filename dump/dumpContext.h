@@ -72,6 +72,10 @@ public:
     // in the sample. A sustained note that finds no steady loop is looped over its longest
     // clean stretch all the same, and named at the end: it must not fall silent while held.
     std::optional<sustainLoop> prepare(h8v2_sample& sample, int note, const renderedNote& rendered);
+    // How fast recording sample (rendered as rendered says) fell while held, from the release
+    // probe's key-up to its own (heldDecay): its release sample, the probe's, is attenuated by
+    // it for the time held after the probe's key-up.
+    double heldDecayOf(const h8v2_sample& sample, const renderedNote& rendered) const;
     // Whether a recording of peak would go past what a file of the dump holds.
     bool clips(float peak) const;
     // A recording is finished: the observer hears of it, and a clipped one is remembered.

@@ -92,6 +92,11 @@ dumpResult dumpEngine::run(const dumpSettings& settings) {
             observer.remark(std::string("The format ") + facts.name +
                             " has no release triggers, so no release samples are written" +
                             (writesReleaseSamples(settings) ? " for it." : "."));
+        else if (settings.releaseSamples && settings.probeRelease && !facts.releaseDecay)
+            observer.remark(std::string("The format ") + facts.name +
+                            " cannot make a release sample quieter the longer its key was held, "
+                            "so a decaying note's release sample plays as loud as at a key-up "
+                            "after 0.3 s, however long the key was held.");
     }
     dumpContext dump(settings, plan, host, *machine, observer, spares);
     // An instrument written from recordings made before plays nothing, and needs no worker.

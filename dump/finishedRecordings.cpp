@@ -80,16 +80,25 @@ std::vector<std::string> fieldsOf(const std::string& line, char separator) {
     return fields;
 }
 
-// The recording's release, and after a '/' its release probe's where it was probed.
+// The recording's release; after a '/' its release probe's where it was probed; after more,
+// where its release sample is the probe's, how fast it fell while held and the probe's frames
+// kept (renderedNote::heldDecay, probedReleaseFrames).
 std::string releaseText(const renderedNote& n) {
-    return text(n.releaseSeconds) +
-           (n.probedReleaseSeconds > 0.0 ? '/' + text(n.probedReleaseSeconds) : std::string());
+    std::string said = text(n.releaseSeconds);
+    if (n.probedReleaseSeconds > 0.0 || n.probedReleaseFrames > 0)
+        said += '/' + text(n.probedReleaseSeconds);
+    if (n.probedReleaseFrames > 0)
+        said += '/' + text(n.heldDecay) + '/' + text(n.probedReleaseFrames);
+    return said;
 }
 
 bool readRelease(const std::string& field, renderedNote& n) {
-    const std::size_t slash = field.find('/');
-    return read(field.substr(0, slash), n.releaseSeconds) &&
-           (slash == std::string::npos || read(field.substr(slash + 1), n.probedReleaseSeconds));
+    const std::vector<std::string> parts = fieldsOf(field, '/');
+    return (parts.size() == 1 || parts.size() == 2 || parts.size() == 4) &&
+           read(parts[0], n.releaseSeconds) &&
+           (parts.size() < 2 || read(parts[1], n.probedReleaseSeconds)) &&
+           (parts.size() < 4 ||
+            (read(parts[2], n.heldDecay) && read(parts[3], n.probedReleaseFrames)));
 }
 
 std::string lineOf(const finishedRecordings::entry& e) {

@@ -168,18 +168,27 @@ dumpResult recordingPass::recordWhole(std::size_t index) {
     if (const dumpResult taken = outcomeOf(captured, dump.observer, skipped);
         taken != dumpResult::written || skipped)
         return taken; // a skipped recording: the dump goes on without it
-    const renderedNote& rendered = captured.note;
+    renderedNote rendered = captured.note;
     h8v2_sample sample;
-    if (!readCapture(captured.capture->stream(), sample)) {
+    h8v2_sample probed; // the release probe's sound from its key-up on, after the recording
+    std::FILE* const stream = captured.capture->stream();
+    const long long frames = rendered.probedReleaseFrames;
+    if (frames > 0 ? !readCapture(stream, 0, rendered.frames, sample) ||
+                         !readCapture(stream, rendered.frames * 8, frames, probed)
+                   : !readCapture(stream, sample)) {
         dump.observer.message("Cannot read back the recording of " + dump.inProgress() +
                               " from \"" + captured.capture->path() + "\".");
         return dumpResult::failed;
     }
     sample.sampleRate = static_cast<float>(dump.settings.sampleRate);
+    probed.sampleRate = sample.sampleRate;
+    if (frames > 0) // measured before a loop's crossfade changes the held part
+        rendered.heldDecay = dump.heldDecayOf(sample, rendered);
     const std::optional<sustainLoop> loop =
         dump.prepare(sample, dump.plan.recordings[index].note, rendered);
     dump.finished(index, sample, rendered, loop);
-    finishedRecording recording{index, rendered, loop, &sample, dump.inProgress()};
+    finishedRecording recording{index,   rendered,          loop,
+                                &sample, dump.inProgress(), frames > 0 ? &probed : nullptr};
     opened.assign(outputs.size(), nullptr);
     return deliver(recording);
 }

@@ -27,6 +27,9 @@ struct finishedRecording {
     // the output's open gave.
     const h8v2_sample* whole = nullptr;
     std::string label; // as the user reads it: "C-4 v80"
+    // With release samples, the release probe's sound from its key-up on, which is its release
+    // sample (renderedNote::probedReleaseFrames); null otherwise.
+    const h8v2_sample* probedRelease = nullptr;
 };
 
 // One output of a dump: a bank, or WAV files with the instrument files that map them. The

@@ -5,6 +5,7 @@
 
 #include "analysis/releaseTime.h"
 #include "platform/numberText.h"
+#include "record/releaseProbe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +32,15 @@ std::string regionStart(const mappedRecording& r) {
     return text;
 }
 
+// A region's volume in dB, where it has one.
+std::string volumeText(double volume) {
+    return volume > 0.0 ? " volume=" + numberText(volume, 4) : std::string();
+}
+
 // The measured velocity response as the player's own curve: a gain at each velocity measured,
 // the loudest 1 (a curve goes no higher), and the region's volume raising it back where a
 // velocity above the recording's played louder. The player draws straight lines between them.
-std::string velocityCurveText(const std::vector<velocityPoint>& curve) {
+std::string velocityCurveText(const std::vector<velocityPoint>& curve, double volume) {
     double loudest = 0.0;
     for (const velocityPoint& p : curve)
         loudest = std::max(loudest, p.decibels);
@@ -42,20 +48,18 @@ std::string velocityCurveText(const std::vector<velocityPoint>& curve) {
     for (const velocityPoint& p : curve)
         text += " amp_velcurve_" + std::to_string(p.velocity) + "=" +
                 pointText(std::pow(10.0, (p.decibels - loudest) / 20.0), 6);
-    if (loudest > 0.0)
-        text += " volume=" + numberText(loudest, 4);
-    return text;
+    return text + volumeText(loudest + volume);
 }
 
-// Its turn among the takes, and how the player's velocity plays it.
-std::string takeAndVelocity(const mappedRecording& r) {
+// Its turn among the takes, and how the player's velocity plays it, louder by volume dB.
+std::string takeAndVelocity(const mappedRecording& r, double volume = 0.0) {
     std::string text;
     if (r.seqLength > 1)
         text += " seq_length=" + std::to_string(r.seqLength) +
                 " seq_position=" + std::to_string(r.seqPosition);
     if (!r.velocityCurve.empty())
-        return text + velocityCurveText(r.velocityCurve);
-    return text + (r.tracksVelocity ? " amp_veltrack=100" : " amp_veltrack=0");
+        return text + velocityCurveText(r.velocityCurve, volume);
+    return text + (r.tracksVelocity ? " amp_veltrack=100" : " amp_veltrack=0") + volumeText(volume);
 }
 
 std::string regionText(const mappedRecording& r, const std::string& sample) {
@@ -76,10 +80,17 @@ std::string regionText(const mappedRecording& r, const std::string& sample) {
     return text + "\nsample=" + sample + "\n";
 }
 
-// The region a key-up starts: the recording's release, played once.
+// The region a key-up starts: the recording's release, played once. A release probe's sample
+// falls by rt_decay for every second the key was held, which the player counts from the
+// note-on: the volume gives back what it takes over the probe's own key-down, so a key let go
+// then plays the sample as recorded.
 std::string releaseRegionText(const mappedRecording& r, const std::string& sample) {
-    return regionStart(r) + " trigger=release loop_mode=no_loop" + takeAndVelocity(r) +
-           "\nsample=" + sample + "\n";
+    const double heldBefore = static_cast<double>(releaseProbeMilliseconds) / 1000.0;
+    std::string text = regionStart(r) + " trigger=release loop_mode=no_loop" +
+                       takeAndVelocity(r, r.releaseDecay * heldBefore);
+    if (r.releaseDecay > 0.0)
+        text += " rt_decay=" + numberText(r.releaseDecay, 4);
+    return text + "\nsample=" + sample + "\n";
 }
 
 } // namespace

@@ -159,9 +159,12 @@ dumpResult wavOutput::accept(const finishedRecording& recording) {
     if (normalizesBank()) {
         // Kept, looped already, in one shared file until the loudest recording is known.
         const h8v2_sample* const whole = recording.whole;
-        if (whole &&
-            (!keepTake(index) || !keeping->write(whole->channelData[0].data(),
-                                                 whole->channelData[1].data(), whole->frames)))
+        const h8v2_sample* const probed = recording.probedRelease;
+        if (whole && (!keepTake(index) ||
+                      !keeping->write(whole->channelData[0].data(), whole->channelData[1].data(),
+                                      whole->frames) ||
+                      (probed && !keeping->write(probed->channelData[0].data(),
+                                                 probed->channelData[1].data(), probed->frames))))
             return observer.cannot("write", keptCaptures->path(),
                                    keeping ? keeping->failureText() : "");
         if (recording.rendered.outcome == noteOutcome::sinkFailed)
@@ -170,7 +173,8 @@ dumpResult wavOutput::accept(const finishedRecording& recording) {
         keeping.reset();
         if (kept.empty() || kept.back().index != index || end < kept.back().offset)
             return observer.cannot("write", keptCaptures->path(), systemErrorText(errno));
-        kept.back().frames = (end - kept.back().offset) / 8;
+        kept.back().probedFrames = whole && probed ? probed->frames : 0;
+        kept.back().frames = (end - kept.back().offset) / 8 - kept.back().probedFrames;
         kept.back().note = recording.rendered;
         kept.back().loop = recording.loop;
         return dumpResult::written;
@@ -179,7 +183,7 @@ dumpResult wavOutput::accept(const finishedRecording& recording) {
         return writeFile(
             index, *recording.whole, recording.rendered,
             normalizingGain(settings, recording.rendered.peak, recording.rendered.peak),
-            recording.loop);
+            recording.loop, recording.probedRelease);
     if (!chain)
         return dumpResult::failed; // open told why
     if (recording.rendered.outcome == noteOutcome::sinkFailed || !chain->fading.finish())
@@ -306,13 +310,20 @@ dumpResult wavOutput::writeTake(const take& t, float loudest) {
         return dumpResult::failed;
     }
     sample.sampleRate = static_cast<float>(settings.sampleRate);
+    h8v2_sample probed;
+    if (t.probedFrames > 0 &&
+        !readCapture(keptCaptures->stream(), t.offset + t.frames * 8, t.probedFrames, probed)) {
+        observer.message("Cannot read back a recording from \"" + keptCaptures->path() + "\".");
+        return dumpResult::failed;
+    }
     return writeFile(t.index, sample, t.note, normalizingGain(settings, t.note.peak, loudest),
-                     t.loop); // crossfaded already
+                     t.loop, // crossfaded already
+                     t.probedFrames > 0 ? &probed : nullptr);
 }
 
 dumpResult wavOutput::writeFile(std::size_t index, const h8v2_sample& sample,
                                 const renderedNote& note, double gain,
-                                const std::optional<sustainLoop>& loop) {
+                                const std::optional<sustainLoop>& loop, const h8v2_sample* probed) {
     if (const dumpResult opened = beginFile(plan.wavFileName(index)); opened != dumpResult::written)
         return opened;
     chain = std::make_unique<fileChain>(writer, gain, opening, true);
@@ -326,8 +337,10 @@ dumpResult wavOutput::writeFile(std::size_t index, const h8v2_sample& sample,
     if (const dumpResult closed = closeFile(mapped); closed != dumpResult::written)
         return closed;
     judgeTake(index);
-    return mapped.releaseSample ? writeRelease(mapped, sample, note.noteOffFrame, gain)
-                                : dumpResult::written;
+    if (!mapped.releaseSample)
+        return dumpResult::written;
+    return probed ? writeRelease(mapped, *probed, 0, gain)
+                  : writeRelease(mapped, sample, note.noteOffFrame, gain);
 }
 
 dumpResult wavOutput::writeRelease(const mappedRecording& mapped, const h8v2_sample& sample,

@@ -78,7 +78,8 @@ private:
         std::size_t index = 0;
         std::int64_t offset = 0; // where its frames start in the file
         long long frames = 0;
-        renderedNote note; // as recorded
+        long long probedFrames = 0; // of its release probe's sound, after its own
+        renderedNote note;          // as recorded
         std::optional<sustainLoop> loop;
     };
     // The sinks a file's frames go through on their way in, made for each file.
@@ -93,9 +94,11 @@ private:
     dumpResult closeFile(const mappedRecording& mapped);
     dumpResult writeTake(const take& kept, float loudest);
     // Writes sample, scaled by gain and faded out at its end, as recording index's file; sample
-    // is left as it is.
+    // is left as it is. Its release sample is probed, where given (the release probe's sound
+    // from its key-up on), else its own from its note-off.
     dumpResult writeFile(std::size_t index, const h8v2_sample& sample, const renderedNote& note,
-                         double gain, const std::optional<sustainLoop>& loop);
+                         double gain, const std::optional<sustainLoop>& loop,
+                         const h8v2_sample* probed);
     // The release of recording mapped, sample from noteOffFrame on, as a file of its own, as
     // loud as its recording's file (gain).
     dumpResult writeRelease(const mappedRecording& mapped, const h8v2_sample& sample,

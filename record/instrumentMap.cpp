@@ -32,7 +32,10 @@ const mappedRecording& instrumentMap::add(std::size_t index, const renderedNote&
     // releases it when let go early.
     m.releaseSeconds = zoneReleaseSeconds(note, loop.has_value(), settings.sampleRate);
     m.tracksVelocity = settings.tracksVelocity();
-    m.releaseSample = writesReleaseSamples(settings) && note.noteOffFrame < note.frames;
+    // A note that died before its key-up has a release all the same where it was probed.
+    m.releaseSample = writesReleaseSamples(settings) &&
+                      (note.noteOffFrame < note.frames || note.probedReleaseFrames > 0);
+    m.releaseDecay = m.releaseSample ? note.heldDecay : 0.0;
     if (note.velocityLevels.size() == plan.probedVelocities.size() && !note.velocityLevels.empty())
         probedLevels[{r.programIndex, r.note}] = note.velocityLevels;
     mapped.push_back(m);

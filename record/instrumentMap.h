@@ -43,6 +43,10 @@ struct mappedRecording {
     // Its release is a sample of its own too (plan.releaseFileName), which the player starts as
     // the key is let go; the recording itself then only crossfades into it.
     bool releaseSample = false;
+    // With a release sample that is the release probe's (renderedNote::heldDecay): how fast the
+    // note fell while held, in dB a second; a player that can attenuates the release sample by
+    // it for the time held after the probe's key-up. 0: as recorded, however long it was held.
+    double releaseDecay = 0.0;
     bool tracksVelocity = true; // false: each layer plays at its recorded level
     // How loud the plugin played the velocities the recording answers for, rising, measured at
     // the probed note nearest to its own (dumpPlan::probedVelocities); the instrument follows it

@@ -36,6 +36,13 @@ struct renderedNote {
     bool sustained = false;
     // The release of the same note let go early (releaseProbe), when it was probed; 0 otherwise.
     double probedReleaseSeconds = 0.0;
+    // With release samples, the frames of the probe's sound from its key-up on, which follow
+    // the recording's own frames in its capture and become its release sample; 0 otherwise.
+    long long probedReleaseFrames = 0;
+    // How fast the note fell while held, in dB a second, from the probe's key-up to its own
+    // (heldDecay), where its release sample is the probe's: a key held longer releases from
+    // lower down. 0 otherwise.
+    double heldDecay = 0.0;
     // The plugin's level at its note at each of the plan's probed velocities, in dB, when the
     // recording probes them (plannedRecording::probes); empty otherwise.
     std::vector<float> velocityLevels = {};

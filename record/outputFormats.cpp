@@ -9,21 +9,21 @@ namespace kelvanorix {
 const std::vector<outputFormatFacts>& outputFormats() {
     static const std::vector<outputFormatFacts> table = {
         {outputFormat::soundFont, "sf2", ".sf2 multisample", ".sf2", false, false, false, true,
-         false, false, false, false},
+         false, false, false, false, false},
         {outputFormat::wavSeries, "wav", ".wav series", "", true, false, true, false, true, false,
-         false, false},
+         false, false, false},
         {outputFormat::sfz, "sfz", ".sfz + .wav series", ".sfz", true, true, true, false, true,
-         true, true, true},
+         true, true, true, true},
         {outputFormat::decentSampler, "dspreset", "Decent Sampler (.dspreset + .wav series)",
-         ".dspreset", true, true, true, false, true, true, true, true},
+         ".dspreset", true, true, true, false, true, true, true, true, false},
         // Bitwig Studio's and Studio One's: an archive of the WAV files and multisample.xml
         // (or a folder, multisampleFolder). Players take their release from their own preset.
         {outputFormat::multisample, "multisample", "Bitwig multisample (.multisample)",
-         ".multisample", true, true, true, false, true, false, true, false},
+         ".multisample", true, true, true, false, true, false, true, false, false},
         // An MPC or Force keygroup program beside its WAV files, which it names without a
         // folder; velocity layers, no round robins.
         {outputFormat::mpcKeygroup, "xpm", "MPC keygroup program (.xpm + .wav series)", ".xpm",
-         true, false, true, false, false, false, true, false},
+         true, false, true, false, false, false, true, false, false},
     };
     return table;
 }

@@ -32,6 +32,9 @@ struct outputFormatFacts {
     // where it has them.
     bool switchesPrograms;
     bool keySwitches;
+    // A release sample quieter by so many dB for every second its key was held (SFZ's
+    // rt_decay), so that a decaying note let go late releases from as low as it had come.
+    bool releaseDecay;
 };
 
 const std::vector<outputFormatFacts>& outputFormats();

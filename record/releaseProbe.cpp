@@ -9,13 +9,6 @@ namespace kelvanorix {
 
 namespace {
 
-// The probe makes no sample: its frames are measured as they pass and kept nowhere.
-class discardingSink : public frameSink {
-public:
-    bool write(const float*, const float*, int) override { return true; }
-    std::string failureText() const override { return {}; }
-};
-
 // The dump's observer, with the probe's frames counted on from the recording's.
 class continuingObserver : public dumpObserver {
 public:
@@ -62,14 +55,32 @@ double zoneReleaseSeconds(const renderedNote& note, bool looped, int rate) {
                                      : tailRelease(note.frames - note.noteOffFrame, rate);
 }
 
-double probeRelease(machineBody& machine, const dumpSettings& settings, dumpObserver& observer,
-                    int note, int velocity, dumpProgress place) {
+probedRelease probeRelease(machineBody& machine, const dumpSettings& settings,
+                           dumpObserver& observer, int note, int velocity, dumpProgress place,
+                           frameSink* keep) {
     const dumpSettings probe = probeSettings(settings);
     continuingObserver continuing(observer, place.frames);
     noteRenderer renderer(machine, probe, continuing);
-    discardingSink nowhere;
-    const renderedNote probed = renderer.render(note, velocity, nowhere, place);
-    return probed.outcome == noteOutcome::stopped ? 0.0 : probed.releaseSeconds;
+    // Held until it ends: where its key went up is known only then (an instrument may take it
+    // late).
+    heldSink held;
+    if (keep)
+        held.reserve(longestRecordingFrames(probe));
+    teeSink nowhere({});
+    frameSink& into = keep ? static_cast<frameSink&>(held) : nowhere;
+    const renderedNote probed = renderer.render(note, velocity, into, place);
+    probedRelease found;
+    if (probed.outcome == noteOutcome::stopped)
+        return found;
+    found.seconds = probed.releaseSeconds;
+    if (!keep || probed.noteOffFrame >= probed.frames)
+        return found;
+    const auto from = static_cast<std::size_t>(probed.noteOffFrame);
+    const long long frames = probed.frames - probed.noteOffFrame;
+    found.keptWhole = keep->write(held.channels[0].data() + from, held.channels[1].data() + from,
+                                  static_cast<int>(frames));
+    found.frames = found.keptWhole ? frames : 0;
+    return found;
 }
 
 } // namespace kelvanorix

@@ -6,6 +6,7 @@
 
 namespace kelvanorix {
 
+class frameSink;
 class machineBody;
 
 // How the plugin releases a note let go early, which a long recording cannot tell where its
@@ -14,8 +15,9 @@ class machineBody;
 // The probe plays the recording's note again at its velocity, held releaseProbeMilliseconds,
 // lets it go and records (into nothing) until it has fallen 60 dB below its peak or
 // releaseProbeLongestMs has passed; its release is measured as a recording's is
-// (renderedNote::releaseSeconds). It is no sample: only the zone's release comes of it
-// (instrumentMap::add).
+// (renderedNote::releaseSeconds). Only the zone's release comes of it (instrumentMap::add),
+// and with release samples its sound from its key-up on, which becomes the release sample: a
+// key let go early falls from where the plugin's would, not from the long note's key-up.
 
 inline constexpr long releaseProbeMilliseconds = 300;
 inline constexpr long releaseProbeLongestMs = 20000; // after its key-up
@@ -32,10 +34,20 @@ bool probesRelease(const dumpSettings& settings, int take, const renderedNote& n
 // died away by its key-up, the tail it recorded playing out (tailRelease).
 double zoneReleaseSeconds(const renderedNote& note, bool looped, int rate);
 
+// What a probe found: its release in seconds, 0 when it measured none (a note that died before
+// its key-up, a stop), and how many frames of its sound from its key-up on went into the
+// sink it was given.
+struct probedRelease {
+    double seconds = 0.0;
+    long long frames = 0;
+    bool keptWhole = true; // false: the sink failed (its failureText says why)
+};
+
 // Plays the probe on machine, the plugin flushed before; progress goes on from place (its
-// frames those of the recording before it). Answers its release in seconds, 0 when it
-// measured none (a note that died before its key-up, a stop).
-double probeRelease(machineBody& machine, const dumpSettings& settings, dumpObserver& observer,
-                    int note, int velocity, dumpProgress place);
+// frames those of the recording before it). keep, where not null, takes the probe's sound from
+// its key-up on, after it has ended: the recording's capture, which it then follows.
+probedRelease probeRelease(machineBody& machine, const dumpSettings& settings,
+                           dumpObserver& observer, int note, int velocity, dumpProgress place,
+                           frameSink* keep = nullptr);
 
 } // namespace kelvanorix

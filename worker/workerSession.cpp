@@ -288,11 +288,15 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
     noteRenderer renderer(*machine, settings, reporter);
     dumpProgress place;
     const renderedNote rendered = renderer.render(m.note, m.velocity, sink, place);
+    bool probeKept = true;
     if (probesRelease(settings, m.take, rendered)) {
         flushMachine(host, settings.silentGap);
         place.frames = rendered.frames;
-        done.probedReleaseSeconds =
-            probeRelease(*machine, settings, reporter, m.note, m.velocity, place);
+        const probedRelease probed = probeRelease(*machine, settings, reporter, m.note, m.velocity,
+                                                  place, setup.keepProbedRelease ? &sink : nullptr);
+        done.probedReleaseSeconds = probed.seconds;
+        done.probedReleaseFrames = probed.frames;
+        probeKept = probed.keptWhole;
     }
     if (!m.probes.empty() && rendered.outcome != noteOutcome::sinkFailed) {
         flushMachine(host, settings.silentGap);
@@ -308,7 +312,7 @@ workerSession::step workerSession::record(const std::vector<std::string>& fields
         flushMachine(host, settings.silentGap);
     using how = workerProtocol::doneMessage::outcome;
     done.how = rendered.outcome == noteOutcome::cutAtMaximum ? how::cut : how::finished;
-    if (rendered.outcome == noteOutcome::sinkFailed || !closed)
+    if (rendered.outcome == noteOutcome::sinkFailed || !closed || !probeKept)
         done.how = how::failed;
     done.peak = rendered.peak;
     done.frames = rendered.frames;

@@ -2,6 +2,7 @@
 
 #include "platform/childProcess.h"
 #include "platform/wine.h"
+#include "record/outputFormats.h"
 #include "record/pluginKinds.h"
 #include "record/pluginMachines.h"
 #include "workers/workerProtocol.h"
@@ -231,6 +232,7 @@ workerProtocol::recordingSetup recordingSetupOf(const dumpSettings& settings) {
     setup.endThresholdDb = settings.endThresholdDb;
     setup.rate = settings.sampleRate;
     setup.probeRelease = settings.probeRelease;
+    setup.keepProbedRelease = writesReleaseSamples(settings);
     return setup;
 }
 

@@ -99,13 +99,20 @@ bool read(const fields& f, loadMessage& m) {
 
 std::string line(const recordingSetup& m) {
     const std::pair<const char*, std::string> values[] = {
-        {"keydown-ms", number(m.keyDownMs)},           {"note-ms", number(m.noteMs)},
-        {"max-note-ms", number(m.maxNoteMs)},          {"warm-up", number(m.warmUp)},
-        {"hold-for-loops", number(m.holdForLoops)},    {"max-keydown-ms", number(m.maxKeyDownMs)},
-        {"detect-end", number(m.detectEnd)},           {"relative", number(m.relative)},
-        {"silent-gap", number(m.silentGap)},           {"flush-after", number(m.flushAfter)},
-        {"end-threshold", realText(m.endThresholdDb)}, {"rate", number(m.rate)},
+        {"keydown-ms", number(m.keyDownMs)},
+        {"note-ms", number(m.noteMs)},
+        {"max-note-ms", number(m.maxNoteMs)},
+        {"warm-up", number(m.warmUp)},
+        {"hold-for-loops", number(m.holdForLoops)},
+        {"max-keydown-ms", number(m.maxKeyDownMs)},
+        {"detect-end", number(m.detectEnd)},
+        {"relative", number(m.relative)},
+        {"silent-gap", number(m.silentGap)},
+        {"flush-after", number(m.flushAfter)},
+        {"end-threshold", realText(m.endThresholdDb)},
+        {"rate", number(m.rate)},
         {"release-probe", number(m.probeRelease)},
+        {"keep-probed-release", number(m.keepProbedRelease)},
     };
     std::string lines;
     for (const auto& [name, value] : values)
@@ -141,6 +148,8 @@ bool read(const fields& f, recordingSetup& m) {
         return flag(text, m.flushAfter);
     if (name == "release-probe")
         return flag(text, m.probeRelease);
+    if (name == "keep-probed-release")
+        return flag(text, m.keepProbedRelease);
     if (name == "rate")
         return whole(text, 8000, 384000, m.rate);
     double threshold = 0.0;
@@ -264,7 +273,8 @@ std::string line(const doneMessage& m) {
              number(m.sustained),
              listText(m.levels),
              number(m.failedBlocks),
-             realText(m.probedReleaseSeconds)};
+             realText(m.probedReleaseSeconds),
+             number(m.probedReleaseFrames)};
     if (!m.reason.empty())
         f.push_back(m.reason);
     return line(f);
@@ -272,13 +282,13 @@ std::string line(const doneMessage& m) {
 
 bool read(const fields& f, doneMessage& m) {
     using enum doneMessage::outcome;
-    if ((f.size() != 12 && f.size() != 13) || f[0] != "done")
+    if ((f.size() != 13 && f.size() != 14) || f[0] != "done")
         return false;
     if (f[2] == "finished" || f[2] == "cut" || f[2] == "failed")
         m.how = f[2] == "cut" ? cut : f[2] == "failed" ? failed : finished;
     else
         return false;
-    m.reason = f.size() == 13 ? f[12] : std::string();
+    m.reason = f.size() == 14 ? f[13] : std::string();
     constexpr long long most = std::numeric_limits<long long>::max();
     const auto level = [](const std::string& text, float& v) {
         return real(text, v) && std::isfinite(v);
@@ -288,7 +298,7 @@ bool read(const fields& f, doneMessage& m) {
            whole(f[6], 0, m.frames, m.noteOffFrame) && real(f[7], m.releaseSeconds) &&
            m.releaseSeconds >= 0.0 && flag(f[8], m.sustained) && readList(f[9], m.levels, level) &&
            whole(f[10], 0, most, m.failedBlocks) && real(f[11], m.probedReleaseSeconds) &&
-           m.probedReleaseSeconds >= 0.0;
+           m.probedReleaseSeconds >= 0.0 && whole(f[12], 0, most, m.probedReleaseFrames);
 }
 
 std::string line(const playingMessage& m) {

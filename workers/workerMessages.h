@@ -34,8 +34,9 @@ struct recordingSetup {
     bool relative = false;
     bool silentGap = false;
     bool flushAfter = true;
-    bool probeRelease = true;      // follow a note not sustained by a release probe (releaseProbe)
-    double endThresholdDb = -40.0; // -200 to 0
+    bool probeRelease = true;       // follow a note not sustained by a release probe (releaseProbe)
+    bool keepProbedRelease = false; // its sound from its key-up on follows the recording's
+    double endThresholdDb = -40.0;  // -200 to 0
     int rate = 44100;
 };
 
@@ -99,7 +100,7 @@ struct progressMessage { // progress INDEX FRAMES
 };
 
 // done INDEX OUTCOME PEAK FRAMES REPLACED NOTEOFF RELEASE SUSTAINED LEVELS FAILED PROBED
-//      [REASON]
+//      PROBEDFRAMES [REASON]
 struct doneMessage {
     enum class outcome { finished, cut, failed };
     long long index = 0;
@@ -114,6 +115,7 @@ struct doneMessage {
     std::vector<float> levels = {};    // renderedNote's velocityLevels
     long long failedBlocks = 0;        // renderedNote's
     double probedReleaseSeconds = 0.0; // renderedNote's
+    long long probedReleaseFrames = 0; // renderedNote's: in the capture after FRAMES frames
 };
 
 struct playingMessage { // playing OUTPUT LATENCY MIDI

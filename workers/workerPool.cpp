@@ -207,6 +207,7 @@ void workerPool::listen(worker& w) {
             note.velocityLevels = done.levels;
             note.failedBlocks = done.failedBlocks;
             note.probedReleaseSeconds = done.probedReleaseSeconds;
+            note.probedReleaseFrames = done.probedReleaseFrames;
             const bool noReason = note.outcome == noteOutcome::sinkFailed && done.reason.empty();
             finished[static_cast<std::size_t>(w.current.index)] = {
                 note, std::move(w.current.capture),

@@ -13,7 +13,7 @@ namespace kelvanorix {
 namespace workerProtocol {
 
 inline constexpr const char* greeting = "kelvanorix-worker";
-inline constexpr int version = 12;
+inline constexpr int version = 13;
 // A longer line is refused: no message needs more than a path or two.
 inline constexpr std::size_t longestLine = 65536;
 

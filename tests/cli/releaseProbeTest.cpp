@@ -3,6 +3,7 @@
 // this process and in workers, at two rates; every format's zones read back on their players'
 // scales. A sustained fixture keeps the release its long note measured.
 
+#include "tests/support/audioSupport.h"
 #include "tests/support/testSupport.h"
 
 #include "formatcheck/instrumentReaders.h"
@@ -190,6 +191,87 @@ TEST(ReleaseProbe, AHeldDecayingNoteSoundsAsLongAsThePlugins) {
                 }
                 EXPECT_EQ(judged, 4) << what; // two notes in each of two players
             }
+}
+
+// With release samples, a note that decays while held takes its release sample from the probe,
+// let go after 0.3 s, and SFZ lowers it by the decay for the time held after that: a key let go
+// at 0.3 s or at 2 s falls from the level the held note had come to, as the plugin's does, not
+// 27 or 10 dB below it at the long note's key-up after 3 s. A pluck that died before its key-up
+// has the probe's release sample too. A sustained note's release sample is its own from its
+// key-up, as before. Decent Sampler takes the probe's sample with no decay.
+TEST(ReleaseProbe, AReleaseSampleStartsWhereTheHeldNoteHadComeWhenLetGo) {
+    struct shapeCase {
+        const char* name;
+        const char* decayMs;   // falls 60 dB over it while held
+        double sampleStartsAt; // seconds into the long recording whose level it starts at
+        double rtDecay;        // dB a second; 0: none
+        bool played;           // by sfizz, let go at 0.3 s and at 2 s
+    };
+    const shapeCase cases[] = {{"a decaying note", "6000", 0.3, 10.0, true},
+                               {"a pluck that dies before its key-up", "600", 0.3, 100.0, false},
+                               {"a sustained note", "0", 3.0, 0.0, false}};
+    const int rate = testing::testRate;
+    const auto frame = [rate](double seconds) { return static_cast<std::size_t>(seconds * rate); };
+    const std::size_t window = frame(0.02);
+    for (const shapeCase& c : cases)
+        for (const bool inProcess : {true, false}) {
+            const std::string what =
+                std::string(c.name) + (inProcess ? " in process" : " in workers");
+            const sineShape shape(c.decayMs, "2000");
+            testing::temporaryFolder folder;
+            std::vector<std::string> options = {"--id",
+                                                "kelvanorix.fixture.sine",
+                                                "--from",
+                                                "C4",
+                                                "--keydown-ms",
+                                                "3000",
+                                                "--format",
+                                                "sfz,dspreset",
+                                                "--release-samples",
+                                                "--name",
+                                                "Sine"};
+            if (inProcess)
+                options.push_back("--in-process");
+            else
+                options.insert(options.end(), {"--jobs", "2"});
+            const std::string err = testing::dumpWithCli(sineFixture(), folder, options);
+            const std::string samples = folder.path() + "/Sine/";
+            const testing::stereo held = testing::readWav(samples + "Sine_C-4.wav");
+            const testing::stereo release = testing::readWav(samples + "Sine_C-4_release.wav");
+            ASSERT_GT(held.left.size(), frame(c.sampleStartsAt + 0.05)) << what;
+            ASSERT_GT(release.left.size(), frame(0.1)) << what;
+            // Its first 10 ms past its 6 ms fade-in, the held note's last 10 ms before that key-up.
+            const std::size_t close = frame(0.01);
+            EXPECT_NEAR(testing::levelDb(release, frame(0.006), close),
+                        testing::levelDb(held, frame(c.sampleStartsAt - 0.01), close), 1.5)
+                << what;
+            const std::string sfz = testing::readFile(folder.path() + "/Sine.sfz");
+            const std::size_t decay = sfz.find("rt_decay=");
+            EXPECT_EQ(decay != std::string::npos, c.rtDecay > 0.0) << what << "\n" << sfz;
+            if (decay != std::string::npos)
+                EXPECT_NEAR(std::stod(sfz.substr(decay + 9)), c.rtDecay, 0.05 * c.rtDecay) << what;
+            EXPECT_EQ(err.find("cannot make a release sample quieter") != std::string::npos, true)
+                << what << err;
+            const instrumentZones ds =
+                dspresetZones(testing::readFile(folder.path() + "/Sine.dspreset"));
+            EXPECT_EQ(ds.problem, "") << what;
+            ASSERT_EQ(ds.zones.size(), 2u) << what;
+            EXPECT_TRUE(ds.zones[1].releaseTrigger) << what;
+            EXPECT_EQ(ds.zones[1].sample, "Sine_C-4_release.wav") << what;
+            if (!c.played)
+                continue;
+            // The player's key-ups: the level 10 to 30 ms before each, and 40 to 60 ms after,
+            // when the recording's own region has given way and the release has fallen 1.5 dB.
+            for (const double keyUp : {0.3, 2.0}) {
+                const testing::stereo played =
+                    testing::playSfz(folder.path() + "/Sine.sfz", 60,
+                                     static_cast<int>(frame(keyUp)), static_cast<int>(frame(1.0)));
+                ASSERT_GT(played.left.size(), frame(keyUp + 0.1)) << what;
+                const double before = testing::levelDb(played, frame(keyUp - 0.03), window);
+                const double after = testing::levelDb(played, frame(keyUp + 0.04), window);
+                EXPECT_NEAR(after, before - 1.5, 2.0) << what << ", let go at " << keyUp << " s";
+            }
+        }
 }
 
 // amsynth's Bells die away within a 10 s key-down; let go after 0.3 s they ring on for 2 s. The

@@ -164,5 +164,44 @@ TEST_F(Resume, TheInstrumentIsWrittenFromTheRecordingsMadeAndResumedLater) {
     EXPECT_EQ(again.played.size(), once.played.size());
 }
 
+// What the record keeps of a recording's release reads back as it was: its own release, its
+// release probe's, and where its release sample is the probe's, how fast it fell while held and
+// the probe's frames, so that a resumed dump maps that release sample as the first did.
+TEST_F(Resume, TheRecordKeepsEveryReleaseFigure) {
+    struct releaseCase {
+        const char* what;
+        double own, probed, decay;
+        long long probedFrames;
+    };
+    const releaseCase cases[] = {{"not probed", 0.5, 0.0, 0.0, 0},
+                                 {"probed", 4.04, 0.15, 0.0, 0},
+                                 {"its release sample the probe's", 0.0, 0.2, 9.999, 88200}};
+    for (const releaseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        dumpSettings s = fourNotes(std::string("record/") + c.what);
+        const dumpPlan plan(s, {""});
+        const std::string file = folder.write(std::string("record/") + c.what + "/a.wav", "RIFF");
+        renderedNote note;
+        note.frames = 100;
+        note.noteOffFrame = 50;
+        note.releaseSeconds = c.own;
+        note.probedReleaseSeconds = c.probed;
+        note.heldDecay = c.decay;
+        note.probedReleaseFrames = c.probedFrames;
+        {
+            finishedRecordings record(s, plan, "writer");
+            ASSERT_EQ(record.begin({}), "");
+            ASSERT_EQ(record.add(0, note, std::nullopt, {file}), "");
+        }
+        const auto made = finishedRecordings(s, plan, "writer").made();
+        ASSERT_EQ(made.size(), 1u);
+        const renderedNote& read = made.at(0).note;
+        EXPECT_EQ(read.releaseSeconds, c.own);
+        EXPECT_EQ(read.probedReleaseSeconds, c.probed);
+        EXPECT_EQ(read.heldDecay, c.decay);
+        EXPECT_EQ(read.probedReleaseFrames, c.probedFrames);
+    }
+}
+
 } // namespace
 } // namespace kelvanorix

@@ -33,8 +33,9 @@ TEST(WorkerProtocol, FieldsTravelWhole) {
 TEST(WorkerProtocol, TypedMessagesReadBackAsWritten) {
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // where installed: "0,5"
     const doneMessage failed{7, doneMessage::outcome::failed, 0.25f, 0, 0, "No space left"};
-    const doneMessage held{8,    doneMessage::outcome::finished, 0.5f, 441000, 0, "", 352800, 1.25,
-                           true, {-12.5f, -3.25f, 0.0f},         3,    0.2};
+    const doneMessage held{
+        8,    doneMessage::outcome::finished, 0.5f, 441000, 0,    "", 352800, 1.25,
+        true, {-12.5f, -3.25f, 0.0f},         3,    0.2,    88200};
     const struct {
         std::string line;
         std::function<bool(const fields&)> readsBack;
@@ -69,7 +70,7 @@ TEST(WorkerProtocol, TypedMessagesReadBackAsWritten) {
              return read(f, m) && m.noteOffFrame == 352800 && m.releaseSeconds == 1.25 &&
                     m.sustained && m.reason.empty() &&
                     m.levels == std::vector<float>{-12.5f, -3.25f, 0.0f} && m.failedBlocks == 3 &&
-                    m.probedReleaseSeconds == 0.2;
+                    m.probedReleaseSeconds == 0.2 && m.probedReleaseFrames == 88200;
          }},
         {line(paramMessage{3, 0.1f}),
          [](const fields& f) {
@@ -112,6 +113,7 @@ TEST(WorkerProtocol, SettingsReadBackLineByLine) {
     sent.flushAfter = false;
     sent.endThresholdDb = -62.5;
     sent.rate = 96000;
+    sent.keepProbedRelease = true;
     const std::string lines = line(sent);
     recordingSetup got;
     std::size_t from = 0;
@@ -123,6 +125,7 @@ TEST(WorkerProtocol, SettingsReadBackLineByLine) {
     EXPECT_FALSE(got.flushAfter);
     EXPECT_EQ(got.endThresholdDb, -62.5);
     EXPECT_EQ(got.rate, 96000);
+    EXPECT_TRUE(got.keepProbedRelease);
 }
 
 // Fields missing or too many, numbers out of range or with anything after them are refused.
@@ -140,23 +143,33 @@ TEST(WorkerProtocol, MalformedMessagesAreRefused) {
     EXPECT_FALSE(
         read(fields{"record", "0", "-1", "60", "100", "8", "x", ""}, record)); // takes 0..7
     EXPECT_FALSE(read(fields{"done", "0", "maybe", "0", "0", "0"}, done));
-    EXPECT_FALSE(read(
-        fields{"done", "0", "finished", "0.5dB", "0", "0", "0", "0", "0", "", "0", "0"}, done));
+    EXPECT_FALSE(
+        read(fields{"done", "0", "finished", "0.5dB", "0", "0", "0", "0", "0", "", "0", "0", "0"},
+             done));
     // A note-off past the recording's end, a negative release.
-    EXPECT_FALSE(read(
-        fields{"done", "0", "finished", "0.5", "10", "0", "11", "0", "0", "", "0", "0"}, done));
-    EXPECT_FALSE(read(
-        fields{"done", "0", "finished", "0.5", "10", "0", "5", "-1", "0", "", "0", "0"}, done));
-    EXPECT_FALSE(read(
-        fields{"done", "0", "finished", "0.5", "10", "0", "5", "0", "0", "", "0", "-0.2"}, done));
+    EXPECT_FALSE(
+        read(fields{"done", "0", "finished", "0.5", "10", "0", "11", "0", "0", "", "0", "0", "0"},
+             done));
+    EXPECT_FALSE(
+        read(fields{"done", "0", "finished", "0.5", "10", "0", "5", "-1", "0", "", "0", "0", "0"},
+             done));
+    EXPECT_FALSE(
+        read(fields{"done", "0", "finished", "0.5", "10", "0", "5", "0", "0", "", "0", "-0.2", "0"},
+             done));
+    // A negative count of the probe's frames.
+    EXPECT_FALSE(
+        read(fields{"done", "0", "finished", "0.5", "10", "0", "5", "0", "0", "", "0", "0", "-1"},
+             done));
+    EXPECT_TRUE(read(
+        fields{"done", "0", "finished", "0.5", "10", "0", "5", "0", "0", "", "0", "0", "7"}, done));
     // Probed velocities out of range, levels that are no number, lists that end in a comma.
     for (const char* probes : {"0", "1,128", "64,", ",64", "1;2"})
         EXPECT_FALSE(read(fields{"record", "0", "-1", "60", "100", "0", "x", probes}, record))
             << probes;
     for (const char* levels : {"-3,nan", "-3,", "inf", "-3 dB"})
-        EXPECT_FALSE(
-            read(fields{"done", "0", "finished", "0.5", "10", "0", "5", "0", "0", levels, "0", "0"},
-                 done))
+        EXPECT_FALSE(read(
+            fields{"done", "0", "finished", "0.5", "10", "0", "5", "0", "0", levels, "0", "0", "0"},
+            done))
             << levels;
     EXPECT_FALSE(read(fields{"set", "rate", "1000"}, setup));
     EXPECT_FALSE(read(fields{"set", "end-threshold", "3"}, setup));

@@ -44,7 +44,7 @@ while read -r kind a b c d e; do
     record)
         : > "$e"
         [ "$behaviour" = slow ] && sleep 0.3
-        echo "done $a finished 0.5 0 0 0 0 0 % 0 0" ;;
+        echo "done $a finished 0.5 0 0 0 0 0 % 0 0 0" ;;
     quit) exit 0 ;;
     esac
 done
