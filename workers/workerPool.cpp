@@ -192,7 +192,18 @@ void workerPool::listen(worker& w) {
             awaited.frames = progress.frames;
             observer.progress(awaited);
         }
-        if (workerProtocol::read(f, done) && done.index == w.current.index) {
+        const bool readable = workerProtocol::read(f, done);
+        if (!readable && !f.empty() && f[0] == "done") {
+            // An answer it cannot have meant: the recording is as good as lost, and waiting
+            // for a readable one would wait for ever.
+            std::string said;
+            for (const std::string& field : f)
+                said += (said.empty() ? "" : " ") + field;
+            fail(w,
+                 {"gave an answer this program cannot read", "(\"" + said.substr(0, 80) + "\")"});
+            return;
+        }
+        if (readable && done.index == w.current.index) {
             using how = workerProtocol::doneMessage::outcome;
             renderedNote note;
             note.outcome = done.how == how::cut      ? noteOutcome::cutAtMaximum

@@ -21,7 +21,8 @@ namespace {
 
 // Speaks the worker protocol in bash. Behaviours: "normal"; "die-idle" (ends once it is set
 // up, before any recording); "no-start" (ends at once); "slow" (waits 0.3 s before each
-// "done"); "hang-load" (marks the file "loading", then takes 5 s to load and marks "woke").
+// "done"); "hang-load" (marks the file "loading", then takes 5 s to load and marks "woke");
+// "garbled-done" (answers each recording with a "done" line whose peak is no number).
 const char* const fakeWorker = R"(
 dir=$1
 exec 9>"$dir/lock"
@@ -44,7 +45,11 @@ while read -r kind a b c d e; do
     record)
         : > "$e"
         [ "$behaviour" = slow ] && sleep 0.3
-        echo "done $a finished 0.5 0 0 0 0 0 % 0 0 0" ;;
+        if [ "$behaviour" = garbled-done ]; then
+            echo "done $a finished loud 0 0 0 0 0 % 0 0 0"
+        else
+            echo "done $a finished 0.5 0 0 0 0 0 % 0 0 0"
+        fi ;;
     quit) exit 0 ;;
     esac
 done
@@ -119,6 +124,18 @@ TEST_F(WorkerPool, AWorkerThatDiesWhileIdle) {
         EXPECT_EQ(takeAll(pool), (std::vector<noteOutcome>{done, done, done, done})) << r.what;
         EXPECT_TRUE(pool.skippedRecordings().empty()) << r.what;
     }
+}
+
+// A "done" it cannot read fails the worker at once, as a crash would: the recording is made
+// again in a fresh one, not waited for until the plugin's timeout (an hour here).
+TEST_F(WorkerPool, AnAnswerItCannotReadFailsTheWorker) {
+    setUp({"garbled-done", "normal"}, 1, 2);
+    settings.pluginTimeoutSeconds = 3600;
+    dumpObserver quiet;
+    workerPool pool(settings, *plan, quiet, 0);
+    ASSERT_TRUE(pool.start()) << pool.failure();
+    EXPECT_EQ(takeAll(pool), (std::vector<noteOutcome>{done, done}));
+    EXPECT_TRUE(pool.skippedRecordings().empty());
 }
 
 // Answers that come out of order (the second worker finishes first) reach the recordings they
